@@ -1,0 +1,19 @@
+# Warnings and sanitizers shared by every target of the project.
+add_compile_options(-Wall -Wextra)
+
+if(QKA_SANITIZE)
+    string(REPLACE ";" "," _qka_san "${QKA_SANITIZE}")
+    add_compile_options(-fsanitize=${_qka_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=${_qka_san})
+endif()
+
+# qka_add_test(NAME SOURCES... LIBS ...): one Qt Test executable registered with CTest.
+function(qka_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QKA_SOURCE_DIR=${QKA_SOURCE_ROOT};QKA_BINARY_DIR=${CMAKE_BINARY_DIR}"
+        TIMEOUT 300)
+endfunction()

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# scripts/build.sh BUILD_DIR [extra cmake arguments...]: configures and builds one configuration.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=${1:?build folder}
+shift
+cmake -S "$root" -B "$dir" "$@" >/dev/null
+cmake --build "$dir" --parallel "$(nproc)"
