@@ -1,0 +1,42 @@
+#pragma once
+
+#include "advance/model/warningrecord.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+// One violation of one member, as built by a room and listed by the server.
+struct ViolationRecord
+{
+    int record_id = 0;
+    int state = 0;           // 1 removed without blacklisting, 2 otherwise
+    int is_white_member = 0; // 0/1
+    int is_black_member = 0; // 0/1
+    int plan_id = 0;
+    int is_kick = 0;         // 1 to be removed, 2 for mode 5, else 0
+    int kick_status = 0;     // 2 when the removal failed
+    bool is_count_violation_times = false;
+    QString wxid;
+    QString nick_name;
+    QString room_id;
+    QString plan_name;
+    QString violation_reason; // outcome text; sent as its reason code
+    QString timestamp;        // "yyyy-MM-dd hh:mm:ss.zzz"
+    int violation_times = 0;  // as counted by the server
+    WarningRecord warning;
+    int is_relation_punish = 0;
+    QString invite_wxid;
+    QString invite_nickname;
+    QString invite_headimgurl;
+
+    // Only records with a member and a plan name are sent or stored.
+    bool IsValid() const { return !wxid.isEmpty() && !plan_name.isEmpty(); }
+    // Reason code of violation_reason (0 when it holds no known phrase).
+    int ReasonCode() const;
+
+    bool operator==(const ViolationRecord &other) const;
+    bool operator!=(const ViolationRecord &other) const { return !(*this == other); }
+};
+
+Q_DECLARE_METATYPE(ViolationRecord)
