@@ -1,0 +1,332 @@
+#include "host/qkabasic.h"
+
+#include "host/actionjournal.h"
+#include "host/hostlog.h"
+#include "host/simplatform.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QPainter>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+QMutex g_instanceMutex;
+QKaBasic *g_instance = nullptr;
+
+void registerHostTypes()
+{
+    qRegisterMetaType<QKaRecvMsg>("QKaRecvMsg");
+    qRegisterMetaType<QKaRoomMemInfo>("QKaRoomMemInfo");
+    qRegisterMetaType<QKaChatRoomInfo>("QKaChatRoomInfo");
+    qRegisterMetaType<QKaUserInfo>("QKaUserInfo");
+    qRegisterMetaType<QHash<QString, QKaRoomMemInfo>>("QHash<QString,QKaRoomMemInfo>");
+    qRegisterMetaType<QSet<QString>>("QSet<QString>");
+}
+
+QJsonValue ids(const QStringList &list)
+{
+    return QJsonArray::fromStringList(list);
+}
+}
+
+QKaBasic::QKaBasic(QObject *parent)
+    : QObject(parent)
+    , m_platform(new CSimPlatform(this))
+    , m_journal(new CActionJournal(this))
+{
+    registerHostTypes();
+    connect(m_platform, &CSimPlatform::sgnRecvMsg, this, &QKaBasic::sgnRecvMsg);
+    connect(m_platform, &CSimPlatform::sgnNewImageSaved, this, &QKaBasic::sgnNewImageSaved);
+    connect(m_platform, &CSimPlatform::sgnRoomMemInfo, this, &QKaBasic::sgnRoomMemInfo);
+    connect(m_platform, &CSimPlatform::sgnRoomMemIncrease, this, &QKaBasic::sgnRoomMemIncrease);
+    connect(m_platform, &CSimPlatform::sgnRoomMemDecrease, this, &QKaBasic::sgnRoomMemDecrease);
+    connect(m_platform, &CSimPlatform::sgnNewRoom, this, &QKaBasic::sgnNewRoom);
+}
+
+QKaBasic::~QKaBasic() = default;
+
+QKaBasic *QKaBasic::Instance()
+{
+    QMutexLocker lock(&g_instanceMutex);
+    if (!g_instance) {
+        g_instance = new QKaBasic;
+        // Created from a pool thread: the facade still belongs to the GUI thread.
+        QCoreApplication *app = QCoreApplication::instance();
+        if (app && g_instance->thread() != app->thread())
+            g_instance->moveToThread(app->thread());
+    }
+    return g_instance;
+}
+
+void QKaBasic::Release()
+{
+    QKaBasic *instance = nullptr;
+    {
+        QMutexLocker lock(&g_instanceMutex);
+        instance = g_instance;
+        g_instance = nullptr;
+    }
+    delete instance;
+}
+
+CSimPlatform *QKaBasic::platform()
+{
+    return Instance()->m_platform;
+}
+
+void QKaBasic::journal(const QString &op, const QList<QPair<QString, QJsonValue>> &args)
+{
+    m_journal->record(op, args);
+}
+
+QString QKaBasic::LoginUserID()
+{
+    return platform()->loginUserId();
+}
+
+bool QKaBasic::IsUserLogin()
+{
+    return platform()->isLoggedIn();
+}
+
+bool QKaBasic::IsFriend(const QString &wxid)
+{
+    return platform()->isFriend(wxid);
+}
+
+QString QKaBasic::NickName(const QString &id, const QString &roomId)
+{
+    return platform()->nickName(id, roomId);
+}
+
+QString QKaBasic::UserName(const QString &wxid)
+{
+    const QKaUserInfo info = platform()->contact(wxid);
+    return info.IsNull() ? wxid : info.UserName();
+}
+
+QString QKaBasic::UserRoomName(const QString &wxid, const QString &roomId)
+{
+    return platform()->roomInfo(roomId).Member(wxid).DisplayName();
+}
+
+QKaUserInfo QKaBasic::UserInfo(const QString &wxid)
+{
+    return platform()->contact(wxid);
+}
+
+QPixmap QKaBasic::GetUserHeadImg(const QString &wxid)
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread())
+        return QPixmap();
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor::fromHsv(int(qHash(wxid) % 360), 120, 200));
+    const QString name = NickName(wxid);
+    const QString letter = (name.isEmpty() ? wxid : name).left(1).toUpper();
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(32);
+    painter.setFont(font);
+    painter.drawText(image.rect(), Qt::AlignCenter, letter);
+    painter.end();
+    return QPixmap::fromImage(image);
+}
+
+QStringList QKaBasic::GetAllOwnerIdList()
+{
+    return platform()->ownedRoomIds();
+}
+
+QStringList QKaBasic::UserRoomIDList(const QString &wxid, bool managedOnly)
+{
+    return platform()->roomsOf(wxid, managedOnly);
+}
+
+QKaChatRoomInfo QKaBasic::RoomInfo(const QString &roomId)
+{
+    return platform()->roomInfo(roomId);
+}
+
+bool QKaBasic::IsRoomOwner(const QString &userId, const QString &roomId)
+{
+    return platform()->isRoomOwner(userId, roomId);
+}
+
+bool QKaBasic::IsRoomManager(const QString &userId, const QString &roomId)
+{
+    return platform()->isRoomManager(userId, roomId);
+}
+
+bool QKaBasic::IsRoomOwnerOrRoomManager(const QString &userId, const QString &roomId)
+{
+    return IsRoomOwner(userId, roomId) || IsRoomManager(userId, roomId);
+}
+
+bool QKaBasic::DelRoomMember(const QString &roomId, const QString &memberId, bool addToBlack)
+{
+    QKaBasic *self = Instance();
+    QMutexLocker lock(&self->m_callMutex);
+    if (addToBlack)
+        self->m_platform->lists().add(CSimListStore::Black, {memberId});
+    const bool ok = self->m_platform->removeMember(roomId, memberId);
+    self->journal(QStringLiteral("DelRoomMember"), {{QStringLiteral("room"), roomId},
+                                                    {QStringLiteral("member"), memberId},
+                                                    {QStringLiteral("black"), addToBlack},
+                                                    {QStringLiteral("ok"), ok}});
+    return ok;
+}
+
+bool QKaBasic::DelRoomMemberList(const QString &roomId, const QStringList &memberIds)
+{
+    QKaBasic *self = Instance();
+    QMutexLocker lock(&self->m_callMutex);
+    bool ok = false;
+    self->m_platform->removeMembers(roomId, memberIds, &ok);
+    self->journal(QStringLiteral("DelRoomMemberList"), {{QStringLiteral("room"), roomId},
+                                                        {QStringLiteral("members"), ids(memberIds)},
+                                                        {QStringLiteral("ok"), ok}});
+    return ok;
+}
+
+QStringList QKaBasic::DelAllRoomMember(const QString &memberId, const QString &reason, const QString &roomId,
+                                       const QString &text, bool addToBlack, bool flag)
+{
+    QKaBasic *self = Instance();
+    QMutexLocker lock(&self->m_callMutex);
+    if (addToBlack)
+        self->m_platform->lists().add(CSimListStore::Black, {memberId});
+    const QStringList rooms = self->m_platform->removeEverywhere(memberId);
+    self->journal(QStringLiteral("DelAllRoomMember"), {{QStringLiteral("member"), memberId},
+                                                       {QStringLiteral("reason"), reason},
+                                                       {QStringLiteral("room"), roomId},
+                                                       {QStringLiteral("text"), text},
+                                                       {QStringLiteral("black"), addToBlack},
+                                                       {QStringLiteral("flag"), flag},
+                                                       {QStringLiteral("rooms"), ids(rooms)}});
+    return rooms;
+}
+
+bool QKaBasic::SendRoomMsg(const QString &roomId, const QString &text, const QStringList &atList)
+{
+    QKaBasic *self = Instance();
+    QMutexLocker lock(&self->m_callMutex);
+    const bool ok = self->m_platform->sendRoomMsg(roomId, text, atList);
+    self->journal(QStringLiteral("SendRoomMsg"), {{QStringLiteral("room"), roomId},
+                                                  {QStringLiteral("text"), text},
+                                                  {QStringLiteral("at"), ids(atList)}});
+    return ok;
+}
+
+void QKaBasic::ShowTipMsg(const QString &text, int type, QWidget *parent)
+{
+    Q_UNUSED(parent)
+    QKaBasic *self = Instance();
+    {
+        QMutexLocker lock(&self->m_callMutex);
+        self->journal(QStringLiteral("ShowTipMsg"), {{QStringLiteral("text"), text}});
+    }
+    CHostLog::write(CHostLog::Info, QStringLiteral("tip: ") + text);
+    QMetaObject::invokeMethod(self, [self, text, type] { emit self->sgnTipMsg(text, type); }, Qt::QueuedConnection);
+}
+
+void QKaBasic::PluginDoWork(const QString &target, const QJsonObject &object, bool flag)
+{
+    QKaBasic *self = Instance();
+    {
+        QMutexLocker lock(&self->m_callMutex);
+        self->journal(QStringLiteral("PluginDoWork"), {{QStringLiteral("target"), target},
+                                                       {QStringLiteral("object"), object},
+                                                       {QStringLiteral("flag"), flag}});
+    }
+    QMetaObject::invokeMethod(self, [self, target, object, flag] { emit self->sgnPluginDoWork(target, object, flag); },
+                              Qt::QueuedConnection);
+}
+
+QString QKaBasic::GetImage(const QString &key)
+{
+    return key.isEmpty() ? QString() : platform()->images().localFile(key);
+}
+
+QString QKaBasic::CreateMsgImageName(const QString &key)
+{
+    return platform()->images().fileNameFor(key);
+}
+
+QString QKaBasic::RemoveAtUserListFromMsg(const QString &content, const QString &roomId, const QStringList &atList)
+{
+    const QKaChatRoomInfo room = RoomInfo(roomId);
+    QStringList names;
+    for (const QString &id : atList) {
+        if (id == QLatin1String("notify@all")) {
+            names << QStringLiteral("所有人");
+            continue;
+        }
+        const QKaRoomMemInfo member = room.Member(id);
+        const QString nick = member.IsNull() ? NickName(id) : member.NickName();
+        for (const QString &name : {member.DisplayName(), nick}) {
+            if (!name.isEmpty() && !names.contains(name))
+                names << name;
+        }
+    }
+    // Longer names first, so "@Bob Smith" is not cut as "@Bob".
+    std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+
+    QString text = content;
+    for (const QString &name : qAsConst(names)) {
+        const QString mention = QLatin1Char('@') + name;
+        int at = text.indexOf(mention);
+        while (at >= 0) {
+            const int end = at + mention.size();
+            if (end == text.size()) {
+                text.truncate(at);
+                break;
+            }
+            const QChar next = text.at(end);
+            if (next == QChar(0x2005) || next == QLatin1Char(' ')) {
+                text.remove(at, mention.size() + 1);
+                at = text.indexOf(mention, at);
+            } else {
+                at = text.indexOf(mention, end);
+            }
+        }
+    }
+    return text;
+}
+
+void QKaBasic::LogInfo(const QString &text)
+{
+    CHostLog::write(CHostLog::Info, text);
+}
+
+void QKaBasic::LogError(const QString &text)
+{
+    CHostLog::write(CHostLog::Error, text);
+}
+
+void QKaBasic::LogDebug(const QString &text)
+{
+    CHostLog::write(CHostLog::Debug, text);
+}
+
+void QKaBasic::AddOPLog(int type, const QString &text)
+{
+    QKaBasic *self = Instance();
+    {
+        QMutexLocker lock(&self->m_callMutex);
+        self->journal(QStringLiteral("AddOPLog"), {{QStringLiteral("type"), type}, {QStringLiteral("text"), text}});
+    }
+    CHostLog::writeOperation(type, text);
+}
+
+void QKaBasic::UploadKeyPoint(const QString &key)
+{
+    QKaBasic *self = Instance();
+    QMutexLocker lock(&self->m_callMutex);
+    self->journal(QStringLiteral("UploadKeyPoint"), {{QStringLiteral("key"), key}});
+}
