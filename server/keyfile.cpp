@@ -1,0 +1,103 @@
+#include "server/keyfile.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kAccountsKey = QStringLiteral("accounts");
+const QString kSerialKey = QStringLiteral("serial");
+const QString kKeyKey = QStringLiteral("key");
+
+QString ErrnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool WriteAll(int fd, const QByteArray &data)
+{
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+QString CKeyFile::PathForDatabase(const QString &dbPath)
+{
+    return dbPath + QStringLiteral(".keys.json");
+}
+
+bool CKeyFile::Load(QHash<QString, Entry> *entries, QString *error) const
+{
+    entries->clear();
+    QFile file(m_path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read keys file %1: %2").arg(m_path, file.errorString());
+        return false;
+    }
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        *error = QStringLiteral("keys file %1 is not valid").arg(m_path);
+        return false;
+    }
+    const QJsonObject accounts = doc.object().value(kAccountsKey).toObject();
+    for (auto it = accounts.begin(); it != accounts.end(); ++it) {
+        const QJsonObject item = it.value().toObject();
+        Entry entry;
+        entry.serial = static_cast<qint64>(item.value(kSerialKey).toDouble());
+        entry.key = QByteArray::fromHex(item.value(kKeyKey).toString().toLatin1());
+        if (entry.key.size() != 32) {
+            *error = QStringLiteral("keys file %1 holds a malformed key").arg(m_path);
+            return false;
+        }
+        entries->insert(it.key(), entry);
+    }
+    return true;
+}
+
+bool CKeyFile::Save(const QHash<QString, Entry> &entries, QString *error) const
+{
+    QJsonObject accounts;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        accounts.insert(it.key(), QJsonObject{{kSerialKey, static_cast<double>(it.value().serial)},
+                                              {kKeyKey, QString::fromLatin1(it.value().key.toHex())}});
+    }
+    const QByteArray data = QJsonDocument(QJsonObject{{kAccountsKey, accounts}}).toJson(QJsonDocument::Indented);
+
+    // Write a private temporary file next to the target, flush it, then rename over the target.
+    const QByteArray target = QFile::encodeName(m_path);
+    const QByteArray temp = target + ".tmp" + QByteArray::number(static_cast<qint64>(::getpid()));
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        *error = QStringLiteral("cannot write keys file %1: %2").arg(m_path, ErrnoText());
+        return false;
+    }
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
+    const QString writeError = ErrnoText();
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(temp.constData(), target.constData()) != 0) {
+        *error = QStringLiteral("cannot write keys file %1: %2").arg(m_path, ok ? ErrnoText() : writeError);
+        ::unlink(temp.constData());
+        return false;
+    }
+    return true;
+}

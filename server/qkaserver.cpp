@@ -1,0 +1,156 @@
+#include "server/qkaserver.h"
+
+#include "server/keyfile.h"
+#include "server/serverdb.h"
+#include "server/serverlog.h"
+#include "server/serverroutes.h"
+#include "server/violationlist.h"
+#include "server/violationstore.h"
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+constexpr int kIoTimeoutSeconds = 10;
+constexpr int kKeepAliveSeconds = 5;
+} // namespace
+
+struct CQkaServer::Private {
+    CServerDb db;
+    std::unique_ptr<CAccountStore> accounts;
+    std::unique_ptr<CServerRoutes> routes;
+    std::unique_ptr<httplib::Server> http;
+    std::thread thread;
+    int port = -1;
+};
+
+CQkaServer::CQkaServer()
+    : d(std::make_unique<Private>())
+{
+}
+
+CQkaServer::~CQkaServer()
+{
+    Stop();
+}
+
+bool CQkaServer::IsLoopback(const QString &host)
+{
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QByteArray text = host.toLatin1();
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, text.constData(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+bool CQkaServer::Open(const QString &dbPath, QString *error)
+{
+    if (!d->db.Open(dbPath, error))
+        return false;
+    d->accounts = std::make_unique<CAccountStore>(d->db, CKeyFile::PathForDatabase(dbPath));
+    d->routes = std::make_unique<CServerRoutes>(*d->accounts, d->db);
+    return true;
+}
+
+bool CQkaServer::CreateAccount(const QString &wxid, AccountCredentials *credentials, QString *error)
+{
+    if (!d->accounts) {
+        *error = QStringLiteral("database not open");
+        return false;
+    }
+    return d->accounts->Create(wxid, credentials, error);
+}
+
+int CQkaServer::Start(const QString &host, int port, QString *error)
+{
+    if (!d->routes) {
+        *error = QStringLiteral("database not open");
+        return -1;
+    }
+    if (d->http) {
+        *error = QStringLiteral("already serving");
+        return -1;
+    }
+    if (!IsLoopback(host)) {
+        *error = QStringLiteral("%1 is not a loopback address").arg(host);
+        return -1;
+    }
+    if (port < 0 || port > 65535) {
+        *error = QStringLiteral("invalid port %1").arg(port);
+        return -1;
+    }
+    auto http = std::make_unique<httplib::Server>();
+    d->routes->Install(*http);
+    http->set_read_timeout(kIoTimeoutSeconds, 0);
+    http->set_write_timeout(kIoTimeoutSeconds, 0);
+    http->set_keep_alive_timeout(kKeepAliveSeconds);
+    const std::string address = host == QLatin1String("localhost") ? std::string("127.0.0.1") : host.toStdString();
+    int bound = port;
+    if (port == 0) {
+        bound = http->bind_to_any_port(address);
+    } else if (!http->bind_to_port(address, port)) {
+        bound = -1;
+    }
+    if (bound <= 0) {
+        *error = QStringLiteral("cannot listen on %1:%2").arg(host).arg(port);
+        return -1;
+    }
+    httplib::Server *raw = http.get();
+    d->http = std::move(http);
+    d->port = bound;
+    d->thread = std::thread([raw] { raw->listen_after_bind(); });
+    // Return once the accept loop runs, so that callers can announce the address.
+    for (int i = 0; i < 5000 && !raw->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return bound;
+}
+
+void CQkaServer::Stop()
+{
+    if (!d->http)
+        return;
+    d->http->stop();
+    if (d->thread.joinable())
+        d->thread.join();
+    d->http.reset();
+    d->port = -1;
+}
+
+bool CQkaServer::IsRunning() const
+{
+    return d->http && d->http->is_running();
+}
+
+int CQkaServer::Port() const
+{
+    return d->port;
+}
+
+bool CQkaServer::Violations(const QString &wxid, QJsonArray *records, QString *error)
+{
+    qint64 accountId = 0;
+    if (!d->accounts || !d->accounts->IdOf(wxid, &accountId)) {
+        *error = QStringLiteral("unknown account");
+        return false;
+    }
+    QList<ViolationRow> rows;
+    const StoreResult result = CViolationStore(d->db).AllViolations(accountId, &rows);
+    if (!result.IsOk()) {
+        *error = result.message;
+        return false;
+    }
+    *records = CViolationList::Records(rows);
+    return true;
+}
+
+void CQkaServer::SetLogSink(std::function<void(const std::string &line)> sink)
+{
+    CServerLog::SetSink(std::move(sink));
+}

@@ -1,0 +1,163 @@
+#include "server/serverdb.h"
+
+#include "server/sqlquery.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+// Each entry moves the schema one version up; never edit an entry once released, append a new one.
+const char *const kMigrations[] = {
+    // 1: accounts, settings, plans, violations and removal reports.
+    "CREATE TABLE accounts ("
+    " id INTEGER PRIMARY KEY,"
+    " wxid TEXT NOT NULL UNIQUE,"
+    " token_hash TEXT NOT NULL UNIQUE,"
+    " key_serial INTEGER NOT NULL,"
+    " created INTEGER NOT NULL);"
+    "CREATE TABLE configs ("
+    " account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+    " name TEXT NOT NULL,"
+    " value TEXT NOT NULL,"
+    " PRIMARY KEY (account_id, name));"
+    "CREATE TABLE plans ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+    " name TEXT NOT NULL,"
+    " room_wxids TEXT NOT NULL DEFAULT '',"
+    " rules TEXT NOT NULL,"
+    " UNIQUE (account_id, name));"
+    "CREATE TABLE violations ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+    " plan_id INTEGER NOT NULL,"
+    " room_id TEXT NOT NULL,"
+    " wxid TEXT NOT NULL,"
+    " nickname TEXT NOT NULL DEFAULT '',"
+    " kind INTEGER NOT NULL,"
+    " reason INTEGER NOT NULL,"
+    " is_kick INTEGER NOT NULL DEFAULT 0,"
+    " is_count INTEGER NOT NULL DEFAULT 0,"
+    " kick_status INTEGER NOT NULL DEFAULT 0,"
+    " times INTEGER NOT NULL DEFAULT 0,"
+    " parent_wxid TEXT NOT NULL DEFAULT '',"
+    " invite_wxid TEXT NOT NULL DEFAULT '',"
+    " invite_nickname TEXT NOT NULL DEFAULT '',"
+    " invite_headimgurl TEXT NOT NULL DEFAULT '',"
+    " ctime INTEGER NOT NULL);"
+    "CREATE INDEX violations_member ON violations (account_id, plan_id, room_id, wxid);",
+};
+
+constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));
+
+} // namespace
+
+CServerDb::~CServerDb()
+{
+    sqlite3_close(m_db);
+}
+
+int CServerDb::SchemaVersion()
+{
+    return kMigrationCount;
+}
+
+bool CServerDb::Open(const QString &path, QString *error)
+{
+    if (m_db) {
+        *error = QStringLiteral("database already open");
+        return false;
+    }
+    // A new file is private to its owner; SQLite gives its journal files the same permissions.
+    const QByteArray nativePath = QFile::encodeName(path);
+    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(nativePath.constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        *error = QStringLiteral("cannot open database %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_close(db);
+        return false;
+    }
+    m_db = db;
+    m_path = path;
+    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_extended_result_codes(m_db, 1);
+    if (!Execute("PRAGMA foreign_keys = ON;") || !Execute("PRAGMA journal_mode = WAL;") || !Migrate(error)) {
+        if (error->isEmpty())
+            *error = QStringLiteral("cannot prepare database %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool CServerDb::Execute(const char *sql)
+{
+    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool CServerDb::Migrate(QString *error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The immediate transaction also keeps a second process from migrating at the same time.
+    if (!Execute("BEGIN IMMEDIATE;"))
+        return false;
+    int version = 0;
+    {
+        CSqlQuery query(m_db, "PRAGMA user_version;");
+        if (query.Next())
+            version = static_cast<int>(query.Int(0));
+    }
+    if (version > kMigrationCount) {
+        Execute("ROLLBACK;");
+        *error = QStringLiteral("database schema version %1 is newer than this server (%2)")
+                     .arg(version).arg(kMigrationCount);
+        return false;
+    }
+    for (int v = version; v < kMigrationCount; ++v) {
+        if (!Execute(kMigrations[v])) {
+            *error = QStringLiteral("migration to schema version %1 failed: %2")
+                         .arg(v + 1).arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
+            Execute("ROLLBACK;");
+            return false;
+        }
+    }
+    const QByteArray setVersion = QByteArray("PRAGMA user_version = ") + QByteArray::number(kMigrationCount) + ';';
+    if (!Execute(setVersion.constData()) || !Execute("COMMIT;")) {
+        Execute("ROLLBACK;");
+        return false;
+    }
+    return true;
+}
+
+CDbTransaction::CDbTransaction(CServerDb &db)
+    : m_db(db)
+{
+    m_active = m_db.Execute("BEGIN IMMEDIATE;");
+}
+
+CDbTransaction::~CDbTransaction()
+{
+    if (m_active)
+        m_db.Execute("ROLLBACK;");
+}
+
+bool CDbTransaction::Commit()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    if (m_db.Execute("COMMIT;"))
+        return true;
+    m_db.Execute("ROLLBACK;");
+    return false;
+}

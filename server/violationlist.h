@@ -1,0 +1,30 @@
+#pragma once
+
+#include "server/violationstore.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+// Filters and paging of the per-member violation list.
+struct ViolationListQuery {
+    QString roomId;
+    QString wxid;
+    QString keyword;
+    QString parentWxid;
+    int status = 0; // 1 removed, 2 not removed, 0 any
+    int reason = 0; // 0 any
+    int page = 0;   // 1-based; 0 with pageSize 0 means everything on one page
+    int pageSize = 0;
+};
+
+// Turns history rows into the JSON arrays of the list, detail and full-record replies.
+class CViolationList
+{
+public:
+    // {"data": [...], "pager": {"numPages", "numRecords"}}: one entry per member and room, newest first.
+    static QJsonObject Summaries(const QList<ViolationRow> &rows, const ViolationListQuery &query);
+    // One entry per history row of a member, oldest first.
+    static QJsonArray Details(const QList<ViolationRow> &rows);
+    // Every violation with its plan, for inspection outside the plug-in.
+    static QJsonArray Records(const QList<ViolationRow> &rows);
+};

@@ -1,0 +1,189 @@
+#include "server/serverroutes.h"
+
+#include "server/bodyreader.h"
+#include "server/violationlist.h"
+
+#include <httplib.h>
+
+#include <QJsonArray>
+
+namespace {
+
+const QString kPlanId = QStringLiteral("plan_id");
+const QString kRoomId = QStringLiteral("room_id");
+const QString kViolationWxid = QStringLiteral("violation_wxid");
+const QString kReason = QStringLiteral("violation_reason");
+const QString kIsKick = QStringLiteral("is_kick");
+const QString kKickStatus = QStringLiteral("kick_status");
+
+// A required text that must not be empty.
+QString NonEmpty(CBodyReader &reader, const QString &key)
+{
+    const QString value = reader.String(key);
+    if (reader.Ok() && value.isEmpty())
+        reader.Fail(QStringLiteral("缺少字段：%1").arg(key));
+    return value;
+}
+
+void ReadInviter(CBodyReader &reader, MemberRef *member)
+{
+    member->inviteWxid = reader.OptString(QStringLiteral("invite_wxid"));
+    member->inviteNickname = reader.OptString(QStringLiteral("invite_nickname"));
+    member->inviteHeadimgurl = reader.OptString(QStringLiteral("invite_headimgurl"));
+}
+
+// Member objects {"wxid", "nickname"?, inviter keys?} of an array.
+bool ReadMembers(CBodyReader &outer, const QString &key, QList<MemberRef> *members)
+{
+    const QJsonArray array = outer.Array(key);
+    if (!outer.Ok())
+        return false;
+    for (const QJsonValue &value : array) {
+        if (!value.isObject()) {
+            outer.Fail(QStringLiteral("字段类型错误：%1").arg(key));
+            return false;
+        }
+        CBodyReader reader(value.toObject());
+        MemberRef member;
+        member.wxid = NonEmpty(reader, QStringLiteral("wxid"));
+        member.nickname = reader.OptString(QStringLiteral("nickname"));
+        ReadInviter(reader, &member);
+        if (!reader.Ok()) {
+            outer.Fail(QStringLiteral("%1：%2").arg(key, reader.Error()));
+            return false;
+        }
+        members->append(member);
+    }
+    return true;
+}
+
+} // namespace
+
+QJsonObject CServerRoutes::AddViolation(const ServerAccount &account, const httplib::Request &req)
+{
+    QJsonObject body;
+    QJsonObject error;
+    if (!ServerReply::Body(req, &body, &error))
+        return error;
+    CBodyReader reader(body);
+    ViolationInput input;
+    input.planId = reader.Id(kPlanId);
+    input.roomId = NonEmpty(reader, kRoomId);
+    input.member.wxid = NonEmpty(reader, kViolationWxid);
+    input.reason = reader.Int(kReason);
+    input.member.nickname = reader.OptString(QStringLiteral("nickname"));
+    input.isKick = reader.OptInt(kIsKick, 0);
+    input.isCount = reader.OptInt(QStringLiteral("is_count_violation_times"), 0);
+    input.kickStatus = reader.OptInt(kKickStatus, 0);
+    ReadInviter(reader, &input.member);
+    if (!reader.Ok())
+        return ServerReply::BadRequest(reader.Error());
+    qint64 id = 0;
+    int times = 0;
+    const StoreResult result = m_violations.Add(account.id, input, &id, &times);
+    if (!result.IsOk())
+        return ServerReply::Data(result);
+    return ServerReply::Data(result, QJsonObject{{QStringLiteral("id"), QString::number(id)},
+                                                 {QStringLiteral("current_violation_times"), times}});
+}
+
+QJsonObject CServerRoutes::ViolationRecords(const ServerAccount &account, const httplib::Request &req)
+{
+    qint64 planId = 0;
+    if (!CBodyReader::ParseId(ServerReply::Query(req, "plan_id"), &planId))
+        return ServerReply::BadRequest(QStringLiteral("字段类型错误：plan_id"));
+    ViolationListQuery query;
+    query.roomId = ServerReply::Query(req, "room_id");
+    query.wxid = ServerReply::Query(req, "wxid");
+    query.keyword = ServerReply::Query(req, "kw");
+    query.parentWxid = ServerReply::Query(req, "parent_wxid");
+    const std::pair<const char *, int *> counts[] = {{"status", &query.status},
+                                                     {"violation_reason", &query.reason},
+                                                     {"page", &query.page},
+                                                     {"pagesize", &query.pageSize}};
+    for (const auto &count : counts) {
+        if (!ServerReply::QueryCount(req, count.first, count.second))
+            return ServerReply::BadRequest(QStringLiteral("字段类型错误：%1").arg(QLatin1String(count.first)));
+    }
+    QList<ViolationRow> rows;
+    const StoreResult result = m_violations.Rows(account.id, planId, query.roomId, QString(), &rows);
+    if (!result.IsOk())
+        return ServerReply::Data(result);
+    return ServerReply::Data(result, CViolationList::Summaries(rows, query));
+}
+
+QJsonObject CServerRoutes::ViolationDetail(const ServerAccount &account, const httplib::Request &req)
+{
+    qint64 planId = 0;
+    if (!CBodyReader::ParseId(ServerReply::Query(req, "plan_id"), &planId))
+        return ServerReply::BadRequest(QStringLiteral("字段类型错误：plan_id"));
+    const QString wxid = ServerReply::Query(req, "violation_wxid");
+    if (wxid.isEmpty())
+        return ServerReply::BadRequest(QStringLiteral("缺少字段：violation_wxid"));
+    QList<ViolationRow> rows;
+    const StoreResult result = m_violations.Rows(account.id, planId, ServerReply::Query(req, "room_id"), wxid, &rows);
+    if (!result.IsOk())
+        return ServerReply::Data(result);
+    return ServerReply::Data(result, QJsonObject{{QStringLiteral("data"), CViolationList::Details(rows)}});
+}
+
+QJsonObject CServerRoutes::Kick(const ServerAccount &account, const httplib::Request &req)
+{
+    QJsonObject body;
+    QJsonObject error;
+    if (!ServerReply::Body(req, &body, &error))
+        return error;
+    CBodyReader reader(body);
+    const int reason = reader.Int(kReason);
+    const QJsonArray rooms = reader.Array(QStringLiteral("room_ids"));
+    QList<KickReport> reports;
+    for (const QJsonValue &value : rooms) {
+        if (!reader.Ok())
+            break;
+        if (!value.isObject()) {
+            reader.Fail(QStringLiteral("字段类型错误：room_ids"));
+            break;
+        }
+        CBodyReader roomReader(value.toObject());
+        KickReport report;
+        report.roomId = NonEmpty(roomReader, kRoomId);
+        report.times = roomReader.Int(QStringLiteral("violation_times"));
+        report.kickStatus = roomReader.Int(kKickStatus);
+        ReadMembers(roomReader, QStringLiteral("violation_wxids"), &report.members);
+        if (!roomReader.Ok())
+            reader.Fail(QStringLiteral("room_ids：%1").arg(roomReader.Error()));
+        reports.append(report);
+    }
+    if (!reader.Ok())
+        return ServerReply::BadRequest(reader.Error());
+    return ServerReply::Data(m_violations.AddKicks(account.id, reports, reason));
+}
+
+QJsonObject CServerRoutes::RelationPunish(const ServerAccount &account, const httplib::Request &req)
+{
+    QJsonObject body;
+    QJsonObject error;
+    if (!ServerReply::Body(req, &body, &error))
+        return error;
+    CBodyReader reader(body);
+    const qint64 planId = reader.Id(kPlanId);
+    const QString roomId = NonEmpty(reader, kRoomId);
+    const QString parent = NonEmpty(reader, kViolationWxid);
+    const int isKick = reader.Int(kIsKick);
+    const int kickStatus = reader.Int(kKickStatus);
+    QList<MemberRef> members;
+    if (reader.Ok())
+        ReadMembers(reader, QStringLiteral("violation_sub_wxids"), &members);
+    if (!reader.Ok())
+        return ServerReply::BadRequest(reader.Error());
+    return ServerReply::Data(m_violations.AddRelation(account.id, planId, roomId, parent, members, isKick, kickStatus));
+}
+
+QJsonObject CServerRoutes::AllViolations(const ServerAccount &account, const httplib::Request &)
+{
+    QList<ViolationRow> rows;
+    const StoreResult result = m_violations.AllViolations(account.id, &rows);
+    if (!result.IsOk())
+        return ServerReply::Data(result);
+    return ServerReply::Data(result, QJsonObject{{QStringLiteral("data"), CViolationList::Records(rows)}});
+}

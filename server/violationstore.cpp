@@ -1,0 +1,253 @@
+#include "server/violationstore.h"
+
+#include "server/planrules.h"
+#include "server/planstore.h"
+#include "server/serverdb.h"
+#include "server/sqlquery.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <mutex>
+
+namespace {
+
+constexpr int kFailedKick = 2;
+
+StoreResult UnknownPlan()
+{
+    return StoreResult::Fail(StoreResult::NotFound, QStringLiteral("计划不存在"));
+}
+
+// Violations of the member in the room under the plan that count toward warnings.
+int CountedTimes(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid, bool *ok)
+{
+    CSqlQuery query(db,
+                    "SELECT COUNT(*) FROM violations WHERE account_id = ?1 AND plan_id = ?2 AND room_id = ?3"
+                    " AND wxid = ?4 AND kind <> 2 AND is_count = 1;");
+    query.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Bind(4, wxid);
+    const int count = query.Next() ? static_cast<int>(query.Int(0)) : 0;
+    *ok = !query.Failed();
+    return count;
+}
+
+bool Insert(sqlite3 *db, qint64 accountId, const ViolationRow &row, qint64 *id)
+{
+    CSqlQuery insert(db,
+                     "INSERT INTO violations (account_id, plan_id, room_id, wxid, nickname, kind, reason, is_kick,"
+                     " is_count, kick_status, times, parent_wxid, invite_wxid, invite_nickname, invite_headimgurl,"
+                     " ctime) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16);");
+    insert.Bind(1, accountId).Bind(2, row.planId).Bind(3, row.roomId).Bind(4, row.member.wxid)
+        .Bind(5, row.member.nickname).Bind(6, static_cast<int>(row.kind)).Bind(7, row.reason)
+        .Bind(8, row.isKick).Bind(9, row.isCount).Bind(10, row.kickStatus).Bind(11, row.times)
+        .Bind(12, row.parentWxid).Bind(13, row.member.inviteWxid).Bind(14, row.member.inviteNickname)
+        .Bind(15, row.member.inviteHeadimgurl).Bind(16, row.ctime);
+    if (!insert.Exec())
+        return false;
+    if (id) {
+        CSqlQuery last(db, "SELECT last_insert_rowid();");
+        if (!last.Next())
+            return false;
+        *id = last.Int(0);
+    }
+    return true;
+}
+
+// Plans under which a removal in this room is kept: those listing the room, and those holding
+// violations of the member there.
+bool PlansForRoom(sqlite3 *db, qint64 accountId, const QString &roomId, const QString &wxid, QList<qint64> *plans)
+{
+    QList<qint64> out;
+    {
+        CSqlQuery query(db, "SELECT id, room_wxids FROM plans WHERE account_id = ?1 ORDER BY id;");
+        query.Bind(1, accountId);
+        while (query.Next()) {
+            if (CPlanRules::SplitRooms(query.Text(1)).contains(roomId))
+                out.append(query.Int(0));
+        }
+        if (query.Failed())
+            return false;
+    }
+    CSqlQuery query(db,
+                    "SELECT DISTINCT plan_id FROM violations WHERE account_id = ?1 AND room_id = ?2 AND wxid = ?3"
+                    " AND kind <> 2 ORDER BY plan_id;");
+    query.Bind(1, accountId).Bind(2, roomId).Bind(3, wxid);
+    while (query.Next()) {
+        if (!out.contains(query.Int(0)))
+            out.append(query.Int(0));
+    }
+    if (query.Failed())
+        return false;
+    *plans = out;
+    return true;
+}
+
+constexpr const char *kRowColumns =
+    "v.id, v.plan_id, IFNULL(p.name, ''), v.room_id, v.wxid, v.nickname, v.kind, v.reason, v.is_kick, v.is_count,"
+    " v.kick_status, v.times, v.parent_wxid, v.invite_wxid, v.invite_nickname, v.invite_headimgurl, v.ctime";
+
+ViolationRow ReadRow(const CSqlQuery &query)
+{
+    ViolationRow row;
+    row.id = query.Int(0);
+    row.planId = query.Int(1);
+    row.planName = query.Text(2);
+    row.roomId = query.Text(3);
+    row.member.wxid = query.Text(4);
+    row.member.nickname = query.Text(5);
+    row.kind = static_cast<ViolationKind>(query.Int(6));
+    row.reason = static_cast<int>(query.Int(7));
+    row.isKick = static_cast<int>(query.Int(8));
+    row.isCount = static_cast<int>(query.Int(9));
+    row.kickStatus = static_cast<int>(query.Int(10));
+    row.times = static_cast<int>(query.Int(11));
+    row.parentWxid = query.Text(12);
+    row.member.inviteWxid = query.Text(13);
+    row.member.inviteNickname = query.Text(14);
+    row.member.inviteHeadimgurl = query.Text(15);
+    row.ctime = query.Int(16);
+    return row;
+}
+
+} // namespace
+
+bool ViolationRow::ReportsRemoval() const
+{
+    if (kind == ViolationKind::Kick)
+        return kickStatus != kFailedKick;
+    return isKick == 1 && kickStatus != kFailedKick;
+}
+
+StoreResult CViolationStore::Add(qint64 accountId, const ViolationInput &input, qint64 *id, int *currentTimes)
+{
+    std::lock_guard<std::mutex> lock(m_db.Mutex());
+    bool ok = false;
+    if (!CPlanStore::Owns(m_db.Handle(), accountId, input.planId, &ok))
+        return ok ? UnknownPlan() : StoreResult::DbError();
+    CDbTransaction tx(m_db);
+    if (!tx.IsActive())
+        return StoreResult::DbError();
+    int times = CountedTimes(m_db.Handle(), accountId, input.planId, input.roomId, input.member.wxid, &ok);
+    if (!ok)
+        return StoreResult::DbError();
+    if (input.isCount == 1)
+        ++times;
+    ViolationRow row;
+    row.planId = input.planId;
+    row.roomId = input.roomId;
+    row.member = input.member;
+    row.kind = ViolationKind::Violation;
+    row.reason = input.reason;
+    row.isKick = input.isKick;
+    row.isCount = input.isCount;
+    row.kickStatus = input.kickStatus;
+    row.times = times;
+    row.ctime = QDateTime::currentSecsSinceEpoch();
+    if (!Insert(m_db.Handle(), accountId, row, id) || !tx.Commit())
+        return StoreResult::DbError();
+    *currentTimes = times;
+    return StoreResult::Success();
+}
+
+StoreResult CViolationStore::AddRelation(qint64 accountId, qint64 planId, const QString &roomId,
+                                         const QString &parentWxid, const QList<MemberRef> &members, int isKick,
+                                         int kickStatus)
+{
+    std::lock_guard<std::mutex> lock(m_db.Mutex());
+    bool ok = false;
+    if (!CPlanStore::Owns(m_db.Handle(), accountId, planId, &ok))
+        return ok ? UnknownPlan() : StoreResult::DbError();
+    CDbTransaction tx(m_db);
+    if (!tx.IsActive())
+        return StoreResult::DbError();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const MemberRef &member : members) {
+        ViolationRow row;
+        row.planId = planId;
+        row.roomId = roomId;
+        row.member = member;
+        row.kind = ViolationKind::Relation;
+        row.reason = RelationReason;
+        row.isKick = isKick;
+        row.kickStatus = kickStatus;
+        row.parentWxid = parentWxid;
+        row.ctime = now;
+        row.times = CountedTimes(m_db.Handle(), accountId, planId, roomId, member.wxid, &ok);
+        if (!ok || !Insert(m_db.Handle(), accountId, row, nullptr))
+            return StoreResult::DbError();
+    }
+    return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
+}
+
+StoreResult CViolationStore::AddKicks(qint64 accountId, const QList<KickReport> &reports, int reason)
+{
+    std::lock_guard<std::mutex> lock(m_db.Mutex());
+    CDbTransaction tx(m_db);
+    if (!tx.IsActive())
+        return StoreResult::DbError();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const KickReport &report : reports) {
+        for (const MemberRef &member : report.members) {
+            QList<qint64> plans;
+            if (!PlansForRoom(m_db.Handle(), accountId, report.roomId, member.wxid, &plans))
+                return StoreResult::DbError();
+            // A room in no plan still keeps the report, under no plan.
+            if (plans.isEmpty())
+                plans.append(0);
+            for (const qint64 planId : plans) {
+                ViolationRow row;
+                row.planId = planId;
+                row.roomId = report.roomId;
+                row.member = member;
+                row.kind = ViolationKind::Kick;
+                row.reason = reason;
+                row.isKick = 1;
+                row.kickStatus = report.kickStatus;
+                row.times = report.times;
+                row.ctime = now;
+                if (!Insert(m_db.Handle(), accountId, row, nullptr))
+                    return StoreResult::DbError();
+            }
+        }
+    }
+    return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
+}
+
+StoreResult CViolationStore::Rows(qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid,
+                                  QList<ViolationRow> *rows)
+{
+    std::lock_guard<std::mutex> lock(m_db.Mutex());
+    bool ok = false;
+    if (!CPlanStore::Owns(m_db.Handle(), accountId, planId, &ok))
+        return ok ? UnknownPlan() : StoreResult::DbError();
+    const QByteArray sql = QByteArray("SELECT ") + kRowColumns
+        + " FROM violations v LEFT JOIN plans p ON p.id = v.plan_id"
+          " WHERE v.account_id = ?1 AND v.plan_id = ?2 AND (?3 = '' OR v.room_id = ?3)"
+          " AND (?4 = '' OR v.wxid = ?4) ORDER BY v.id;";
+    CSqlQuery query(m_db.Handle(), sql.constData());
+    query.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Bind(4, wxid);
+    QList<ViolationRow> out;
+    while (query.Next())
+        out.append(ReadRow(query));
+    if (query.Failed())
+        return StoreResult::DbError();
+    *rows = out;
+    return StoreResult::Success();
+}
+
+StoreResult CViolationStore::AllViolations(qint64 accountId, QList<ViolationRow> *rows)
+{
+    std::lock_guard<std::mutex> lock(m_db.Mutex());
+    const QByteArray sql = QByteArray("SELECT ") + kRowColumns
+        + " FROM violations v LEFT JOIN plans p ON p.id = v.plan_id"
+          " WHERE v.account_id = ?1 AND v.kind <> 2 ORDER BY v.id;";
+    CSqlQuery query(m_db.Handle(), sql.constData());
+    query.Bind(1, accountId);
+    QList<ViolationRow> out;
+    while (query.Next())
+        out.append(ReadRow(query));
+    if (query.Failed())
+        return StoreResult::DbError();
+    *rows = out;
+    return StoreResult::Success();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "server/storeresult.h"
+
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+
+class CServerDb;
+
+// What kind of entry a row of the member's history is.
+enum class ViolationKind {
+    Violation = 0, // reported by "addViolation"
+    Relation = 1,  // punished through the member who invited them
+    Kick = 2,      // a removal report; not a violation
+};
+
+// A member as named in a request, with who invited them.
+struct MemberRef {
+    QString wxid;
+    QString nickname;
+    QString inviteWxid;
+    QString inviteNickname;
+    QString inviteHeadimgurl;
+};
+
+// One stored history row.
+struct ViolationRow {
+    qint64 id = 0;
+    qint64 planId = 0;
+    QString planName;
+    QString roomId;
+    MemberRef member;
+    ViolationKind kind = ViolationKind::Violation;
+    int reason = 0;
+    int isKick = 0;
+    int isCount = 0;
+    int kickStatus = 0;
+    int times = 0; // counted violations of the member when the row was stored
+    QString parentWxid;
+    qint64 ctime = 0;
+
+    bool IsViolation() const { return kind != ViolationKind::Kick; }
+    // The row reports the member's removal from the room.
+    bool ReportsRemoval() const;
+};
+
+struct ViolationInput {
+    qint64 planId = 0;
+    QString roomId;
+    MemberRef member;
+    int reason = 0;
+    int isKick = 0;
+    int isCount = 0;
+    int kickStatus = 0;
+};
+
+struct KickReport {
+    QString roomId;
+    QList<MemberRef> members;
+    int times = 0;
+    int kickStatus = 0;
+};
+
+// Violations, relation punishments and removal reports of each account.
+class CViolationStore
+{
+public:
+    static constexpr int RelationReason = 11;
+
+    explicit CViolationStore(CServerDb &db) : m_db(db) {}
+
+    StoreResult Add(qint64 accountId, const ViolationInput &input, qint64 *id, int *currentTimes);
+    StoreResult AddRelation(qint64 accountId, qint64 planId, const QString &roomId, const QString &parentWxid,
+                            const QList<MemberRef> &members, int isKick, int kickStatus);
+    StoreResult AddKicks(qint64 accountId, const QList<KickReport> &reports, int reason);
+
+    // History rows of a plan (one room when roomId is not empty; one member when wxid is not empty), oldest first.
+    StoreResult Rows(qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid,
+                     QList<ViolationRow> *rows);
+    // Every violation of the account (no removal reports), oldest first, with plan names.
+    StoreResult AllViolations(qint64 accountId, QList<ViolationRow> *rows);
+
+private:
+    CServerDb &m_db;
+};
