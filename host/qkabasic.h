@@ -55,7 +55,8 @@ public:
 
     // Actions. A removal needs the account to be owner or manager of the room and the member
     // to be present (not the owner; a manager only by the owner); members removed are
-    // reported by a later sgnRoomMemDecrease.
+    // reported by a later sgnRoomMemDecrease. addToBlack blacklists the member even when the
+    // removal itself is refused.
     static bool DelRoomMember(const QString &roomId, const QString &memberId, bool addToBlack);
     static bool DelRoomMemberList(const QString &roomId, const QStringList &memberIds);
     // Blacklists the member when asked, then removes them from every room of the account
