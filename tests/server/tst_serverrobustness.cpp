@@ -1,0 +1,364 @@
+// Hostile and concurrent input against the real server process, secrets at rest, the command line.
+
+#include "serverfixture.h"
+
+#include "server/servercrypto.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Whether the bytes hold a whole HTTP response (headers and a body of the announced length).
+bool CompleteResponse(const QByteArray &reply)
+{
+    const int split = reply.indexOf("\r\n\r\n");
+    if (split < 0)
+        return false;
+    const QByteArray lower = reply.left(split).toLower();
+    const int at = lower.indexOf("content-length:");
+    const int length = at < 0 ? 0 : lower.mid(at + 15, lower.indexOf("\r\n", at) - at - 15).trimmed().toInt();
+    return reply.size() - split - 4 >= length;
+}
+
+// Sends raw bytes on a fresh connection and returns the response (or what came before the server closed).
+// With halfClose the sending side is shut first, for requests the server would otherwise wait on.
+QByteArray RawExchange(int port, const QByteArray &bytes, bool halfClose)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return {};
+    timeval timeout{15, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray reply;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0) {
+        ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL);
+        if (halfClose)
+            ::shutdown(fd, SHUT_WR);
+        char buffer[4096];
+        ssize_t n = 0;
+        while (!CompleteResponse(reply) && (n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0)
+            reply.append(buffer, static_cast<int>(n));
+    }
+    ::close(fd);
+    return reply;
+}
+
+QByteArray RandomBytes(QRandomGenerator &rng, int size)
+{
+    QByteArray out(size, '\0');
+    for (char &c : out)
+        c = static_cast<char>(rng.bounded(256));
+    return out;
+}
+
+struct Endpoint {
+    const char *path;
+    const char *validBody;
+    QStringList required;
+};
+
+const Endpoint kEndpoints[] = {
+    {"/config/set", R"({"config_name":"room_member_remove","config_value":{"is_insert_black":1}})",
+     {"config_name", "config_value"}},
+    {"/member-remove/addPlan", R"({"name":"Fuzz","room_wxids":"r1","qr_code_config":1})", {"name"}},
+    {"/member-remove/modifyPlan", R"({"id":PLAN,"name":"Fuzz2"})", {"id"}},
+    {"/member-remove/delPlanRoom", R"({"id":"PLAN","room_id":"r1"})", {"id", "room_id"}},
+    {"/member-remove/addViolation", R"({"plan_id":PLAN,"room_id":"r1","violation_wxid":"u","violation_reason":3})",
+     {"plan_id", "room_id", "violation_wxid", "violation_reason"}},
+    {"/member-remove/kick",
+     R"({"violation_reason":10,"room_ids":[{"room_id":"r1","violation_times":0,"kick_status":1,"violation_wxids":[{"wxid":"u"}]}]})",
+     {"violation_reason", "room_ids"}},
+    {"/member-remove/relationPunish",
+     R"({"plan_id":"PLAN","room_id":"r1","violation_wxid":"u","is_kick":1,"kick_status":1,"violation_sub_wxids":[{"wxid":"c"}]})",
+     {"plan_id", "room_id", "violation_wxid", "is_kick", "kick_status", "violation_sub_wxids"}},
+};
+
+// A body that is certainly refused: truncated, garbage, a non-object, or a required field of the wrong type.
+QByteArray BrokenBody(QRandomGenerator &rng, const Endpoint &endpoint, qint64 plan)
+{
+    QByteArray valid(endpoint.validBody);
+    valid.replace("PLAN", QByteArray::number(plan));
+    switch (rng.bounded(6)) {
+    case 0:
+        return valid.left(rng.bounded(valid.size() - 1));
+    case 1:
+        return 'x' + RandomBytes(rng, rng.bounded(1, 200));
+    case 2: {
+        const QByteArray values[] = {"[1,2]", "42", "\"text\"", "null", "true"};
+        return values[rng.bounded(5)];
+    }
+    case 3:
+        return QByteArray(rng.bounded(1, 5000), '[') + QByteArray(rng.bounded(0, 5000), ']');
+    default: {
+        QJsonObject object = QJsonDocument::fromJson(valid).object();
+        const QString key = endpoint.required.at(rng.bounded(endpoint.required.size()));
+        const QJsonValue wrong[] = {QJsonValue(QJsonArray{1}), QJsonValue(QJsonObject{{"a", 1}}), QJsonValue(true),
+                                    QJsonValue(QJsonValue::Null), QJsonValue(2.5)};
+        if (rng.bounded(2) == 0)
+            object.remove(key);
+        else
+            object.insert(key, wrong[rng.bounded(5)]);
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    }
+    }
+}
+
+struct RawRequest {
+    QByteArray bytes;
+    bool expectReply = true; // false: the server may drop the connection once the client stops sending
+};
+
+// Malformed HTTP: garbage, oversized or lying headers, unknown methods, bad escapes.
+RawRequest BrokenRequest(QRandomGenerator &rng, const QString &token)
+{
+    const QByteArray head = "Host: x\r\nConnection: close\r\nAuthorization: Bearer " + token.toLatin1() + "\r\n";
+    switch (rng.bounded(10)) {
+    case 0:
+        return {RandomBytes(rng, rng.bounded(1, 2000)), false};
+    case 1:
+        return {"GET /member-remove/plans HTTP/1.1\r\n" + head + "X-Long: " + QByteArray(20000, 'a') + "\r\n\r\n"};
+    case 2:
+        return {"POST /member-remove/addPlan HTTP/1.1\r\n" + head + "Content-Length: -5\r\n\r\n{}", false};
+    case 3:
+        return {"POST /member-remove/addPlan HTTP/1.1\r\n" + head + "Content-Length: 400\r\n\r\n{\"name\":", false};
+    case 4:
+        return {"POST /member-remove/addPlan HTTP/1.1\r\n" + head + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"
+                + RandomBytes(rng, 30) + "\r\n"};
+    case 5:
+        return {"BREW /member-remove/plans HTTP/1.1\r\n" + head + "\r\n"};
+    case 6:
+        return {"GET /../../etc/passwd HTTP/1.1\r\n" + head + "\r\n"};
+    case 7:
+        return {"GET /member-remove/plans HTTP/1.1\r\nConnection: close\r\nAuthorization: Bearer "
+                + RandomBytes(rng, 64).replace('\r', 'a').replace('\n', 'b') + "\r\n\r\n"};
+    case 8:
+        return {"GET /member-remove/violationRecord?plan_id=%ZZ&page=%00 HTTP/1.1\r\n" + head + "\r\n"};
+    default:
+        return {"POST /member-remove/addViolation HTTP/1.1\r\n" + head
+                + "Content-Length: 99999999999999999999\r\n\r\n", false};
+    }
+}
+
+// The error code a raw HTTP reply carries: "code" of a plain reply or "errcode" of a sealed one; 0 if none.
+int RawReplyCode(const QByteArray &reply, const QByteArray &key)
+{
+    const int split = reply.indexOf("\r\n\r\n");
+    const QJsonObject object = QJsonDocument::fromJson(reply.mid(split + 4)).object();
+    if (!object.contains("encdata"))
+        return object.value("code").toInt();
+    QByteArray plain;
+    if (!CServerCrypto::Open(key, object.value("encdata").toString().toLatin1(), &plain))
+        return 0;
+    return QJsonDocument::fromJson(plain).object().value("errcode").toInt();
+}
+
+} // namespace
+
+class TestServerRobustness : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fuzzedBodiesAndRequestsChangeNothing();
+    void oversizedBodyIsRefused();
+    void unknownPathGetsPlainError();
+    void concurrentClientsAreSerialised();
+    void secretsAreNotKeptInClear();
+    void renewedAccountKeepsDataAndDropsOldToken();
+    void restartKeepsDataAndRefusesNewerSchema();
+    void commandLine_data();
+    void commandLine();
+
+private:
+    ServerProcess m_server;
+    std::unique_ptr<ApiClient> m_a;
+    qint64 m_plan = 0;
+};
+
+void TestServerRobustness::initTestCase()
+{
+    QVERIFY(m_server.Start());
+    m_a = std::make_unique<ApiClient>(m_server.Port(), m_server.AddAccount("wxid_alice"));
+    m_plan = m_a->AddPlan({{"name", "Base"}, {"room_wxids", "r1"}});
+    QVERIFY(m_plan > 0);
+    QCOMPARE(m_a->AddViolation(m_plan, "r1", "u", 3), 1);
+}
+
+void TestServerRobustness::fuzzedBodiesAndRequestsChangeNothing()
+{
+    const QString before = DumpDatabase(m_server.DbPath());
+    QRandomGenerator rng(20240611);
+    for (int i = 0; i < 300; ++i) {
+        const Endpoint &endpoint = kEndpoints[rng.bounded(int(sizeof(kEndpoints) / sizeof(kEndpoints[0])))];
+        const ApiReply reply = m_a->PostRaw(endpoint.path, BrokenBody(rng, endpoint, m_plan).toStdString());
+        QVERIFY2(reply.sealed, qPrintable(QStringLiteral("round %1 %2").arg(i).arg(endpoint.path)));
+        QCOMPARE(reply.Code(), 400);
+    }
+    for (int i = 0; i < 100; ++i) {
+        const RawRequest request = BrokenRequest(rng, m_a->account().token);
+        const QByteArray reply = RawExchange(m_server.Port(), request.bytes, !request.expectReply);
+        // An error reply with a non-zero code, or (for garbage) a dropped connection; never a success.
+        if (request.expectReply || !reply.isEmpty())
+            QVERIFY2(RawReplyCode(reply, m_a->account().key) != 0, reply.left(300).constData());
+    }
+    QVERIFY(m_server.IsRunning());
+    QCOMPARE(m_a->Get("/member-remove/plans").Code(), 0);
+    QCOMPARE(DumpDatabase(m_server.DbPath()), before);
+}
+
+void TestServerRobustness::oversizedBodyIsRefused()
+{
+    const QString before = DumpDatabase(m_server.DbPath());
+    const std::string name(1024 * 1024, 'n');
+    const ApiReply reply = m_a->PostRaw("/member-remove/addPlan", "{\"name\":\"" + name + "\"}");
+    QCOMPARE(reply.httpStatus, 413);
+    QVERIFY(!reply.sealed);
+    QCOMPARE(reply.object.value("code").toInt(), 413);
+    QVERIFY(!reply.object.value("msg").toString().isEmpty());
+    QCOMPARE(DumpDatabase(m_server.DbPath()), before);
+    QCOMPARE(m_a->Get("/member-remove/plans").Code(), 0);
+}
+
+void TestServerRobustness::unknownPathGetsPlainError()
+{
+    for (const char *path : {"/member-remove/nothing", "/", "/config/get/extra"}) {
+        const ApiReply reply = m_a->Get(path);
+        QCOMPARE(reply.httpStatus, 404);
+        QVERIFY(!reply.sealed);
+        QCOMPARE(reply.object.value("code").toInt(), 404);
+        QVERIFY(!reply.object.value("msg").toString().isEmpty());
+    }
+    // A known path with the wrong method is no route either.
+    QCOMPARE(m_a->Post("/member-remove/plans", {}).object.value("code").toInt(), 404);
+}
+
+void TestServerRobustness::concurrentClientsAreSerialised()
+{
+    const qint64 plan = m_a->AddPlan({{"name", "Busy"}});
+    constexpr int threads = 4;
+    constexpr int perThread = 20;
+    std::vector<std::vector<int>> counts(threads);
+    std::atomic<int> created{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < perThread; ++i)
+                counts[t].push_back(m_a->AddViolation(plan, "r", "m", 3));
+            if (m_a->AddPlan({{"name", "Race"}}) > 0)
+                ++created;
+        });
+    }
+    for (std::thread &w : workers)
+        w.join();
+    QList<int> all;
+    for (const auto &list : counts)
+        all += QList<int>(list.begin(), list.end());
+    std::sort(all.begin(), all.end());
+    QList<int> expected;
+    for (int i = 1; i <= threads * perThread; ++i)
+        expected.append(i);
+    QCOMPARE(all, expected); // every report saw its own distinct count
+    QCOMPARE(created.load(), 1);
+}
+
+void TestServerRobustness::secretsAreNotKeptInClear()
+{
+    const QString keys = m_server.DbPath() + ".keys.json";
+    QCOMPARE(QFileInfo(keys).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther
+                                               | QFile::WriteOther | QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadUser | QFile::WriteUser);
+    QVERIFY(!(QFileInfo(m_server.DbPath()).permissions() & (QFile::ReadOther | QFile::ReadGroup)));
+    const QByteArray token = m_a->account().token.toLatin1();
+    const QByteArray keyHex = m_a->account().key.toHex();
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile file(m_server.DbPath() + suffix);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray content = file.readAll();
+        QVERIFY(!content.contains(token));
+        QVERIFY(!content.contains(keyHex));
+    }
+    QTRY_VERIFY(m_server.StdErr().contains("GET /member-remove/plans 200"));
+    const QByteArray log = m_server.StdErr();
+    QVERIFY(!log.contains(token));
+    QVERIFY(!log.contains(keyHex));
+}
+
+void TestServerRobustness::renewedAccountKeepsDataAndDropsOldToken()
+{
+    const Account renewed = m_server.AddAccount("wxid_alice");
+    QVERIFY(renewed.token != m_a->account().token);
+    QCOMPARE(m_a->Get("/member-remove/plans").object.value("code").toInt(), 401);
+    const ApiClient client(m_server.Port(), renewed);
+    const ApiReply reply = client.Get("/member-remove/plans");
+    QVERIFY(reply.sealed); // deciphers with the new key
+    QVERIFY(!reply.object.value("data").toArray().isEmpty());
+    m_a = std::make_unique<ApiClient>(m_server.Port(), renewed);
+}
+
+void TestServerRobustness::restartKeepsDataAndRefusesNewerSchema()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("s.db");
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(ServerProcess::Run({"account", "add", "w1", "--db", db}, &out, &err), 0);
+    QCOMPARE(ServerProcess::Run({"account", "add", "w2", "--db", db}, &out, &err), 0); // reopens the file
+    sqlite3 *handle = nullptr;
+    QCOMPARE(sqlite3_open(db.toUtf8().constData(), &handle), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(handle, "PRAGMA user_version = 999;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(handle);
+    QCOMPARE(ServerProcess::Run({"serve", "--db", db}, &out, &err), 1);
+    QVERIFY(err.contains("newer"));
+}
+
+void TestServerRobustness::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray("account add WXID --db FILE");
+    QTest::newRow("nothing") << QStringList{} << 2 << QByteArray("Usage");
+    QTest::newRow("unknown") << QStringList{"frobnicate"} << 2 << QByteArray("unknown command");
+    QTest::newRow("serve without db") << QStringList{"serve"} << 2 << QByteArray("--db");
+    QTest::newRow("not loopback") << QStringList{"serve", "--db", "DB", "--listen", "0.0.0.0:0"} << 1
+                                  << QByteArray("loopback");
+    QTest::newRow("bad listen") << QStringList{"serve", "--db", "DB", "--listen", "127.0.0.1"} << 2
+                                << QByteArray("--listen");
+    QTest::newRow("bad wxid") << QStringList{"account", "add", "a b", "--db", "DB"} << 1 << QByteArray("invalid");
+}
+
+void TestServerRobustness::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, text);
+    QTemporaryDir dir;
+    args.replaceInStrings(QRegularExpression("^DB$"), dir.filePath("c.db"));
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(ServerProcess::Run(args, &out, &err), exitCode);
+    QVERIFY2((out + err).contains(text), (out + err).constData());
+}
+
+QTEST_GUILESS_MAIN(TestServerRobustness)
+#include "tst_serverrobustness.moc"
