@@ -55,15 +55,18 @@ bool ServerProcess::Start()
     return m_port > 0;
 }
 
-void ServerProcess::Stop()
+int ServerProcess::Stop()
 {
     if (m_process.state() == QProcess::NotRunning)
-        return;
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
+    if (!m_process.waitForFinished(10000)) {
         m_process.kill();
         m_process.waitForFinished(5000);
+        return -1;
     }
+    StdErr();
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
 QByteArray ServerProcess::StdErr()

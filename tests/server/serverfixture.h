@@ -35,7 +35,8 @@ public:
     ~ServerProcess();
 
     bool Start();
-    void Stop();
+    // Stops with SIGTERM; the exit code (non-zero also for sanitizer reports), -1 when it crashed.
+    int Stop();
     int Port() const { return m_port; }
     QString DbPath() const;
     bool IsRunning() const { return m_process.state() == QProcess::Running; }

@@ -36,6 +36,7 @@ class TestServerPlans : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void settingsDefaultStoreAndIsolation();
     void settingsBadInput_data();
     void settingsBadInput();
@@ -308,6 +309,13 @@ void TestServerPlans::deletePlanRoomRemovesOnlyThatRoom()
     QCOMPARE(m_a->List(id).value("pager").toObject().value("numRecords").toInt(), 1);
     reply = m_a->Post("/member-remove/delPlanRoom", {{"id", QString::number(id)}});
     QCOMPARE(reply.Code(), 400);
+}
+
+void TestServerPlans::cleanupTestCase()
+{
+    // A clean stop: no crash, no sanitizer report.
+    QCOMPARE(m_server.Stop(), 0);
+    QVERIFY2(!m_server.StdErr().contains("Sanitizer"), m_server.StdErr().right(2000).constData());
 }
 
 QTEST_GUILESS_MAIN(TestServerPlans)

@@ -178,6 +178,7 @@ class TestServerRobustness : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void fuzzedBodiesAndRequestsChangeNothing();
     void oversizedBodyIsRefused();
     void unknownPathGetsPlainError();
@@ -358,6 +359,13 @@ void TestServerRobustness::commandLine()
     QByteArray err;
     QCOMPARE(ServerProcess::Run(args, &out, &err), exitCode);
     QVERIFY2((out + err).contains(text), (out + err).constData());
+}
+
+void TestServerRobustness::cleanupTestCase()
+{
+    // A clean stop: no crash, no sanitizer report.
+    QCOMPARE(m_server.Stop(), 0);
+    QVERIFY2(!m_server.StdErr().contains("Sanitizer"), m_server.StdErr().right(2000).constData());
 }
 
 QTEST_GUILESS_MAIN(TestServerRobustness)

@@ -38,6 +38,7 @@ class TestServerViolations : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void countsOnlyCountingViolationsPerMemberRoomAndPlan();
     void addViolationBadInput_data();
     void addViolationBadInput();
@@ -381,6 +382,13 @@ void TestServerViolations::allViolationsForRecords()
         }
     }
     QCOMPARE(relations, 2);
+}
+
+void TestServerViolations::cleanupTestCase()
+{
+    // A clean stop: no crash, no sanitizer report.
+    QCOMPARE(m_server.Stop(), 0);
+    QVERIFY2(!m_server.StdErr().contains("Sanitizer"), m_server.StdErr().right(2000).constData());
 }
 
 QTEST_GUILESS_MAIN(TestServerViolations)
