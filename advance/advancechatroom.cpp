@@ -1,0 +1,440 @@
+#include "advance/advancechatroom.h"
+
+#include "advance/advancemsganalyzer.h"
+#include "advance/advanceroomowner.h"
+#include "advance/model/modelmetatypes.h"
+#include "advance/model/removemembertype.h"
+#include "advance/model/violationreason.h"
+#include "advance/roomtexts.h"
+
+#include "host/qkabasic.h"
+#include "host/qkabasicprivate.h"
+#include "host/qkacfg.h"
+
+#include <QDateTime>
+#include <QMutexLocker>
+#include <QReadLocker>
+#include <QWriteLocker>
+
+#include <algorithm>
+
+namespace {
+
+const char kTimeFormat[] = "yyyy-MM-dd hh:mm:ss.zzz";
+// A member punished for their name is not checked again for this long.
+constexpr qint64 kNickCheckIntervalSecs = 10;
+
+QString consecutiveReason()
+{
+    return QStringLiteral("连续发送消息");
+}
+
+QString nicknameReason()
+{
+    return QStringLiteral("昵称包含违规词语");
+}
+
+// The member's name in the room: the display name when set, else the nickname.
+QString memberRoomName(const QString &roomId, const QString &memberId)
+{
+    const QKaRoomMemInfo info = QKaBasic::RoomInfo(roomId).Member(memberId);
+    const QString display = info.Field(QKaRoomMemInfo::FieldDisplayName);
+    return display.isEmpty() ? info.Field(QKaRoomMemInfo::FieldNickName) : display;
+}
+
+template <typename Container> QStringList sortedIds(const Container &ids)
+{
+    QStringList list(ids.cbegin(), ids.cend());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+} // namespace
+
+CAdvanceChatRoom::CAdvanceChatRoom(const QString &roomId, IAdvanceRoomOwner *owner, QObject *parent)
+    : QObject(parent)
+    , m_owner(owner)
+    , m_roomId(roomId)
+{
+    RegisterModelMetaTypes();
+    // The owner's answer to a stored violation decides the warn-N-times mode.
+    auto *ownerObject = dynamic_cast<QObject *>(owner);
+    if (ownerObject
+        && ownerObject->metaObject()->indexOfSignal("SgnInsertViolationRecordResult(ViolationRecord)") >= 0) {
+        connect(ownerObject, SIGNAL(SgnInsertViolationRecordResult(ViolationRecord)), this,
+                SLOT(CheckWarnAndKick(ViolationRecord)));
+    }
+}
+
+CAdvanceChatRoom::~CAdvanceChatRoom() = default;
+
+QString CAdvanceChatRoom::RoomId() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_roomId;
+}
+
+void CAdvanceChatRoom::SetRoomId(const QString &roomId)
+{
+    QMutexLocker lock(&m_stateMutex);
+    m_roomId = roomId;
+}
+
+void CAdvanceChatRoom::SetPlan(const CPlanViolationCfg &plan)
+{
+    SetPlan(PlanPtr::create(plan));
+}
+
+void CAdvanceChatRoom::SetPlan(const PlanPtr &plan)
+{
+    PlanPtr old;
+    QMutexLocker lock(&m_stateMutex);
+    old.swap(m_plan);
+    m_plan = plan;
+    lock.unlock(); // the old snapshot may be the last reference: free it outside the lock
+}
+
+void CAdvanceChatRoom::ClearPlan()
+{
+    SetPlan(PlanPtr());
+}
+
+bool CAdvanceChatRoom::ReloadPlan()
+{
+    CPlanViolationCfg plan;
+    if (m_owner && m_owner->PlanOfRoom(RoomId(), &plan)) {
+        SetPlan(plan);
+        return true;
+    }
+    ClearPlan();
+    return false;
+}
+
+CAdvanceChatRoom::PlanPtr CAdvanceChatRoom::Plan() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_plan;
+}
+
+void CAdvanceChatRoom::SetWarnings(const QList<WarningRecord> &warnings)
+{
+    QMutexLocker lock(&m_stateMutex);
+    m_warnings = warnings;
+}
+
+QList<WarningRecord> CAdvanceChatRoom::Warnings() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_warnings;
+}
+
+GlobalSetting CAdvanceChatRoom::GetGlobalSetting() const
+{
+    return m_owner ? m_owner->GetGlobalSetting() : GlobalSetting();
+}
+
+bool CAdvanceChatRoom::IsRoomOwner(const QString &memberId) const
+{
+    return !memberId.isEmpty() && memberId == QKaBasic::RoomInfo(RoomId()).Owner();
+}
+
+bool CAdvanceChatRoom::IsRemovedMember(const QString &memberId) const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_removedMembers.contains(memberId);
+}
+
+int CAdvanceChatRoom::IsMsgKeyWord(const QString &text, const QString &sender, QString *keyword) const
+{
+    Q_UNUSED(sender)
+    return IsMsgKeyWord(Plan(), text, keyword);
+}
+
+int CAdvanceChatRoom::IsNickNameKeyWord(const QString &sender, QString *keyword) const
+{
+    return IsNickNameKeyWord(Plan(), sender, keyword);
+}
+
+int CAdvanceChatRoom::IsMsgKeyWord(const PlanPtr &plan, const QString &text, QString *keyword) const
+{
+    if (!plan)
+        return 0;
+    const CKeywordMatcher::Match match = plan->MsgKeywords().Find(text);
+    if (keyword)
+        *keyword = match.keyword;
+    return match.mode;
+}
+
+int CAdvanceChatRoom::IsNickNameKeyWord(const PlanPtr &plan, const QString &sender, QString *keyword) const
+{
+    if (!plan)
+        return 0;
+    const QKaRoomMemInfo info = QKaBasic::RoomInfo(RoomId()).Member(sender);
+    const QString names = info.Field(QKaRoomMemInfo::FieldNickName) + QLatin1Char('\n')
+        + info.Field(QKaRoomMemInfo::FieldDisplayName);
+    QKaBasic::LogDebug(QStringLiteral("CAdvanceChatRoom::IsNickNameKeyWord ") + names);
+    const CKeywordMatcher::Match match = plan->NicknameKeywords().Find(names);
+    if (keyword)
+        *keyword = match.keyword;
+    return match.mode;
+}
+
+CAdvanceMsgAnalyzer *CAdvanceChatRoom::CreateAnalyzer()
+{
+    return new CAdvanceMsgAnalyzer(this);
+}
+
+void CAdvanceChatRoom::Add2BlackAndMoveout(const QString &memberId, const QString &reason, int mode, bool byAdmin,
+                                           const QString &detail)
+{
+    PlanPtr plan;
+    QString roomId;
+    {
+        QMutexLocker lock(&m_stateMutex);
+        plan = m_plan;
+        roomId = m_roomId;
+    }
+    if (!plan) {
+        if (reason.contains(RoomTexts::AdminReportMark()))
+            reportedWithoutPlan(roomId, memberId, reason);
+        return;
+    }
+    const QString planName = planNameFor(plan, roomId);
+
+    if (memberId == QKaBasic::LoginUserID() || IsRoomOwner(memberId) || QKaCfg::IsWhiteUser(memberId))
+        return;
+    const bool ownerOrManager = isOwnerOrManager(roomId);
+    const bool removing = mode == OnlyRemove || mode == RemoveAndNotice;
+    {
+        // Test and claim together: two analyses of one member must not both remove them.
+        QMutexLocker lock(&m_stateMutex);
+        if (m_removedMembers.contains(memberId))
+            return;
+        if (ownerOrManager && (byAdmin || removing))
+            m_removedMembers.insert(memberId);
+    }
+    // Taken before the removal, while the member is still in the room.
+    const QString nickName = QKaBasic::NickName(memberId, roomId);
+
+    bool noticePosted = false;
+    if (mode == OnlyRemove || mode == RemoveAndNotice || mode == OnlyNotice)
+        noticePosted = postNotice(plan, mode, roomId, memberId, reason, false);
+    const bool plainRemoval = removeMember(roomId, memberId, reason, detail, byAdmin, removing, ownerOrManager);
+    const QString outcome = RoomTexts::OutcomeText(reason, byAdmin || removing, noticePosted, 0,
+                                                   plan->Punishment(NoticeTimesRemove).warning_time, ownerOrManager);
+
+    ViolationRecord record;
+    record.timestamp = QDateTime::currentDateTime().toString(QLatin1String(kTimeFormat));
+    record.plan_name = planName;
+    record.wxid = memberId;
+    record.nick_name = nickName;
+    record.violation_reason = outcome;
+    record.room_id = roomId;
+    record.state = plainRemoval ? 1 : 2;
+    record.is_black_member = QKaCfg::IsBlackUser(memberId) ? 1 : 0;
+    record.is_white_member = QKaCfg::IsWhiteUser(memberId) ? 1 : 0;
+    record.plan_id = plan->PlanId();
+    record.is_kick = mode == OnlyAddList ? 2 : ((byAdmin || removing) ? 1 : 0);
+    if (outcome.contains(RoomTexts::FailureMark()))
+        record.kick_status = 2;
+    record.is_count_violation_times = mode == NoticeTimesRemove;
+    record.warning.plan_name = planName;
+    record.warning.room_id = roomId;
+    record.warning.wxid = memberId;
+    record.warning.member_wxid = memberId;
+    record.warning.mode = mode;
+    record.warning.is_admin_report = byAdmin;
+    record.warning.is_notice_posted = noticePosted;
+    record.warning.reason = reason;
+    record.warning.detail = detail;
+    if (m_owner)
+        m_owner->OnInsertViolationRecordToDbSlot(record);
+}
+
+bool CAdvanceChatRoom::CheckConsecutiveMsg(const QKaRecvMsg &msg)
+{
+    const PlanPtr plan = Plan();
+    if (!plan)
+        return false;
+    const ViolationRuleCfg rule = plan->Rule();
+    if (rule.continue_config == 0)
+        return false;
+    const QString sender = msg.SendUserId();
+    if (sender == QKaBasic::LoginUserID() || IsRoomOwner(sender) || QKaCfg::IsWhiteUser(sender))
+        return false;
+    bool triggered = false;
+    {
+        QWriteLocker lock(&m_msgLock);
+        triggered = m_msgWindow.Add(msg.timestamp, sender, qint64(rule.sendSec) * 1000, rule.msgCount);
+    }
+    if (!triggered)
+        return false;
+    Add2BlackAndMoveout(sender, consecutiveReason(), rule.continue_config, false, QString());
+    return true;
+}
+
+void CAdvanceChatRoom::CheckMembersNickName(const QHash<QString, QKaRoomMemInfo> &members)
+{
+    if (!isOwnerOrManager(RoomId()))
+        return;
+    const PlanPtr plan = Plan();
+    if (plan && !plan->HasNicknameSwitch())
+        return;
+    const QString login = QKaBasic::LoginUserID();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QStringList ids = sortedIds(members.keys());
+    for (const QString &memberId : ids) {
+        if (memberId == login || QKaCfg::IsWhiteUser(memberId))
+            continue;
+        {
+            QMutexLocker lock(&m_stateMutex);
+            const auto it = m_nickCheckTimes.constFind(memberId);
+            if (it != m_nickCheckTimes.constEnd() && now - it.value() < kNickCheckIntervalSecs)
+                continue;
+        }
+        QString keyword;
+        const int mode = IsNickNameKeyWord(plan, memberId, &keyword);
+        if (mode <= 0)
+            continue;
+        {
+            QMutexLocker lock(&m_stateMutex);
+            m_nickCheckTimes.insert(memberId, now);
+        }
+        Add2BlackAndMoveout(memberId, nicknameReason(), mode, false, keyword);
+    }
+}
+
+void CAdvanceChatRoom::OnMembersJoined(const QSet<QString> &memberIds)
+{
+    const QString roomId = RoomId();
+    if (!isOwnerOrManager(roomId))
+        return;
+    const QStringList ids = sortedIds(memberIds);
+    for (const QString &memberId : ids) {
+        if (QKaCfg::IsWhiteUser(memberId) || !QKaCfg::IsBlackUser(memberId))
+            continue;
+        {
+            QMutexLocker lock(&m_stateMutex);
+            if (m_removedMembers.contains(memberId))
+                continue;
+            m_removedMembers.insert(memberId);
+        }
+        const QString nick = QKaBasic::NickName(memberId);
+        QKaBasicPrivate::DelRoomMember(roomId, memberId, false);
+        QKaBasicPrivate::AddOPLog(1, RoomTexts::BlacklistedJoinerLog(nick, QKaBasic::UserName(memberId),
+                                                                     QKaBasic::NickName(roomId)));
+    }
+}
+
+void CAdvanceChatRoom::OnMembersLeft(const QSet<QString> &memberIds)
+{
+    if (!isOwnerOrManager(RoomId()))
+        return;
+    QMutexLocker lock(&m_stateMutex);
+    for (const QString &memberId : memberIds)
+        m_removedMembers.remove(memberId);
+}
+
+void CAdvanceChatRoom::CheckWarnAndKick(ViolationRecord record)
+{
+    PlanPtr plan;
+    QString roomId;
+    {
+        QMutexLocker lock(&m_stateMutex);
+        plan = m_plan;
+        roomId = m_roomId;
+    }
+    if (!plan || record.room_id != roomId || record.plan_id != plan->PlanId()
+        || record.warning.mode != NoticeTimesRemove)
+        return;
+    const int count = record.violation_times;
+    const int warningTime = plan->Punishment(NoticeTimesRemove).warning_time;
+    const QString memberId = record.wxid;
+    const QString reason = record.warning.reason;
+    if (count <= warningTime) {
+        postNotice(plan, NoticeTimesRemove, roomId, memberId, reason, false);
+        return;
+    }
+    const bool ownerOrManager = isOwnerOrManager(roomId);
+    const bool byAdmin = record.warning.is_admin_report;
+    // The farewell names the member as the room knew them.
+    const QString name = memberRoomName(roomId, memberId);
+    removeMember(roomId, memberId, reason, record.warning.detail, byAdmin, true, ownerOrManager);
+    const QString outcome = RoomTexts::OutcomeText(reason, true, record.warning.is_notice_posted, count,
+                                                   warningTime, ownerOrManager);
+    postNotice(plan, NoticeTimesRemove, roomId, memberId, reason, true, name);
+    if (m_owner) {
+        QMap<QString, QStringList> kicked;
+        kicked.insert(roomId, QStringList{memberId});
+        m_owner->BatchKickOneRoom(kicked, !outcome.contains(RoomTexts::FailureMark()), count,
+                                  ViolationReason::CodeFromText(outcome));
+    }
+}
+
+bool CAdvanceChatRoom::isOwnerOrManager(const QString &roomId) const
+{
+    return QKaBasic::IsRoomOwnerOrRoomManager(QKaBasic::LoginUserID(), roomId);
+}
+
+bool CAdvanceChatRoom::postNotice(const PlanPtr &plan, int mode, const QString &roomId, const QString &memberId,
+                                  const QString &reason, bool useKickText, const QString &knownName) const
+{
+    const PunishmentCfg cfg = plan->Punishment(mode);
+    QString text = useKickText ? cfg.kickwords : cfg.warning;
+    if (text.isEmpty() || !cfg.open) {
+        // A report by an administrator falls back to the farewell of the warn-N-times mode.
+        const PunishmentCfg warnMode = plan->Punishment(NoticeTimesRemove);
+        if (!reason.contains(RoomTexts::AdminReportMark()) || !warnMode.open || warnMode.kickwords.isEmpty())
+            return false;
+        text = warnMode.kickwords;
+    }
+    const QString name = knownName.isNull() ? memberRoomName(roomId, memberId) : knownName;
+    bool mentions = false;
+    const QString filled = RoomTexts::FillNotice(text, name, reason, &mentions);
+    QKaBasic::SendRoomMsg(roomId, filled, mentions ? QStringList{memberId} : QStringList());
+    return true;
+}
+
+bool CAdvanceChatRoom::removeMember(const QString &roomId, const QString &memberId, const QString &reason,
+                                    const QString &detail, bool byAdmin, bool removing, bool ownerOrManager)
+{
+    if (!ownerOrManager || !(byAdmin || removing))
+        return false;
+    {
+        QMutexLocker lock(&m_stateMutex);
+        m_removedMembers.insert(memberId);
+    }
+    const QString nick = QKaBasic::NickName(memberId);
+    const QString account = QKaBasic::UserName(memberId);
+    const QString roomName = QKaBasic::NickName(roomId);
+    if (GetGlobalSetting().is_insert_black == 0) {
+        QKaBasicPrivate::DelRoomMember(roomId, memberId, false);
+        QKaBasicPrivate::AddOPLog(1, RoomTexts::RemovedLog(nick, account, reason, detail, roomName));
+        return true;
+    }
+    if (QKaBasic::IsRoomManager(QKaBasic::LoginUserID(), roomId))
+        QKaBasicPrivate::DelRoomMember(roomId, memberId, false);
+    QKaBasicPrivate::DelAllRoomMember(memberId, reason, roomId, detail, true, true);
+    QKaBasicPrivate::AddOPLog(1, RoomTexts::RemovedAndBlacklistedLog(nick, account, reason, roomName));
+    return false;
+}
+
+QString CAdvanceChatRoom::planNameFor(const PlanPtr &plan, const QString &roomId) const
+{
+    QString name = plan->PlanName();
+    if (name.isEmpty() && m_owner)
+        name = m_owner->PlanNameOfRoom(roomId);
+    if (name.isEmpty()) {
+        QKaBasic::LogError(QStringLiteral("Add2BlackAndMoveout,planName is Empty!"));
+        QKaBasic::LogError(QStringLiteral("Add2BlackAndMoveout,planName is also Empty!"));
+    }
+    return name;
+}
+
+void CAdvanceChatRoom::reportedWithoutPlan(const QString &roomId, const QString &memberId, const QString &reason)
+{
+    const QString nick = QKaBasic::NickName(memberId);
+    QKaBasicPrivate::DelRoomMember(roomId, memberId, false);
+    QKaBasic::LogInfo(QStringLiteral("CAdvanceChatRoom::Add2BlackAndMoveout:m_roomId=%1 uid= %2").arg(roomId, memberId));
+    QKaBasicPrivate::AddOPLog(1, RoomTexts::ReportedWithoutPlanLog(nick, memberId, reason, QKaBasic::NickName(roomId)));
+}

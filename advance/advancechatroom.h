@@ -1,0 +1,113 @@
+#pragma once
+
+#include "advance/advanceroomplan.h"
+#include "advance/consecutivemsgwindow.h"
+#include "advance/model/editwarningtimemode.h"
+#include "advance/model/globalsetting.h"
+#include "advance/model/violationrecord.h"
+#include "advance/model/warningrecord.h"
+
+#include "host/qkarecvmsg.h"
+#include "host/qkaroommeminfo.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QReadWriteLock>
+#include <QSet>
+#include <QSharedPointer>
+#include <QString>
+
+class CAdvanceMsgAnalyzer;
+class IAdvanceRoomOwner;
+
+// The enforcer of one monitored room: turns verdicts into the plan's notices, warnings and
+// removals, and builds the violation records the owner sends to the server. Lives on the
+// GUI thread; Add2BlackAndMoveout and the plan accessors are also called from analysis threads.
+class CAdvanceChatRoom : public QObject
+{
+    Q_OBJECT
+public:
+    using PlanPtr = QSharedPointer<const CAdvanceRoomPlan>;
+
+    // When the owner is a QObject with SgnInsertViolationRecordResult(ViolationRecord), its
+    // answers are connected to CheckWarnAndKick.
+    CAdvanceChatRoom(const QString &roomId, IAdvanceRoomOwner *owner, QObject *parent = nullptr);
+    ~CAdvanceChatRoom() override;
+
+    QString RoomId() const;
+    void SetRoomId(const QString &roomId);
+
+    // The plan, prepared here or shared by the owner among the plan's rooms.
+    void SetPlan(const CPlanViolationCfg &plan);
+    void SetPlan(const PlanPtr &plan);
+    void ClearPlan();
+    // Looks the plan up again through the owner; false when the room is in no plan any more.
+    bool ReloadPlan();
+    // The plan as it is now; null when the room has none. One analysis reads one snapshot.
+    PlanPtr Plan() const;
+
+    void SetWarnings(const QList<WarningRecord> &warnings);
+    QList<WarningRecord> Warnings() const;
+
+    GlobalSetting GetGlobalSetting() const;
+    // The member is the room's owner.
+    bool IsRoomOwner(const QString &memberId) const;
+    bool IsRemovedMember(const QString &memberId) const;
+
+    // Keyword checks; 0 (and no keyword) when nothing matches or the room has no plan.
+    int IsMsgKeyWord(const QString &text, const QString &sender, QString *keyword) const;
+    int IsNickNameKeyWord(const QString &sender, QString *keyword) const;
+    // The same against a given snapshot, so one analysis sees one plan.
+    int IsMsgKeyWord(const PlanPtr &plan, const QString &text, QString *keyword) const;
+    int IsNickNameKeyWord(const PlanPtr &plan, const QString &sender, QString *keyword) const;
+
+    // A new analysis of a message of this room; the caller sets the message and starts it.
+    CAdvanceMsgAnalyzer *CreateAnalyzer();
+
+    // The punishment step for one verdict.
+    void Add2BlackAndMoveout(const QString &memberId, const QString &reason, int mode, bool byAdmin,
+                             const QString &detail);
+    // Counts the message for the consecutive-message rule; true when that rule acted on it
+    // (and no analysis is to be started).
+    bool CheckConsecutiveMsg(const QKaRecvMsg &msg);
+    // Member information arrived: punishes forbidden words in the members' names.
+    void CheckMembersNickName(const QHash<QString, QKaRoomMemInfo> &members);
+    // Members joined: removes those on the blacklist.
+    void OnMembersJoined(const QSet<QString> &memberIds);
+    // Members left: they may be punished again should they come back.
+    void OnMembersLeft(const QSet<QString> &memberIds);
+
+signals:
+    void SgnEditWarningTimesFromRoom(WarningRecord waringRecord, EditWarningTimeMode warningMode);
+    void SgnInsertViolationRecordToDb(ViolationRecord recordMsg);
+
+public slots:
+    // The server has counted a violation: warn again or remove (warn-N-times mode).
+    void CheckWarnAndKick(ViolationRecord record);
+
+private:
+    bool isOwnerOrManager(const QString &roomId) const;
+    // Posts the notice of a mode; returns whether one was posted. knownName: the member's
+    // name in the room when already taken (null: look it up).
+    bool postNotice(const PlanPtr &plan, int mode, const QString &roomId, const QString &memberId,
+                    const QString &reason, bool useKickText, const QString &knownName = QString()) const;
+    // Removes the member when allowed; returns true for a plain removal (no blacklisting).
+    bool removeMember(const QString &roomId, const QString &memberId, const QString &reason,
+                      const QString &detail, bool byAdmin, bool removing, bool ownerOrManager);
+    QString planNameFor(const PlanPtr &plan, const QString &roomId) const;
+    void reportedWithoutPlan(const QString &roomId, const QString &memberId, const QString &reason);
+
+    IAdvanceRoomOwner *const m_owner;
+
+    mutable QReadWriteLock m_msgLock; // guards m_msgWindow
+    CConsecutiveMsgWindow m_msgWindow;
+
+    mutable QMutex m_stateMutex; // guards everything below
+    QString m_roomId;
+    PlanPtr m_plan;
+    QSet<QString> m_removedMembers;
+    QHash<QString, qint64> m_nickCheckTimes; // member -> seconds since the epoch
+    QList<WarningRecord> m_warnings;
+};

@@ -1,0 +1,233 @@
+#include "advance/advancemsganalyzer.h"
+
+#include "advance/appmsgreader.h"
+#include "advance/model/globalsetting.h"
+#include "advance/model/removemembertype.h"
+
+#include "host/qkabasic.h"
+#include "host/qkabasicprivate.h"
+#include "host/qkacfg.h"
+#include "host/qkamsgcard.h"
+#include "host/qkautils.h"
+
+#include <QUrl>
+
+namespace {
+
+const QString kBlacklisted = QStringLiteral("是黑名单用户");
+const QString kLinkShare = QStringLiteral("发链接");
+const QString kMiniProgram = QStringLiteral("发小程序");
+const QString kCard = QStringLiteral("发名片");
+const QString kVideo = QStringLiteral("发小视频");
+const QString kFlooding = QStringLiteral("炸群-");
+const QString kTooManyChars = QStringLiteral("字符大于%1字");
+const QString kTooManyRows = QStringLiteral("信息大于%1行");
+const QString kNickKeyword = QStringLiteral("昵称包含违规词语");
+const QString kMsgKeyword = QStringLiteral("消息包含违规词语");
+const QString kQrCode = QStringLiteral("发二维码");
+const QString kFile = QStringLiteral("发文件");
+const QString kFavNote = QStringLiteral("发笔记");
+const QString kAdminReport = QStringLiteral("被管理员[%1]举报");
+
+constexpr int kFileAppType = 6;
+
+// A room without a plan has every violation kind switched off.
+ViolationRuleCfg ruleOf(const CAdvanceChatRoom::PlanPtr &plan)
+{
+    if (plan)
+        return plan->Rule();
+    ViolationRuleCfg off;
+    off.raw_msg_config = 0;
+    off.remove_char_num = 0;
+    off.sendSec = 0;
+    off.msgCount = 0;
+    return off;
+}
+
+bool isUrlWhiteListed(const QString &url, const QString &whiteList)
+{
+    if (url.isEmpty())
+        return true;
+    const QStringList lines = whiteList.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        if (url.contains(line, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CAdvanceMsgAnalyzer::CAdvanceMsgAnalyzer(CAdvanceChatRoom *room)
+    : m_room(room)
+{
+    setAutoDelete(true);
+}
+
+void CAdvanceMsgAnalyzer::run()
+{
+    if (!m_room)
+        return;
+    const QString roomId = m_room->RoomId();
+    const QString login = QKaBasic::LoginUserID();
+    const QString sender = m_msg.SendUserId();
+    const bool ownerOrManager = QKaBasic::IsRoomOwnerOrRoomManager(login, roomId);
+
+    if (m_msg.type == QKaRecvMsg::Text && ownerOrManager && (sender == login || QKaCfg::IsWhiteUser(sender))) {
+        handleAdminReport();
+        return;
+    }
+    if (sender == login)
+        return;
+    if (ownerOrManager && QKaCfg::IsBlackUser(sender)) {
+        QKaBasicPrivate::DelAllRoomMember(sender, kBlacklisted, roomId, QString(), true, true);
+        return;
+    }
+
+    const CAdvanceChatRoom::PlanPtr plan = m_room->Plan();
+    const Verdict verdict = Check(plan);
+    if (verdict.IsNull() || !plan || !plan->Punishment(verdict.mode).open)
+        return;
+    m_room->Add2BlackAndMoveout(sender, verdict.reason, verdict.mode, false, verdict.detail);
+}
+
+CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::Check(const CAdvanceChatRoom::PlanPtr &plan) const
+{
+    const ViolationRuleCfg rule = ruleOf(plan);
+    const int type = m_msg.type;
+    Verdict verdict;
+    if (type == QKaRecvMsg::App && (rule.share_url_config != 0 || rule.app_config != 0)) {
+        verdict = checkAppShare(rule);
+        if (!verdict.IsNull())
+            return verdict;
+    }
+    if ((type == QKaRecvMsg::Card || type == QKaRecvMsg::WorkCard) && rule.share_card_config != 0) {
+        verdict = checkCard(rule);
+        if (!verdict.IsNull())
+            return verdict;
+    }
+    if (type == QKaRecvMsg::Video && rule.video_config != 0)
+        return Verdict{kVideo, rule.video_config, QString()};
+    if (type == QKaRecvMsg::Text) {
+        verdict = checkFlooding(rule);
+        if (!verdict.IsNull())
+            return verdict;
+    }
+    verdict = checkKeywords(plan);
+    if (!verdict.IsNull())
+        return verdict;
+    if (type == QKaRecvMsg::Image && rule.qr_code_config != 0) {
+        verdict = checkQrCode(rule);
+        if (!verdict.IsNull())
+            return verdict;
+    }
+    if (type == QKaRecvMsg::App && rule.file_config != 0 && AppMsgReader::FirstType(m_msg.content) == kFileAppType)
+        return Verdict{kFile, rule.file_config, QString()};
+    if (type == QKaRecvMsg::App && rule.favnote_config != 0 && m_msg.parseMsgApp().IsFavNote())
+        return Verdict{kFavNote, rule.favnote_config, QString()};
+    return Verdict();
+}
+
+CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkAppShare(const ViolationRuleCfg &rule) const
+{
+    const AppMsgReader::ShareInfo info = AppMsgReader::ReadShare(m_msg.content);
+    if ((info.type == 4 || info.type == 5) && rule.share_url_config != 0) {
+        if (!isUrlWhiteListed(info.url, m_room->GetGlobalSetting().url_white))
+            return Verdict{kLinkShare, rule.share_url_config, QUrl(info.url).host(QUrl::FullyDecoded)};
+    } else if ((info.type == 33 || info.type == 36) && rule.app_config != 0) {
+        if (!info.appId.isEmpty() && !m_room->GetGlobalSetting().app_white.contains(info.appId))
+            return Verdict{kMiniProgram, rule.app_config, info.appId};
+    }
+    return Verdict();
+}
+
+CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkCard(const ViolationRuleCfg &rule) const
+{
+    const QKaMsgCard card = QKaMsgCard::fromXml(m_msg.content.trimmed());
+    const Verdict violation{kCard, rule.share_card_config, QString()};
+    if (card.Field(QKaMsgCard::FieldCertFlag) == QLatin1String("0"))
+        return violation;
+    const QString account = card.Field(QKaMsgCard::FieldUserName);
+    if (account.isEmpty())
+        return Verdict();
+    const QStringList allowed = m_room->GetGlobalSetting().publicwxid_list.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return allowed.contains(account) ? Verdict() : violation;
+}
+
+CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkFlooding(const ViolationRuleCfg &rule) const
+{
+    const QString &content = m_msg.content;
+    if (rule.remove_char_config > 0 && content.size() > rule.remove_char_num)
+        return Verdict{kFlooding + kTooManyChars.arg(rule.remove_char_num), rule.remove_char_config, QString()};
+    // n line feeds make n + 1 rows, empty ones included.
+    if (rule.remove_msg_config > 0 && content.count(QLatin1Char('\n')) + 1 > rule.raw_msg_config)
+        return Verdict{kFlooding + kTooManyRows.arg(rule.raw_msg_config), rule.remove_msg_config, QString()};
+    return Verdict();
+}
+
+CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkKeywords(const CAdvanceChatRoom::PlanPtr &plan) const
+{
+    if (!plan)
+        return Verdict();
+    if (plan->HasOpenNicknameRule()) {
+        QString nickKeyword;
+        const int nickMode = m_room->IsNickNameKeyWord(plan, m_msg.SendUserId(), &nickKeyword);
+        if (nickMode >= 1) {
+            // The milder of the two punishments of a member whose name and message both offend.
+            QString msgKeyword;
+            const int msgMode = this->msgKeyword(plan, &msgKeyword);
+            if (msgMode != 0 && nickMode > msgMode)
+                return Verdict{kMsgKeyword, msgMode, msgKeyword};
+            return Verdict{kNickKeyword, nickMode, nickKeyword};
+        }
+    }
+    QString keyword;
+    const int mode = msgKeyword(plan, &keyword);
+    if (mode >= 1)
+        return Verdict{kMsgKeyword, mode, keyword};
+    return Verdict();
+}
+
+int CAdvanceMsgAnalyzer::msgKeyword(const CAdvanceChatRoom::PlanPtr &plan, QString *keyword) const
+{
+    if (m_msg.type != QKaRecvMsg::Text || !plan || !plan->HasOpenKeywordRule())
+        return 0;
+    const QStringList mentioned = m_msg.AtUserList();
+    const QString text = mentioned.isEmpty()
+        ? m_msg.content
+        : QKaBasicPrivate::RemoveAtUserListFromMsg(m_msg.content, m_room->RoomId(), mentioned);
+    return m_room->IsMsgKeyWord(plan, text, keyword);
+}
+
+CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkQrCode(const ViolationRuleCfg &rule) const
+{
+    const QString key = m_msg.image();
+    if (key.isEmpty())
+        return Verdict();
+    const QString file = QKaBasicPrivate::CreateMsgImageName(key);
+    if (file.isEmpty() || !QKaUtils::IsBarcodeFile(file))
+        return Verdict();
+    return Verdict{kQrCode, rule.qr_code_config, QString()};
+}
+
+bool CAdvanceMsgAnalyzer::isAdminReport() const
+{
+    static const QString kKickAt = QStringLiteral("踢@");
+    static const QString kSpaceKick = QStringLiteral(" 踢");
+    static const QString kMentionEndKick = QString(QChar(0x2005)) + QStringLiteral("踢");
+    const QString text = m_msg.content.trimmed();
+    if (text.startsWith(kKickAt))
+        return true;
+    return text.startsWith(QLatin1Char('@')) && (text.endsWith(kSpaceKick) || text.endsWith(kMentionEndKick));
+}
+
+void CAdvanceMsgAnalyzer::handleAdminReport() const
+{
+    const QStringList mentioned = m_msg.AtUserList();
+    if (mentioned.isEmpty() || !isAdminReport())
+        return;
+    const QString adminName = QKaBasic::UserInfo(m_msg.SendUserId()).Field(QKaUserInfo::FieldNickName);
+    const QString reason = kAdminReport.arg(adminName);
+    for (const QString &memberId : mentioned)
+        m_room->Add2BlackAndMoveout(memberId, reason, RemoveAndNotice, true, QString());
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "advance/advancechatroom.h"
+
+#include "host/qkarecvmsg.h"
+
+#include <QRunnable>
+#include <QString>
+
+// Examines one received message of a room against the room's plan and hands the first
+// verdict to the room's punishment step. Runs on a pool thread; the pool deletes it.
+class CAdvanceMsgAnalyzer : public QRunnable
+{
+public:
+    // What a check found: the reason text, the punishment mode and the detail (the link's
+    // host, the appid, the keyword; otherwise empty).
+    struct Verdict
+    {
+        QString reason;
+        int mode = 0;
+        QString detail;
+        bool IsNull() const { return reason.isEmpty(); }
+    };
+
+    // The room is not owned and must outlive the run.
+    explicit CAdvanceMsgAnalyzer(CAdvanceChatRoom *room);
+
+    void SetMsg(const QKaRecvMsg &msg) { m_msg = msg; }
+    QKaRecvMsg Msg() const { return m_msg; }
+    CAdvanceChatRoom *Room() const { return m_room; }
+
+    void run() override;
+
+    // The checks of one message in their order, against one snapshot of the plan; null
+    // when the message breaks no rule. No effect besides host queries.
+    Verdict Check(const CAdvanceChatRoom::PlanPtr &plan) const;
+
+private:
+    Verdict checkAppShare(const ViolationRuleCfg &rule) const;
+    Verdict checkCard(const ViolationRuleCfg &rule) const;
+    Verdict checkFlooding(const ViolationRuleCfg &rule) const;
+    Verdict checkKeywords(const CAdvanceChatRoom::PlanPtr &plan) const;
+    int msgKeyword(const CAdvanceChatRoom::PlanPtr &plan, QString *keyword) const;
+    Verdict checkQrCode(const ViolationRuleCfg &rule) const;
+    bool isAdminReport() const;
+    void handleAdminReport() const;
+
+    CAdvanceChatRoom *const m_room;
+    QKaRecvMsg m_msg;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "advance/model/globalsetting.h"
+#include "advance/model/planviolationcfg.h"
+#include "advance/model/violationrecord.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// What a room needs from the manager that owns it. The manager implements it; a room never
+// sees more of the manager than this. Called from the GUI thread and from analysis threads.
+class IAdvanceRoomOwner
+{
+public:
+    virtual ~IAdvanceRoomOwner() = default;
+
+    // The plan whose room list holds the room; false when there is none.
+    virtual bool PlanOfRoom(const QString &roomId, CPlanViolationCfg *plan) const = 0;
+    // Name of the first plan holding the room, empty when none.
+    virtual QString PlanNameOfRoom(const QString &roomId) const = 0;
+    virtual GlobalSetting GetGlobalSetting() const = 0;
+    // A violation to be stored on the server; its answer comes back to the room's
+    // CheckWarnAndKick through the owner's SgnInsertViolationRecordResult signal.
+    virtual void OnInsertViolationRecordToDbSlot(const ViolationRecord &record) = 0;
+    // A removal after warnings, reported to the server.
+    virtual void BatchKickOneRoom(const QMap<QString, QStringList> &roomMembers, bool success, int count,
+                                  int reasonCode) = 0;
+};
