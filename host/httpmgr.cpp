@@ -1,0 +1,111 @@
+#include "host/httpmgr.h"
+
+#include "host/ihttptask.h"
+#include "host/qkabasic.h"
+#include "host/serversettings.h"
+
+#include <QAtomicInt>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
+
+namespace {
+QAtomicInt g_pendingAll;
+}
+
+CHttpMgr::CHttpMgr(QObject *parent)
+    : QObject(parent)
+    , m_nam(new QNetworkAccessManager(this))
+    , m_timeoutMs(IHttpTask::DefaultTimeoutMs)
+{
+}
+
+CHttpMgr::~CHttpMgr()
+{
+    Clear();
+}
+
+void CHttpMgr::AddTask(IHttpTask *task)
+{
+    if (!task)
+        return;
+    if (QThread::currentThread() != thread()) {
+        // Hand the task over to the queue's thread; it is sent from there.
+        task->setParent(nullptr);
+        task->moveToThread(thread());
+        QPointer<IHttpTask> guard(task);
+        QMetaObject::invokeMethod(
+            this,
+            [this, guard] {
+                if (guard)
+                    StartTask(guard.data());
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    StartTask(task);
+}
+
+void CHttpMgr::StartTask(IHttpTask *task)
+{
+    task->setParent(this);
+    task->SetTimeout(m_timeoutMs);
+    m_tasks.append(task);
+    g_pendingAll.ref();
+    connect(task, &IHttpTask::ReplyFinished, this,
+            [this, task](QNetworkReply *reply) { OnTaskFinished(task, reply); });
+    task->Start(m_nam);
+}
+
+void CHttpMgr::OnTaskFinished(IHttpTask *task, QNetworkReply *reply)
+{
+    if (!m_tasks.removeOne(task))
+        return;
+    task->HandleReply(reply);
+    task->deleteLater();
+    g_pendingAll.deref();
+    if (m_tasks.isEmpty())
+        emit sgnIdle();
+}
+
+void CHttpMgr::Clear()
+{
+    const QList<QPointer<IHttpTask>> tasks = m_tasks;
+    m_tasks.clear();
+    for (const QPointer<IHttpTask> &task : tasks) {
+        g_pendingAll.deref();
+        if (!task)
+            continue;
+        task->Cancel();
+        delete task.data();
+    }
+}
+
+int CHttpMgr::PendingTaskCountAll()
+{
+    return g_pendingAll.loadAcquire();
+}
+
+void CHttpMgr::SetTimeout(int ms)
+{
+    m_timeoutMs = ms > 0 ? ms : IHttpTask::DefaultTimeoutMs;
+}
+
+bool CHttpMgr::SetServerSettings(const QString &baseUrl, const QString &token, const QString &keyHex, QString *error)
+{
+    const QString wxid = QKaBasic::LoginUserID();
+    if (wxid.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no account is logged in");
+        return false;
+    }
+    CServerSettings settings;
+    if (!CServerSettings::FromValues(baseUrl, token, keyHex, &settings, error))
+        return false;
+    return CServerSettings::Save(wxid, settings, error);
+}
+
+bool CHttpMgr::HasServerSettings()
+{
+    return CServerSettings::Load(QKaBasic::LoginUserID()).IsValid();
+}

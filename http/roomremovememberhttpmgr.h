@@ -1,0 +1,55 @@
+#pragma once
+
+#include "host/httpmgr.h"
+#include "http/addplan.h"
+#include "http/addviolationrecord.h"
+#include "http/deleteplan.h"
+#include "http/deleteroomfromplan.h"
+#include "http/getconfiginfo.h"
+#include "http/getplanlist.h"
+#include "http/getviolationrecorddetail.h"
+#include "http/getviolationrecordlist.h"
+#include "http/modifyplan.h"
+#include "http/postbatchkickroom.h"
+#include "http/postrelationpunish.h"
+#include "http/putconfiginfo.h"
+
+// The plug-in's entry to its server: one operation per request. Each creates the task,
+// hands it the arguments and the handler, and queues it; the handler runs later on this
+// object's thread (the GUI thread), exactly once unless Release/Clear drops the request.
+class RoomRemoveMemberHttpMgr : public CHttpMgr
+{
+    Q_OBJECT
+public:
+    static RoomRemoveMemberHttpMgr *Instance();
+    // Drops pending requests (their handlers are not called) and deletes the instance later.
+    static void Release();
+
+    void GetConfigInfo(CGetConfigInfo::Handler handler);
+    void PutConfigInfo(GlobalSetting setting, CPutConfigInfo::Handler handler);
+
+    void GetPlanList(CGetPlanList::Handler handler);
+    void AddPlan(CPlanViolationCfg plan, CAddPlan::Handler handler);
+    void ModifyPlan(QString body, CModifyPlan::Handler handler);
+    void DeletePlan(int planId, CDeletePlan::Handler handler);
+    void DeleteRoomFromPlan(QString roomId, QString planId, CDeleteRoomFromPlan::Handler handler);
+
+    // Status, reason, page and page size of 0 and empty texts mean no filter.
+    void GetViolationRecordList(QString planId, QString roomId, QString wxid, int page, int pageSize,
+                                QString keyword, int status, int reason, CGetViolationRecordList::Handler handler);
+    // The members punished together with parentWxid, with the same filters.
+    void GetRelationPunishList(QString parentWxid, QString planId, QString roomId, QString wxid, int page,
+                               int pageSize, QString keyword, int status, int reason,
+                               CGetViolationRecordList::Handler handler);
+    void GetViolationRecordDetail(QString planId, QString roomId, QString wxid,
+                                  CGetViolationRecordDetail::Handler handler);
+    void AddViolationRecord(ViolationRecord record, CAddViolationRecord::Handler handler);
+    void PostBatchKickRoom(RoomMemberMap rooms, bool kicked, int times, int reason,
+                           CPostBatchKickRoom::Handler handler);
+    void PostRelationPunish(QString planId, QString roomId, QString wxid, MemberNameMap members, bool isOwner,
+                            int isKick, CPostRelationPunish::Handler handler);
+
+private:
+    RoomRemoveMemberHttpMgr();
+    ~RoomRemoveMemberHttpMgr() override;
+};
