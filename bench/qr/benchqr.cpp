@@ -1,0 +1,283 @@
+// QR check benchmark: milliseconds per picture and detection rate.
+//
+// Positives are generated: QR codes of varied size, content, angle and contrast composited
+// into photos (or, without photos, into busy generated pictures), saved as full-size JPEG
+// and as 300-pixel JPEG thumbnails. Negatives are real photos shipped by Debian packages
+// (found under /usr/share/backgrounds, or the folders in QKA_BENCH_PHOTOS, separated by
+// ':'), brought to the same sizes, plus generated pictures without a code.
+// --keep leaves the pictures in their temporary folder.
+
+#include "host/qkautils.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
+#include <algorithm>
+#include <iterator>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int ThumbSide = 300;
+constexpr int Repeats = 3;
+constexpr double GoalThumbNegativeMs = 0.5;
+constexpr double GoalFullJpegMs = 6.0;
+const QSize FullSizes[] = {{1080, 1920}, {1920, 1080}, {1280, 960}, {1440, 1080}, {2048, 1536}, {960, 1280}};
+
+struct Sample
+{
+    QString file;
+    bool hasQr;
+};
+
+struct Category
+{
+    QString name;
+    std::vector<Sample> samples;
+};
+
+QImage qrSymbol(QRandomGenerator &rng)
+{
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string text = "https://shop.example.com/";
+    const int extra = 8 + int(rng.bounded(100));
+    for (int i = 0; i < extra; ++i)
+        text += alphabet[rng.bounded(int(sizeof(alphabet) - 1))];
+    const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                                      .setMargin(0)
+                                      .setEccLevel(int(rng.bounded(4)) * 2)
+                                      .encode(text, 0, 0);
+    QImage image(bits.width() + 8, bits.height() + 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < bits.height(); ++y)
+        for (int x = 0; x < bits.width(); ++x)
+            if (bits.get(x, y))
+                image.setPixel(x + 4, y + 4, qRgb(20, 20, 20));
+    return image;
+}
+
+QImage busyPicture(QSize size, QRandomGenerator &rng)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, size.width(), size.height());
+    sky.setColorAt(0, QColor::fromHsv(int(rng.bounded(360)), 120, 230));
+    sky.setColorAt(1, QColor::fromHsv(int(rng.bounded(360)), 200, 90));
+    painter.fillRect(image.rect(), sky);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 60; ++i) {
+        painter.setBrush(QColor::fromHsv(int(rng.bounded(360)), int(rng.bounded(256)), int(rng.bounded(256))));
+        const int w = 10 + int(rng.bounded(size.width() / 4 + 1));
+        painter.drawEllipse(int(rng.bounded(size.width())), int(rng.bounded(size.height())), w, w * 2 / 3);
+    }
+    QFont font = painter.font();
+    font.setPixelSize(qMax(8, size.height() / 40));
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int line = 1; line < 12; ++line)
+        painter.drawText(size.width() / 20, line * size.height() / 13,
+                         QStringLiteral("Group notice %1: the meeting moves to Friday, bring your slides.").arg(line));
+    painter.end();
+    for (int y = 0; y < size.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int n = int(rng.bounded(13)) - 6;
+            row[x] = qRgb(qBound(0, qRed(row[x]) + n, 255), qBound(0, qGreen(row[x]) + n, 255),
+                          qBound(0, qBlue(row[x]) + n, 255));
+        }
+    }
+    return image;
+}
+
+// A crop of the photo with the aspect ratio of size, scaled to size.
+QImage fitPhoto(const QImage &photo, QSize size, QRandomGenerator &rng)
+{
+    QSize crop = size.scaled(photo.size(), Qt::KeepAspectRatio);
+    crop = crop * (0.7 + 0.3 * rng.generateDouble());
+    const int x = int(rng.bounded(photo.width() - crop.width() + 1));
+    const int y = int(rng.bounded(photo.height() - crop.height() + 1));
+    return photo.copy(QRect(QPoint(x, y), crop)).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage withQr(QImage picture, QRandomGenerator &rng)
+{
+    const QImage code = qrSymbol(rng);
+    const int shortSide = qMin(picture.width(), picture.height());
+    const qreal side = shortSide * (0.15 + 0.35 * rng.generateDouble()); // 15..50 % of the short side
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(0.8 + 0.2 * rng.generateDouble());
+    painter.translate(side / 2 + rng.bounded(qMax(1, int(picture.width() - side))),
+                      side / 2 + rng.bounded(qMax(1, int(picture.height() - side))));
+    painter.rotate(rng.bounded(30.0) - 15.0);
+    painter.drawImage(QRectF(-side / 2, -side / 2, side, side), code);
+    return picture;
+}
+
+bool saveJpeg(const QImage &image, const QString &file, int quality)
+{
+    QImageWriter writer(file, "jpeg");
+    writer.setQuality(quality);
+    return writer.write(image);
+}
+
+QImage thumbnail(const QImage &image)
+{
+    return image.scaled(ThumbSide, ThumbSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QStringList photoFiles()
+{
+    QStringList folders = qEnvironmentVariable("QKA_BENCH_PHOTOS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (folders.isEmpty())
+        folders << QStringLiteral("/usr/share/backgrounds");
+    QStringList files;
+    for (const QString &folder : qAsConst(folders)) {
+        QDirIterator it(folder, {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (QFileInfo(file).size() > 20 * 1024)
+                files << file;
+        }
+    }
+    files.sort();
+    return files;
+}
+
+struct Figures
+{
+    double median = 0;
+    double p95 = 0;
+    int found = 0;
+};
+
+Figures measure(const Category &category)
+{
+    std::vector<double> ms;
+    Figures figures;
+    for (const Sample &sample : category.samples) // warm the file cache; count verdicts once
+        figures.found += QKaUtils::IsBarcodeFile(sample.file) ? 1 : 0;
+    QElapsedTimer timer;
+    for (int round = 0; round < Repeats; ++round) {
+        for (const Sample &sample : category.samples) {
+            timer.start();
+            const bool verdict = QKaUtils::IsBarcodeFile(sample.file);
+            ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+            Q_UNUSED(verdict)
+        }
+    }
+    if (ms.empty())
+        return figures;
+    std::sort(ms.begin(), ms.end());
+    figures.median = ms[ms.size() / 2];
+    figures.p95 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))];
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    if (app.arguments().contains(QStringLiteral("--keep"))) { // look at the pictures afterwards
+        dir.setAutoRemove(false);
+        std::printf("pictures kept in %s\n", qPrintable(dir.path()));
+    }
+    QRandomGenerator rng(20240521);
+    QElapsedTimer setup;
+    setup.start();
+
+    const QStringList shipped = photoFiles();
+    std::vector<QImage> photos;
+    for (const QString &file : shipped) {
+        QImageReader reader(file);
+        const QSize size = reader.size();
+        if (size.isValid() && qMax(size.width(), size.height()) > 2600)
+            reader.setScaledSize(size.scaled(2600, 2600, Qt::KeepAspectRatio)); // enough to crop from
+        const QImage photo = reader.read();
+        if (!photo.isNull())
+            photos.push_back(photo.convertToFormat(QImage::Format_RGB32));
+    }
+    if (photos.empty())
+        std::printf("real photos: none found under /usr/share/backgrounds or QKA_BENCH_PHOTOS; "
+                    "install lomiri-wallpapers-16.04 for them. Generated pictures only.\n");
+    else
+        std::printf("real photos: %d files (%s ...)\n", int(photos.size()), qPrintable(QFileInfo(shipped.first()).path()));
+
+    Category thumbPos{QStringLiteral("thumbnail, QR"), {}};
+    Category thumbNeg{QStringLiteral("thumbnail, no QR"), {}};
+    Category fullPos{QStringLiteral("full-size JPEG, QR"), {}};
+    Category fullNeg{QStringLiteral("full-size JPEG, no QR"), {}};
+    Category originals{QStringLiteral("shipped photo as is"), {}};
+
+    int n = 0;
+    const auto add = [&](const QImage &picture, bool hasQr, Category &full, Category &thumb) {
+        const QString base = dir.filePath(QString::number(n++));
+        if (saveJpeg(picture, base + QStringLiteral(".jpg"), 75 + int(rng.bounded(16))))
+            full.samples.push_back({base + QStringLiteral(".jpg"), hasQr});
+        if (saveJpeg(thumbnail(picture), base + QStringLiteral("-t.jpg"), 75))
+            thumb.samples.push_back({base + QStringLiteral("-t.jpg"), hasQr});
+    };
+    const auto background = [&](QSize size, int i) {
+        return photos.empty() ? busyPicture(size, rng) : fitPhoto(photos[size_t(i) % photos.size()], size, rng);
+    };
+    constexpr int Positives = 60;
+    for (int i = 0; i < Positives; ++i) {
+        const QSize size = FullSizes[i % int(std::size(FullSizes))];
+        add(withQr(background(size, i), rng), true, fullPos, thumbPos);
+    }
+    for (size_t i = 0; i < photos.size() * 3; ++i)
+        add(fitPhoto(photos[i % photos.size()], FullSizes[i % std::size(FullSizes)], rng), false, fullNeg, thumbNeg);
+    for (int i = 0; i < 15; ++i)
+        add(busyPicture(FullSizes[i % int(std::size(FullSizes))], rng), false, fullNeg, thumbNeg);
+    for (const QString &file : shipped)
+        originals.samples.push_back({file, false});
+    std::printf("pictures made in %.1f s\n\n", double(setup.elapsed()) / 1000.0);
+
+    std::printf("%-24s %8s %10s %10s  %s\n", "category", "pictures", "median ms", "p95 ms", "QR found");
+    bool goalsMet = true;
+    int falsePositives = 0;
+    for (const Category *category : {&thumbPos, &thumbNeg, &fullPos, &fullNeg, &originals}) {
+        if (category->samples.empty()) {
+            std::printf("%-24s skipped: no pictures\n", qPrintable(category->name));
+            continue;
+        }
+        const Figures f = measure(*category);
+        const int total = int(category->samples.size());
+        const bool positives = category->samples.front().hasQr;
+        std::printf("%-24s %8d %10.2f %10.2f  %d/%d%s\n", qPrintable(category->name), total, f.median, f.p95,
+                    f.found, total, positives ? qPrintable(QStringLiteral(" (%1 %)").arg(100.0 * f.found / total, 0, 'f', 1))
+                                              : " (false positives)");
+        if (!positives)
+            falsePositives += f.found;
+        if (category == &thumbNeg && f.median > GoalThumbNegativeMs)
+            goalsMet = false;
+        if ((category == &fullPos || category == &fullNeg) && f.median > GoalFullJpegMs)
+            goalsMet = false;
+    }
+    std::printf("\ngoals (thumbnail negative <= %.1f ms median, full-size JPEG <= %.0f ms median, no false "
+                "positive): %s\n",
+                GoalThumbNegativeMs, GoalFullJpegMs, goalsMet && falsePositives == 0 ? "met" : "MISSED");
+    return 0;
+}
