@@ -40,6 +40,7 @@ struct Sample
 {
     QString file;
     bool hasQr;
+    double modulePx; // size of one QR module in this picture, in pixels
 };
 
 struct Category
@@ -52,7 +53,7 @@ QImage qrSymbol(QRandomGenerator &rng)
 {
     static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string text = "https://shop.example.com/";
-    const int extra = 8 + int(rng.bounded(100));
+    const int extra = 8 + int(rng.bounded(60));
     for (int i = 0; i < extra; ++i)
         text += alphabet[rng.bounded(int(sizeof(alphabet) - 1))];
     const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
@@ -112,11 +113,12 @@ QImage fitPhoto(const QImage &photo, QSize size, QRandomGenerator &rng)
     return photo.copy(QRect(QPoint(x, y), crop)).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QImage withQr(QImage picture, QRandomGenerator &rng)
+QImage withQr(QImage picture, QRandomGenerator &rng, double *modulePx)
 {
     const QImage code = qrSymbol(rng);
     const int shortSide = qMin(picture.width(), picture.height());
     const qreal side = shortSide * (0.15 + 0.35 * rng.generateDouble()); // 15..50 % of the short side
+    *modulePx = side / code.width();
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(0.8 + 0.2 * rng.generateDouble());
@@ -158,19 +160,30 @@ QStringList photoFiles()
     return files;
 }
 
+// Thumbnail codes with modules at least this large are expected to be found.
+constexpr double LegibleModulePx = 1.5;
+
 struct Figures
 {
     double median = 0;
     double p95 = 0;
     int found = 0;
+    int legible = 0;
+    int legibleFound = 0;
 };
 
 Figures measure(const Category &category)
 {
     std::vector<double> ms;
     Figures figures;
-    for (const Sample &sample : category.samples) // warm the file cache; count verdicts once
-        figures.found += QKaUtils::IsBarcodeFile(sample.file) ? 1 : 0;
+    for (const Sample &sample : category.samples) { // warm the file cache; count verdicts once
+        const bool found = QKaUtils::IsBarcodeFile(sample.file);
+        figures.found += found ? 1 : 0;
+        if (sample.hasQr && sample.modulePx >= LegibleModulePx) {
+            ++figures.legible;
+            figures.legibleFound += found ? 1 : 0;
+        }
+    }
     QElapsedTimer timer;
     for (int round = 0; round < Repeats; ++round) {
         for (const Sample &sample : category.samples) {
@@ -232,12 +245,14 @@ int main(int argc, char *argv[])
     Category originals{QStringLiteral("shipped photo as is"), {}};
 
     int n = 0;
-    const auto add = [&](const QImage &picture, bool hasQr, Category &full, Category &thumb) {
+    const auto add = [&](const QImage &picture, double modulePx, Category &full, Category &thumb) {
+        const bool hasQr = modulePx > 0;
         const QString base = dir.filePath(QString::number(n++));
         if (saveJpeg(picture, base + QStringLiteral(".jpg"), 75 + int(rng.bounded(16))))
-            full.samples.push_back({base + QStringLiteral(".jpg"), hasQr});
-        if (saveJpeg(thumbnail(picture), base + QStringLiteral("-t.jpg"), 75))
-            thumb.samples.push_back({base + QStringLiteral("-t.jpg"), hasQr});
+            full.samples.push_back({base + QStringLiteral(".jpg"), hasQr, modulePx});
+        const QImage small = thumbnail(picture);
+        if (saveJpeg(small, base + QStringLiteral("-t.jpg"), 75))
+            thumb.samples.push_back({base + QStringLiteral("-t.jpg"), hasQr, modulePx * small.width() / picture.width()});
     };
     const auto background = [&](QSize size, int i) {
         return photos.empty() ? busyPicture(size, rng) : fitPhoto(photos[size_t(i) % photos.size()], size, rng);
@@ -245,14 +260,16 @@ int main(int argc, char *argv[])
     constexpr int Positives = 60;
     for (int i = 0; i < Positives; ++i) {
         const QSize size = FullSizes[i % int(std::size(FullSizes))];
-        add(withQr(background(size, i), rng), true, fullPos, thumbPos);
+        double modulePx = 0;
+        const QImage picture = withQr(background(size, i), rng, &modulePx);
+        add(picture, modulePx, fullPos, thumbPos);
     }
     for (size_t i = 0; i < photos.size() * 3; ++i)
-        add(fitPhoto(photos[i % photos.size()], FullSizes[i % std::size(FullSizes)], rng), false, fullNeg, thumbNeg);
+        add(fitPhoto(photos[i % photos.size()], FullSizes[i % std::size(FullSizes)], rng), 0, fullNeg, thumbNeg);
     for (int i = 0; i < 15; ++i)
-        add(busyPicture(FullSizes[i % int(std::size(FullSizes))], rng), false, fullNeg, thumbNeg);
+        add(busyPicture(FullSizes[i % int(std::size(FullSizes))], rng), 0, fullNeg, thumbNeg);
     for (const QString &file : shipped)
-        originals.samples.push_back({file, false});
+        originals.samples.push_back({file, false, 0});
     std::printf("pictures made in %.1f s\n\n", double(setup.elapsed()) / 1000.0);
 
     std::printf("%-24s %8s %10s %10s  %s\n", "category", "pictures", "median ms", "p95 ms", "QR found");
@@ -269,6 +286,9 @@ int main(int argc, char *argv[])
         std::printf("%-24s %8d %10.2f %10.2f  %d/%d%s\n", qPrintable(category->name), total, f.median, f.p95,
                     f.found, total, positives ? qPrintable(QStringLiteral(" (%1 %)").arg(100.0 * f.found / total, 0, 'f', 1))
                                               : " (false positives)");
+        if (positives && f.legible < total)
+            std::printf("%-24s %d/%d with modules of %.1f px or more, %d/%d smaller\n", "", f.legibleFound, f.legible,
+                        LegibleModulePx, f.found - f.legibleFound, total - f.legible);
         if (!positives)
             falsePositives += f.found;
         if (category == &thumbNeg && f.median > GoalThumbNegativeMs)
