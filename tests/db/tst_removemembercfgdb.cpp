@@ -339,6 +339,7 @@ void TstRemoveMemberCfgDb::violationRecordUpdate()
     QVERIFY(file.NoSelect(insert, {{":id", 1}, {":wxid", "wxid_u1"}, {":room", kRoom}}));
     QVERIFY(file.NoSelect(insert, {{":id", 2}, {":wxid", "wxid_u1"}, {":room", "other@chatroom"}}));
     QVERIFY(file.NoSelect(insert, {{":id", 3}, {":wxid", ""}, {":room", kRoom}}));
+    QVERIFY(file.NoSelect(insert, {{":id", 4}, {":wxid", "wxid_u1"}, {":room", kRoom}})); // another record
 
     ViolationRecord record;
     record.record_id = 1;
@@ -354,11 +355,11 @@ void TstRemoveMemberCfgDb::violationRecordUpdate()
     record.timestamp = QStringLiteral("2030-01-01 00:00:00.000");
     QVERIFY(db->UpdateViolationRecord(record));
 
-    // Only the row of that member, room and id changes, and only the six updated columns.
+    // Only the row of that member, room and record id changes, and only the six updated columns.
     const QList<QSqlRecord> rows = file.Select(QStringLiteral(
         "SELECT plan_name, nick_name, violation_reason, state, is_white_member, is_black_member, plan_id, timestamp "
         "FROM violation_record ORDER BY record_id"));
-    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.size(), 4);
     QCOMPARE(rows.at(0).value(0).toString(), kPlan);
     QCOMPARE(rows.at(0).value(1).toString(), QStringLiteral("新昵称"));
     QCOMPARE(rows.at(0).value(2).toString(), QStringLiteral("发送二维码"));
@@ -367,7 +368,7 @@ void TstRemoveMemberCfgDb::violationRecordUpdate()
     QCOMPARE(rows.at(0).value(5).toInt(), 1);
     QCOMPARE(rows.at(0).value(6).toInt(), 3);
     QCOMPARE(rows.at(0).value(7).toString(), QStringLiteral("2024-01-02 03:04:05.006"));
-    for (int i : {1, 2}) {
+    for (int i : {1, 2, 3}) {
         QCOMPARE(rows.at(i).value(0).toString(), QStringLiteral("old plan"));
         QCOMPARE(rows.at(i).value(3).toInt(), -1);
     }
