@@ -24,10 +24,9 @@ CEnvelopeReply Open(const IHttpTask &task, QNetworkReply *reply, const QString &
 {
     if (!reply)
         return Failure(transportText);
-    const QByteArray body = reply->readAll();
     if (reply->error() != QNetworkReply::NoError)
         return Failure(transportText);
-    const QJsonObject envelope = QJsonDocument::fromJson(body).object();
+    const QJsonObject envelope = QJsonDocument::fromJson(reply->readAll()).object();
     if (envelope.isEmpty())
         return Failure(QStringLiteral("服务异常！"));
     if (!envelope.contains(kEncData)) {

@@ -1,6 +1,7 @@
 #include "cannedserver.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 CCannedServer::CCannedServer(QObject *parent)
     : QObject(parent)
@@ -57,6 +58,13 @@ void CCannedServer::OnReadyRead(QTcpSocket *socket)
         m_requests.append(request);
         if (m_silent)
             continue;
+        if (m_trickle) {
+            socket->write("HTTP/1.1 200 Canned\r\nContent-Type: application/json\r\nContent-Length: 1000000\r\n\r\n");
+            auto *timer = new QTimer(socket);
+            connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+            timer->start(50);
+            return;
+        }
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(m_status) + " Canned\r\n"
                            "Content-Type: application/json\r\nConnection: close\r\nContent-Length: "
             + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body;

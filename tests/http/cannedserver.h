@@ -31,6 +31,8 @@ public:
     void SetReply(int status, const QByteArray &body);
     // Reads requests but never answers them.
     void SetSilent(bool silent) { m_silent = silent; }
+    // Answers with a long body that arrives one byte every 50 ms and never ends.
+    void SetTrickle(bool trickle) { m_trickle = trickle; }
 
     QList<Request> Requests() const { return m_requests; }
     Request LastRequest() const { return m_requests.isEmpty() ? Request() : m_requests.last(); }
@@ -46,4 +48,5 @@ private:
     int m_status = 200;
     QByteArray m_body;
     bool m_silent = false;
+    bool m_trickle = false;
 };
