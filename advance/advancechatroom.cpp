@@ -17,6 +17,7 @@
 #include <QWriteLocker>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -40,6 +41,22 @@ QString memberRoomName(const QString &roomId, const QString &memberId)
     const QKaRoomMemInfo info = QKaBasic::RoomInfo(roomId).Member(memberId);
     const QString display = info.Field(QKaRoomMemInfo::FieldDisplayName);
     return display.isEmpty() ? info.Field(QKaRoomMemInfo::FieldNickName) : display;
+}
+
+// Local time as the record shows it. The zone offset is looked up once a second per thread:
+// each lookup asks the system for the zone (a file check on some systems), and a zone
+// change always falls on a whole second.
+QString localTimestamp()
+{
+    thread_local qint64 cachedSecond = std::numeric_limits<qint64>::min();
+    thread_local qint64 offsetMs = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = now >= 0 ? now / 1000 : (now - 999) / 1000;
+    if (second != cachedSecond) {
+        offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc()) * 1000;
+        cachedSecond = second;
+    }
+    return QDateTime::fromMSecsSinceEpoch(now + offsetMs, Qt::UTC).toString(QLatin1String(kTimeFormat));
 }
 
 template <typename Container> QStringList sortedIds(const Container &ids)
@@ -135,7 +152,7 @@ GlobalSetting CAdvanceChatRoom::GetGlobalSetting() const
 
 bool CAdvanceChatRoom::IsRoomOwner(const QString &memberId) const
 {
-    return !memberId.isEmpty() && memberId == QKaBasic::RoomInfo(RoomId()).Owner();
+    return QKaBasic::IsRoomOwner(memberId, RoomId());
 }
 
 bool CAdvanceChatRoom::IsRemovedMember(const QString &memberId) const
@@ -224,7 +241,7 @@ void CAdvanceChatRoom::Add2BlackAndMoveout(const QString &memberId, const QStrin
                                                    plan->Punishment(NoticeTimesRemove).warning_time, ownerOrManager);
 
     ViolationRecord record;
-    record.timestamp = QDateTime::currentDateTime().toString(QLatin1String(kTimeFormat));
+    record.timestamp = localTimestamp();
     record.plan_name = planName;
     record.wxid = memberId;
     record.nick_name = nickName;
