@@ -9,6 +9,8 @@
 #include <QNetworkReply>
 #include <QThread>
 
+#include <memory>
+
 namespace {
 QAtomicInt g_pendingAll;
 }
@@ -30,17 +32,13 @@ void CHttpMgr::AddTask(IHttpTask *task)
     if (!task)
         return;
     if (QThread::currentThread() != thread()) {
-        // Hand the task over to the queue's thread; it is sent from there.
+        // Hand the task over to the queue's thread; it is sent from there. Should the queue
+        // be gone before that, the last copy of the call deletes the task.
         task->setParent(nullptr);
         task->moveToThread(thread());
-        QPointer<IHttpTask> guard(task);
+        auto owned = std::make_shared<std::unique_ptr<IHttpTask>>(task);
         QMetaObject::invokeMethod(
-            this,
-            [this, guard] {
-                if (guard)
-                    StartTask(guard.data());
-            },
-            Qt::QueuedConnection);
+            this, [this, owned] { StartTask(owned->release()); }, Qt::QueuedConnection);
         return;
     }
     StartTask(task);

@@ -180,6 +180,38 @@ private slots:
         QVERIFY(CHttpMgr::HasServerSettings());
     }
 
+    // A task driven without a reply still answers once (the queue never does this itself).
+    void missingReplyReachesTheHandler()
+    {
+        int calls = 0;
+        int code = 0;
+        QString message = QStringLiteral("unset");
+        CGetPlanList list;
+        list.SetHandler([&](int c, const QList<CPlanViolationCfg> &, const QString &m) { ++calls, code = c, message = m; });
+        list.HandleReply(nullptr);
+        QCOMPARE(calls, 1);
+        QCOMPARE(code, -1);
+        QCOMPARE(message, QStringLiteral("访问出错"));
+
+        CModifyPlan modify;
+        modify.SetHandler([&](int c, const QString &, const QString &m) { ++calls, code = c, message = m; });
+        modify.HandleReply(nullptr);
+        QCOMPARE(calls, 2);
+        QCOMPARE(message, QString());
+
+        CAddPlan add;
+        add.SetHandler([&](int c, const CPlanViolationCfg &, const QString &) { ++calls, code = c; });
+        add.HandleReply(nullptr);
+        CGetConfigInfo config;
+        config.SetHandler([&](int c, const GlobalSetting &) { ++calls, code = c; });
+        config.HandleReply(nullptr);
+        QCOMPARE(calls, 4);
+        QCOMPARE(code, -1);
+
+        CDeletePlan noHandler; // nothing to call
+        noHandler.HandleReply(nullptr);
+    }
+
     void requestFromAnotherThreadIsAnsweredOnTheQueuesThread()
     {
         RoomRemoveMemberHttpMgr *mgr = RoomRemoveMemberHttpMgr::Instance();
