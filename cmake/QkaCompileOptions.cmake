@@ -7,11 +7,19 @@ if(QKA_SANITIZE)
     add_link_options(-fsanitize=${_qka_san})
 endif()
 
+# ThreadSanitizer builds: tests link first a library that makes Qt's locks and thread-pool
+# hand-offs visible to the sanitizer (tests/tsan/qttsanannotations.cpp).
+if(QKA_SANITIZE MATCHES "thread")
+    add_library(qkatsanqt SHARED ${CMAKE_CURRENT_LIST_DIR}/../tests/tsan/qttsanannotations.cpp)
+    target_link_libraries(qkatsanqt PRIVATE Qt5::Core ${CMAKE_DL_LIBS})
+    set(QKA_TSAN_SUPPORT qkatsanqt)
+endif()
+
 # qka_add_test(NAME SOURCES... LIBS ...): one Qt Test executable registered with CTest.
 function(qka_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE ${QKA_TSAN_SUPPORT} Qt5::Test ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QKA_SOURCE_DIR=${QKA_SOURCE_ROOT};QKA_BINARY_DIR=${CMAKE_BINARY_DIR}"

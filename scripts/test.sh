@@ -23,3 +23,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug "-DQKA_SANITIZE=address;undefined" -DQKA_BUILD_BENCH=OFF
+
+# ThreadSanitizer: only the tests labelled "concurrency" (CTest LABELS), and only the targets
+# they need. Qt is not instrumented: see scripts/tsan.supp and tests/tsan/.
+echo "== build build-tsan"
+cmake -S "$root" -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQKA_SANITIZE=thread -DQKA_BUILD_BENCH=OFF >/dev/null
+mapfile -t tsan_tests < <(cd build-tsan && ctest -L concurrency -N | sed -n 's/^ *Test *#[0-9]*: *//p')
+cmake --build build-tsan --parallel "$jobs" --target "${tsan_tests[@]}"
+echo "== test build-tsan"
+export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp second_deadlock_stack=1"
+(cd build-tsan && ctest --output-on-failure --parallel "$jobs" -L concurrency)

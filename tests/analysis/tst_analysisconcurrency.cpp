@@ -79,6 +79,15 @@ void TstAnalysisConcurrency::manyMessagesOfOneRoomAtOnce()
 
     QThreadPool pool;
     pool.setMaxThreadCount(8);
+    // A reader of the room's state that makes no host call, so that only the room's own
+    // locks order it against the analyses.
+    pool.start(QRunnable::create([&room] {
+        for (int i = 0; i < 4000; ++i) {
+            room.IsRemovedMember(memberId(i % kMembers));
+            room.Plan();
+            room.RoomId();
+        }
+    }));
     for (const QKaRecvMsg &msg : qAsConst(messages)) {
         CAdvanceMsgAnalyzer *analyzer = room.CreateAnalyzer();
         analyzer->SetMsg(msg);
