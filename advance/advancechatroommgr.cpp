@@ -1,0 +1,384 @@
+// Lifecycle, host events, enforcers and their plan snapshots, warnings and the removal queue.
+#include "advance/advancechatroommgr.h"
+
+#include "advance/advancemsganalyzer.h"
+#include "advance/model/modelmetatypes.h"
+
+#include "db/removemembercfgdb.h"
+
+#include "host/qkabasic.h"
+#include "host/qkabasicprivate.h"
+
+#include <QMutexLocker>
+#include <QReadLocker>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QWriteLocker>
+
+namespace {
+
+CAdvanceChatRoomMgr *g_instance = nullptr;
+
+const char kDefaultPlanName[] = "default";
+
+// The first plan (in the hash's order) whose room list holds the room.
+const CPlanViolationCfg *firstPlanHolding(const QHash<QString, CPlanViolationCfg> &plans, const QString &roomId)
+{
+    for (auto it = plans.cbegin(); it != plans.cend(); ++it) {
+        if (it.value().GetRoomList().contains(roomId))
+            return &it.value();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CAdvanceChatRoomMgr *CAdvanceChatRoomMgr::Instance()
+{
+    if (!g_instance)
+        g_instance = new CAdvanceChatRoomMgr();
+    return g_instance;
+}
+
+void CAdvanceChatRoomMgr::Release()
+{
+    CAdvanceChatRoomMgr *mgr = g_instance;
+    g_instance = nullptr;
+    delete mgr;
+}
+
+CAdvanceChatRoomMgr::CAdvanceChatRoomMgr()
+    : QObject(nullptr)
+{
+    RegisterModelMetaTypes();
+    qRegisterMetaType<WarningRecord>("WarningRecord");
+    qRegisterMetaType<ViolationRecord>("ViolationRecord");
+    qRegisterMetaType<QList<WarningRecord>>("QList<WarningRecord>");
+    qRegisterMetaType<EditWarningTimeMode>("EditWarningTimeMode");
+
+    m_msgPool = new QThreadPool(this);
+    m_imagePool = new QThreadPool(this);
+    // Picture checks decode whole files: one at a time.
+    m_imagePool->setMaxThreadCount(1);
+
+    m_removalTimer = new QTimer(this);
+    m_removalTimer->setInterval(kRemovalIntervalMs);
+    connect(m_removalTimer, &QTimer::timeout, this, &CAdvanceChatRoomMgr::OnDealDelRoomTimeOut);
+    m_removalTimer->start();
+}
+
+CAdvanceChatRoomMgr::~CAdvanceChatRoomMgr()
+{
+    Clear();
+}
+
+void CAdvanceChatRoomMgr::Clear()
+{
+    m_msgPool->clear();
+    m_imagePool->clear();
+    // Running analyses use their room: wait for them before the rooms go.
+    m_msgPool->waitForDone();
+    m_imagePool->waitForDone();
+
+    QList<CAdvanceChatRoom *> rooms;
+    {
+        QWriteLocker lock(&m_roomLock);
+        rooms = m_rooms.values();
+        m_rooms.clear();
+    }
+    qDeleteAll(rooms);
+    qDeleteAll(m_pendingImageTasks);
+    m_pendingImageTasks.clear();
+    {
+        QMutexLocker lock(&m_planLock);
+        m_plans.clear();
+        m_recordCache.clear();
+        // The removal queue stays: the server was told these members are removed.
+    }
+    m_snapshots.clear();
+    setGlobalSetting(GlobalSetting());
+    m_removalTimer->stop();
+}
+
+void CAdvanceChatRoomMgr::Start()
+{
+    if (!m_removalTimer->isActive())
+        m_removalTimer->start();
+}
+
+void CAdvanceChatRoomMgr::SetRemovalInterval(int ms)
+{
+    m_removalTimer->setInterval(ms > 0 ? ms : kRemovalIntervalMs);
+}
+
+int CAdvanceChatRoomMgr::RemovalInterval() const
+{
+    return m_removalTimer->interval();
+}
+
+bool CAdvanceChatRoomMgr::IsRemovalTimerActive() const
+{
+    return m_removalTimer->isActive();
+}
+
+QMap<QString, QStringList> CAdvanceChatRoomMgr::RemovalQueue() const
+{
+    QMutexLocker lock(&m_planLock);
+    return m_removalQueue;
+}
+
+bool CAdvanceChatRoomMgr::onOwnThread() const
+{
+    return QThread::currentThread() == thread();
+}
+
+void CAdvanceChatRoomMgr::OnRecvRoomMsg(const QKaRecvMsg &msg)
+{
+    const QString roomId = msg.SendRoomId();
+    if (!IsRoomInPlan(roomId))
+        return;
+    CPlanViolationCfg plan;
+    if (!GetPlanViolationCfgByRoomID(roomId, &plan))
+        return;
+    CAdvanceChatRoom *room = getOrCreateRoom(roomId, &plan);
+    if (!room)
+        return;
+    if (msg.IsSysMsg() || msg.SendUserId().isEmpty())
+        return;
+    if (room->CheckConsecutiveMsg(msg))
+        return;
+
+    CAdvanceMsgAnalyzer *task = room->CreateAnalyzer();
+    task->SetMsg(msg);
+    if (msg.type != QKaRecvMsg::Image) {
+        m_msgPool->start(task, 0);
+        return;
+    }
+    // The room's own snapshot decides, so the task and its check see the same plan.
+    const CAdvanceChatRoom::PlanPtr roomPlan = room->Plan();
+    if (!roomPlan || roomPlan->Rule().qr_code_config == 0) {
+        delete task;
+        return;
+    }
+    if (QKaBasicPrivate::GetImage(msg.image()).isEmpty())
+        m_pendingImageTasks.append(task); // started by OnImageSaved
+    else
+        m_imagePool->start(task);
+}
+
+void CAdvanceChatRoomMgr::OnImageSaved(const QString &url)
+{
+    for (int i = 0; i < m_pendingImageTasks.size();) {
+        if (m_pendingImageTasks.at(i)->Msg().image() == url)
+            m_imagePool->start(m_pendingImageTasks.takeAt(i));
+        else
+            ++i;
+    }
+}
+
+void CAdvanceChatRoomMgr::OnRoomMemChange(const QSet<QString> &memberIds, const QString &roomId, int mode)
+{
+    if (roomId.isEmpty() || mode == 0)
+        return;
+    CPlanViolationCfg plan;
+    CAdvanceChatRoom *room = GetPlanViolationCfgByRoomID(roomId, &plan) ? getOrCreateRoom(roomId, &plan)
+                                                                          : defaultRoomFor(roomId);
+    if (!room)
+        return;
+    if (mode == 1)
+        room->OnMembersJoined(memberIds);
+    else if (mode == 2)
+        room->OnMembersLeft(memberIds);
+}
+
+void CAdvanceChatRoomMgr::OnRoomMemInfo(const QString &roomId, const QHash<QString, QKaRoomMemInfo> &members)
+{
+    CPlanViolationCfg plan;
+    if (!GetPlanViolationCfgByRoomID(roomId, &plan))
+        return;
+    if (CAdvanceChatRoom *room = getOrCreateRoom(roomId, &plan))
+        room->CheckMembersNickName(members);
+}
+
+CAdvanceChatRoom *CAdvanceChatRoomMgr::getOrCreateRoom(const QString &roomId, const CPlanViolationCfg *plan)
+{
+    if (!plan)
+        return defaultRoomFor(roomId);
+    {
+        QReadLocker lock(&m_roomLock);
+        if (CAdvanceChatRoom *room = m_rooms.value(roomId))
+            return room; // it already follows the plans (syncRoomPlans)
+    }
+    // Gathered before the room lock: no two locks at once.
+    const CAdvanceChatRoom::PlanPtr snapshot = snapshotOf(*plan);
+    const QList<WarningRecord> warnings = GetWarningsOfRoom(roomId);
+
+    QWriteLocker lock(&m_roomLock);
+    CAdvanceChatRoom *&slot = m_rooms[roomId];
+    if (!slot) {
+        auto *room = new CAdvanceChatRoom(roomId, this, this);
+        room->SetPlan(snapshot);
+        room->SetWarnings(warnings);
+        connect(room, &CAdvanceChatRoom::SgnEditWarningTimesFromRoom, this,
+                &CAdvanceChatRoomMgr::EditWarningTimesFromRoomSlot);
+        connect(room, &CAdvanceChatRoom::SgnInsertViolationRecordToDb, this,
+                &CAdvanceChatRoomMgr::OnInsertViolationRecordToDbSlot);
+        slot = room;
+    }
+    return slot;
+}
+
+CAdvanceChatRoom *CAdvanceChatRoomMgr::defaultRoomFor(const QString &roomId)
+{
+    if (!m_defaultRoom) {
+        m_defaultRoom = new CAdvanceChatRoom(QString(), this, this);
+        m_defaultRoom->setObjectName(QLatin1String(kDefaultPlanName));
+    }
+    m_defaultRoom->SetRoomId(roomId);
+    return m_defaultRoom;
+}
+
+CAdvanceChatRoom::PlanPtr CAdvanceChatRoomMgr::snapshotOf(const CPlanViolationCfg &plan)
+{
+    auto it = m_snapshots.find(plan.GetPlanName());
+    if (it != m_snapshots.end() && it->source == plan)
+        return it->plan;
+    Snapshot snapshot{plan, CAdvanceChatRoom::PlanPtr::create(plan)};
+    m_snapshots.insert(plan.GetPlanName(), snapshot);
+    return snapshot.plan;
+}
+
+void CAdvanceChatRoomMgr::syncRoomPlans()
+{
+    QHash<QString, CPlanViolationCfg> plans;
+    {
+        QMutexLocker lock(&m_planLock);
+        plans = m_plans;
+    }
+    QList<CAdvanceChatRoom *> rooms;
+    {
+        QReadLocker lock(&m_roomLock);
+        rooms = m_rooms.values();
+    }
+    for (CAdvanceChatRoom *room : qAsConst(rooms)) {
+        const CPlanViolationCfg *plan = firstPlanHolding(plans, room->RoomId());
+        if (!plan)
+            room->ClearPlan();
+        else
+            room->SetPlan(snapshotOf(*plan));
+    }
+    for (auto it = m_snapshots.begin(); it != m_snapshots.end();) {
+        if (!plans.contains(it.key()) || plans.value(it.key()) != it->source)
+            it = m_snapshots.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool CAdvanceChatRoomMgr::HasRoom(const QString &roomId) const
+{
+    QReadLocker lock(&m_roomLock);
+    return m_rooms.contains(roomId);
+}
+
+int CAdvanceChatRoomMgr::RoomCount() const
+{
+    QReadLocker lock(&m_roomLock);
+    return m_rooms.size();
+}
+
+CAdvanceChatRoom::PlanPtr CAdvanceChatRoomMgr::RoomPlan(const QString &roomId) const
+{
+    CAdvanceChatRoom *room = nullptr;
+    {
+        QReadLocker lock(&m_roomLock);
+        room = m_rooms.value(roomId);
+    }
+    return room ? room->Plan() : CAdvanceChatRoom::PlanPtr();
+}
+
+void CAdvanceChatRoomMgr::EditWarningTimesFromRoomSlot(WarningRecord waringRecord, EditWarningTimeMode warningMode)
+{
+    if (!onOwnThread()) {
+        // The database belongs to the GUI thread.
+        QMetaObject::invokeMethod(
+            this, [this, waringRecord, warningMode] { EditWarningTimesFromRoomSlot(waringRecord, warningMode); },
+            Qt::QueuedConnection);
+        return;
+    }
+    CRemoveMemberCfgDb *db = CRemoveMemberCfgDb::Instance();
+    QMutexLocker lock(&m_warningLock);
+    switch (warningMode) {
+    case EditWarningInsert:
+        m_warnings.append(waringRecord);
+        db->InsertWarningRecord(waringRecord);
+        break;
+    case EditWarningUpdate:
+        db->UpdateWarningRecord(waringRecord);
+        for (WarningRecord &entry : m_warnings) {
+            if (entry.IsSameMember(waringRecord)) {
+                entry = waringRecord;
+                break;
+            }
+        }
+        break;
+    case EditWarningDelete:
+        db->DeleteWarningRecord(waringRecord);
+        m_warnings.removeAll(waringRecord);
+        break;
+    }
+}
+
+QList<WarningRecord> CAdvanceChatRoomMgr::GetWarningsOfRoom(const QString &roomId) const
+{
+    QList<WarningRecord> found;
+    if (roomId.isEmpty())
+        return found;
+    QMutexLocker lock(&m_warningLock);
+    for (const WarningRecord &entry : m_warnings) {
+        if (entry.room_id == roomId)
+            found.append(entry);
+    }
+    return found;
+}
+
+QList<WarningRecord> CAdvanceChatRoomMgr::GetWarningList() const
+{
+    QMutexLocker lock(&m_warningLock);
+    return m_warnings;
+}
+
+void CAdvanceChatRoomMgr::queueRemoval(const QString &roomId, const QStringList &memberIds)
+{
+    {
+        QMutexLocker lock(&m_planLock);
+        m_removalQueue.insert(roomId, memberIds);
+    }
+    // Whatever was reported removed gets removed, even after a Clear.
+    Start();
+}
+
+void CAdvanceChatRoomMgr::OnDealDelRoomTimeOut()
+{
+    QString roomId;
+    QStringList members;
+    {
+        QMutexLocker lock(&m_planLock);
+        if (m_removalQueue.isEmpty())
+            return;
+        auto first = m_removalQueue.begin();
+        roomId = first.key();
+        members = first.value();
+        m_removalQueue.erase(first);
+    }
+    const QString joined = members.join(QLatin1Char(';'));
+    QKaBasicPrivate::DelRoomMemberList(roomId, members);
+    QKaBasic::LogInfo(QStringLiteral("CAdvanceChatRoomMgr::OnDealDelRoomTimeOut:roomId = %1, member=%2").arg(roomId, joined));
+    QKaBasicPrivate::AddOPLog(1, QStringLiteral("%1 因【批量踢出】被移除群聊： %2").arg(joined, QKaBasic::NickName(roomId)));
+}
+
+void CAdvanceChatRoomMgr::showTip(const QString &text)
+{
+    QKaBasic::ShowTipMsg(text, 1, nullptr);
+}

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "advance/advancechatroom.h"
+#include "advance/advanceroomowner.h"
+#include "advance/model/editwarningtimemode.h"
+#include "advance/model/globalsetting.h"
+#include "advance/model/planviolationcfg.h"
+#include "advance/model/violationrecord.h"
+#include "advance/model/warningrecord.h"
+
+#include "host/qkarecvmsg.h"
+#include "host/qkaroommeminfo.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QReadWriteLock>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class CAdvanceMsgAnalyzer;
+class QThreadPool;
+class QTimer;
+
+// The process-wide owner of advanced mode: plans, global settings, one enforcer per room of
+// a plan, the analysis pools, the timed removal queue and every server operation of the
+// configuration pages. Lives on the GUI thread; the IAdvanceRoomOwner calls and the lookups
+// are also safe from analysis threads.
+//
+// Locks: the plan lock guards the plans, the record cache and the removal queue; the room
+// lock the room map; the warning lock the warning list; the setting lock the global setting.
+// None is taken while another is held. Rooms hold immutable snapshots of their plan, renewed
+// whenever the plans change.
+class CAdvanceChatRoomMgr : public QObject, public IAdvanceRoomOwner
+{
+    Q_OBJECT
+public:
+    static constexpr int kRemovalIntervalMs = 3000;
+    static constexpr int kMaxKeywordCount = 500;
+    static constexpr int kMaxKeywordBytes = 20;
+
+    static CAdvanceChatRoomMgr *Instance();
+    static void Release();
+
+    // Drops plans, rooms, pending pictures, the record cache and the global setting, and stops
+    // the removal timer. Removals already reported to the server stay queued until Start.
+    void Clear();
+    // (Re)starts the removal timer; InitCfg and InitPlans do it too.
+    void Start();
+    void SetRemovalInterval(int ms);
+    int RemovalInterval() const;
+    bool IsRemovalTimerActive() const;
+    // Rooms waiting for the timer, with their members.
+    QMap<QString, QStringList> RemovalQueue() const;
+
+    // Host events (GUI thread).
+    void OnRecvRoomMsg(const QKaRecvMsg &msg);
+    void OnImageSaved(const QString &url);
+    // mode 1: members joined, 2: members left.
+    void OnRoomMemChange(const QSet<QString> &memberIds, const QString &roomId, int mode);
+    void OnRoomMemInfo(const QString &roomId, const QHash<QString, QKaRoomMemInfo> &members);
+
+    // Loading: InitCfg first, InitPlans once SgnGetCfgFinished arrived.
+    void InitCfg();
+    void InitPlans();
+
+    // Lookups. The plan is copied out; false when no plan lists the room.
+    bool GetPlanViolationCfgByRoomID(const QString &roomId, CPlanViolationCfg *plan) const;
+    QString GetPlanNameByRoomId(const QString &roomId) const;
+    bool IsRoomInPlan(const QString &roomId, QString *planName = nullptr) const;
+    int GetPlanIdByPlanName(const QString &planName) const;
+    QString GetPlanIdTextByPlanName(const QString &planName) const;
+    QString GetPlanNameByPlanIdText(const QString &idText) const;
+    QStringList GetRoomListByPlanName(const QString &planName) const;
+    QStringList GetAllPlansRoomList() const;
+    QStringList GetAllNonEmptyPlansRoomList() const;
+    CPlanViolationCfg GetPlanByName(const QString &planName) const;
+    bool IsPlanOpen(const QString &planName) const;
+    bool IsAutoAddPlan(const QString &planName) const;
+    QHash<QString, CPlanViolationCfg> GetAllPlans() const;
+    GlobalSetting GetGlobalSetting() const override;
+    QList<WarningRecord> GetWarningsOfRoom(const QString &roomId) const;
+    QList<WarningRecord> GetWarningList() const;
+    static int GetMaxKeywordCount() { return kMaxKeywordCount; }
+    static int GetMaxKeywordBytes() { return kMaxKeywordBytes; }
+
+    // The enforcers (GUI thread): whether a room has one, and the plan it enforces now.
+    bool HasRoom(const QString &roomId) const;
+    int RoomCount() const;
+    CAdvanceChatRoom::PlanPtr RoomPlan(const QString &roomId) const;
+    // The shared enforcer of rooms in no plan; null until first needed.
+    CAdvanceChatRoom *DefaultRoom() const { return m_defaultRoom; }
+    int PendingImageTaskCount() const { return m_pendingImageTasks.size(); }
+
+    // Record cache of the record page.
+    QList<ViolationRecord> GetViolationRecordsOfMember(const QString &planName, const QString &roomId,
+                                                       const QString &wxid) const;
+    void UpdateViolationRecord(const ViolationRecord &record);
+
+    // Plan administration: the server first, the plans after its success.
+    void InsertPlan(const QString &planName);
+    bool UpdatePlanName(const QString &oldName, const QString &newName);
+    void DeletePlanByPlanName(const QString &planName);
+    void SetRoomListToPlanByPlanName(const QString &planName, const QStringList &roomIds, bool applyToExisting);
+    void DeleteRoomFromPlan(const QString &roomId, const QString &planIdText);
+    void SaveViolationRuleCfgByPlanName(const QString &planName, const QMap<RemoveMemberType, PunishmentCfg> &punishments,
+                                        const ViolationRuleCfg &rule);
+    void SetViolaTionRuleCfgByPlanName(const QString &planName, const ViolationRuleCfg &rule);
+    void SetGlobalSettingMsg(const GlobalSetting &setting);
+
+    // Violation records, batch removal and relation punishment.
+    void GetViolationRecordList(QString planId, QString roomId, QString wxid, int page, int pageSize, QString keyword,
+                                int status, int reason);
+    void GetViolationRecordDetailList(const QString &planId, const QString &roomId, const QString &wxid);
+    void GetRelationPunishList(QString parentWxid, QString planId, QString roomId, QString wxid, int page,
+                               int pageSize, QString keyword, int status, int reason);
+    void BatchKickRoom(QHash<QString, QStringList> roomMembers, bool addToBlack);
+    void BatchKickOneRoom(const QMap<QString, QStringList> &roomMembers, bool success, int count,
+                          int reasonCode) override;
+    void PostRelationPunish(QString planId, QString roomId, QString wxid, QHash<QString, QString> members,
+                            bool isRoomOwner, bool addToBlack, int isKick);
+    void AddMembersToBlackList(const QString &roomId, const QStringList &memberIds);
+    void AddMembersToWhiteList(const QString &roomId, const QStringList &memberIds);
+
+    // IAdvanceRoomOwner
+    bool PlanOfRoom(const QString &roomId, CPlanViolationCfg *plan) const override;
+    QString PlanNameOfRoom(const QString &roomId) const override;
+
+signals:
+    void SgnGetCfgFinished();
+    void SgnGetPlansFinished();
+    void SgnDeleteRoomFromPlanSuceed(QString strRoomId);
+    void SgnAddPlanSucceed(QString strPlanName);
+    void SgnDeletePlanSucceed(QString strPlanName);
+    void SgnModifyPlanNameSucceed(QString strNewPlanName);
+    void SgnGetRecordListSucceed(QList<ViolationRecord> lists, int pagenum, int recordnum);
+    void SgnGetViolationRecordDetailListSucceed(QList<ViolationRecord> lists);
+    void SgnBatchKickRoomSucceed();
+    void SgnModifyPlanRoomsSucceed(QStringList memberList);
+    void SgnInsertViolationRecordResult(ViolationRecord record);
+    void SgnGetRelationPunishListSucceed(QList<ViolationRecord> lists, QString wxid, QString roomid);
+    void SgnSaveViolationRuleCfgSucceed();
+    void SgnUpdataplanList();
+
+public slots:
+    void EditWarningTimesFromRoomSlot(WarningRecord waringRecord, EditWarningTimeMode warningMode);
+    // Safe from any thread: the request is made on the manager's thread.
+    void OnInsertViolationRecordToDbSlot(const ViolationRecord &recordMsg) override;
+    void OnDealDelRoomTimeOut();
+
+private:
+    CAdvanceChatRoomMgr();
+    ~CAdvanceChatRoomMgr() override;
+
+    bool onOwnThread() const;
+    CAdvanceChatRoom *getOrCreateRoom(const QString &roomId, const CPlanViolationCfg *plan);
+    CAdvanceChatRoom *defaultRoomFor(const QString &roomId);
+    // The shared snapshot of a plan, rebuilt only when the plan changed.
+    CAdvanceChatRoom::PlanPtr snapshotOf(const CPlanViolationCfg &plan);
+    // Gives every room the snapshot of the plan that lists it now (none: no plan).
+    void syncRoomPlans();
+    void queueRemoval(const QString &roomId, const QStringList &memberIds);
+    void setGlobalSetting(const GlobalSetting &setting);
+    static void showTip(const QString &text);
+
+    struct Snapshot
+    {
+        CPlanViolationCfg source;
+        CAdvanceChatRoom::PlanPtr plan;
+    };
+
+    mutable QReadWriteLock m_roomLock;
+    QHash<QString, CPlanViolationCfg> m_plans; // plan lock
+    QHash<QString, CAdvanceChatRoom *> m_rooms; // room lock; owned
+    mutable QMutex m_warningLock;
+    QList<WarningRecord> m_warnings; // warning lock
+    mutable QMutex m_planLock;
+    QThreadPool *m_msgPool = nullptr;
+    QThreadPool *m_imagePool = nullptr;
+    QList<CAdvanceMsgAnalyzer *> m_pendingImageTasks; // GUI thread only; owned
+    QList<ViolationRecord> m_recordCache;            // plan lock
+    mutable QMutex m_settingLock;
+    GlobalSetting m_globalSetting; // setting lock
+    CAdvanceChatRoom *m_defaultRoom = nullptr;
+    QTimer *m_removalTimer = nullptr;
+    QMap<QString, QStringList> m_removalQueue; // plan lock
+    QHash<QString, Snapshot> m_snapshots;      // GUI thread only
+};
