@@ -1,0 +1,102 @@
+// qka-host: the stand-in desktop host. "qka-host replay SCENARIO.json" loads the plug-in,
+// plays the scenario against the simulated platform and prints the journal.
+#include "hostapp/pluginhost.h"
+#include "hostapp/replayoptions.h"
+#include "hostapp/replayrunner.h"
+#include "hostapp/replayscenario.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+namespace {
+constexpr int kExitUsage = 2;
+
+int usageError(const QString &text)
+{
+    std::fprintf(stderr, "qka-host: %s\nTry 'qka-host --help'.\n", qUtf8Printable(text));
+    return kExitUsage;
+}
+
+bool readMs(const QCommandLineParser &parser, const QString &name, int *out)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const int value = parser.value(name).toInt(&ok);
+    if (!ok || value < 0)
+        return false;
+    *out = value;
+    return true;
+}
+}
+
+int main(int argc, char *argv[])
+{
+    // The page is never shown by a replay: no display is needed unless one is asked for.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("qka-host"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Stand-in desktop host of the automatic-removal plug-in.\n"
+        "  replay SCENARIO.json   play a scenario and print the journal of the plug-in's actions"));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("replay"));
+    parser.addPositionalArgument(QStringLiteral("scenario"), QStringLiteral("The scenario file (JSON)."));
+    const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Use this server instead of the embedded one."),
+                                    QStringLiteral("URL"));
+    const QCommandLineOption token(QStringLiteral("token"), QStringLiteral("The account's access token (with --server)."),
+                                   QStringLiteral("TOKEN"));
+    const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("The account's reply key (with --server)."),
+                                 QStringLiteral("KEY"));
+    const QCommandLineOption quiet(QStringLiteral("quiet-ms"),
+                                   QStringLiteral("Stop after nothing happened for this long (default 1000)."),
+                                   QStringLiteral("N"));
+    const QCommandLineOption settle(QStringLiteral("settle-ms"),
+                                    QStringLiteral("After each event, wait until nothing happened for this long "
+                                                   "(default 30; 0 feeds the events back to back)."),
+                                    QStringLiteral("N"));
+    const QCommandLineOption records(QStringLiteral("records"),
+                                     QStringLiteral("Print the violations stored on the server after the journal."));
+    const QCommandLineOption plugin(QStringLiteral("plugin"), QStringLiteral("The plug-in library to load."),
+                                    QStringLiteral("PATH"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Show the embedded server's log."));
+    parser.addOptions({server, token, key, quiet, settle, records, plugin, verbose});
+    parser.process(app);
+
+    const QStringList args = parser.positionalArguments();
+    if (args.isEmpty() || args.constFirst() != QLatin1String("replay"))
+        return usageError(QStringLiteral("unknown or missing command (only \"replay\" exists)"));
+    if (args.size() != 2)
+        return usageError(QStringLiteral("replay needs exactly one scenario file"));
+
+    ReplayOptions options;
+    options.scenarioPath = args.at(1);
+    options.pluginPath = parser.isSet(plugin) ? parser.value(plugin) : CPluginHost::DefaultPluginPath();
+    options.records = parser.isSet(records);
+    options.verbose = parser.isSet(verbose);
+    if (!readMs(parser, quiet.names().constFirst(), &options.quietMs))
+        return usageError(QStringLiteral("--quiet-ms needs a whole number of at least 0"));
+    if (!readMs(parser, settle.names().constFirst(), &options.settleMs))
+        return usageError(QStringLiteral("--settle-ms needs a whole number of at least 0"));
+    if (parser.isSet(server) || parser.isSet(token) || parser.isSet(key)) {
+        if (!parser.isSet(server) || !parser.isSet(token) || !parser.isSet(key))
+            return usageError(QStringLiteral("--server, --token and --key go together"));
+        options.serverUrl = parser.value(server);
+        options.token = parser.value(token);
+        options.key = parser.value(key);
+    }
+
+    CReplayScenario scenario;
+    QString error;
+    if (!scenario.Load(options.scenarioPath, &error)) {
+        std::fprintf(stderr, "qka-host: %s\n", qUtf8Printable(error));
+        return kExitUsage;
+    }
+    CReplayRunner runner(scenario, options);
+    return runner.Run();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "hostapp/replayoptions.h"
+#include "hostapp/replayscenario.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <functional>
+
+class CPluginHost;
+class CReplayServer;
+class CSimPlatform;
+
+// Runs one scenario: world, server, plug-in, events, then the journal on standard output.
+class CReplayRunner : public QObject
+{
+    Q_OBJECT
+public:
+    CReplayRunner(const CReplayScenario &scenario, const ReplayOptions &options, QObject *parent = nullptr);
+
+    // The process exit code: 0 done, 1 the replay could not run.
+    int Run();
+
+private:
+    bool prepare(CReplayServer *server, const QString &dataDir, QString *error);
+    void feed(const ReplayEvent &event, qint64 startMs);
+    // Runs the event loop until nothing happened for quietMs and no request is in flight
+    // (or until timeoutMs passed). False on timeout.
+    bool waitQuiet(int quietMs, int timeoutMs);
+    void runFor(int ms);
+    void markActivity();
+    void printRecords(CReplayServer *server);
+    static void writeOut(const QByteArray &bytes);
+
+    const CReplayScenario m_scenario;
+    const ReplayOptions m_options;
+    CSimPlatform *m_platform = nullptr;
+    QElapsedTimer m_sinceActivity;
+};

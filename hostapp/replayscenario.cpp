@@ -1,0 +1,183 @@
+#include "hostapp/replayscenario.h"
+
+#include "host/simworld.h"
+#include "hostapp/replayeventcheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const QString kPlans = QStringLiteral("plans");
+const QString kName = QStringLiteral("name");
+const QString kRoomWxids = QStringLiteral("room_wxids");
+const QString kGlobalSetting = QStringLiteral("global_setting");
+const QString kAutoAddPlanId = QStringLiteral("AutoAddPlanID");
+const QString kEvents = QStringLiteral("events");
+const QString kKind = QStringLiteral("kind");
+const QString kAt = QStringLiteral("at");
+const QString kRooms = QStringLiteral("rooms");
+constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+
+// The server's global setting with its defaults; the scenario's values replace them.
+QJsonObject defaultGlobalSetting()
+{
+    return {{QStringLiteral("is_insert_black"), 0},
+            {QStringLiteral("url_white"), QString()},
+            {QStringLiteral("app_white"), QString()},
+            {kAutoAddPlanId, QString()},
+            {QStringLiteral("publicwxid_list"), QString()}};
+}
+}
+
+bool CReplayScenario::Load(const QString &path, QString *error)
+{
+    m_path = path;
+    m_baseDir = QFileInfo(path).absolutePath();
+    auto failAt = [this, error](const QString &where) {
+        *error = QStringLiteral("%1: %2").arg(m_path, where);
+        return false;
+    };
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failAt(QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    if (file.size() > kMaxFileBytes)
+        return failAt(QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes));
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return failAt(QStringLiteral("not JSON: %1 at offset %2").arg(parseError.errorString()).arg(parseError.offset));
+    if (!doc.isObject())
+        return failAt(QStringLiteral("not a JSON object"));
+    m_root = doc.object();
+
+    QString worldError;
+    CSimWorld world;
+    if (!CSimWorld::fromJson(m_root, &world, &worldError))
+        return failAt(worldError);
+    m_accountId = world.account.WxId();
+
+    QString where;
+    if (!readPlans(&where) || !readGlobalSetting(&where) || !readEvents(&where))
+        return failAt(where);
+    return true;
+}
+
+QString CReplayScenario::ResolveFile(const QString &relative) const
+{
+    return QFileInfo(QDir(m_baseDir), relative).absoluteFilePath();
+}
+
+bool CReplayScenario::readPlans(QString *error)
+{
+    m_plans.clear();
+    if (!m_root.contains(kPlans))
+        return true;
+    if (!m_root.value(kPlans).isArray()) {
+        *error = QStringLiteral("plans: must be an array");
+        return false;
+    }
+    const QJsonArray plans = m_root.value(kPlans).toArray();
+    QSet<QString> names;
+    for (int i = 0; i < plans.size(); ++i) {
+        const QJsonObject plan = plans.at(i).toObject();
+        const QJsonValue name = plan.value(kName);
+        if (!plans.at(i).isObject() || !name.isString() || name.toString().trimmed().isEmpty()) {
+            *error = QStringLiteral("plans[%1].name: missing or empty").arg(i);
+            return false;
+        }
+        if (names.contains(name.toString())) {
+            *error = QStringLiteral("plans[%1].name: duplicate plan name %2").arg(i).arg(name.toString());
+            return false;
+        }
+        if (plan.contains(kRoomWxids) && !plan.value(kRoomWxids).isString()) {
+            *error = QStringLiteral("plans[%1].room_wxids: must be a string").arg(i);
+            return false;
+        }
+        names.insert(name.toString());
+        m_plans.append(plan);
+    }
+    return true;
+}
+
+bool CReplayScenario::readGlobalSetting(QString *error)
+{
+    m_globalSetting = defaultGlobalSetting();
+    m_autoAddPlanName.clear();
+    if (!m_root.contains(kGlobalSetting))
+        return true;
+    if (!m_root.value(kGlobalSetting).isObject()) {
+        *error = QStringLiteral("global_setting: must be an object");
+        return false;
+    }
+    const QJsonObject given = m_root.value(kGlobalSetting).toObject();
+    for (auto it = given.begin(); it != given.end(); ++it)
+        m_globalSetting.insert(it.key(), it.value());
+    const QJsonValue autoAdd = m_globalSetting.value(kAutoAddPlanId);
+    if (!autoAdd.isString()) {
+        *error = QStringLiteral("global_setting.AutoAddPlanID: must be a string");
+        return false;
+    }
+    if (autoAdd.toString().startsWith(QLatin1Char('@'))) {
+        m_autoAddPlanName = autoAdd.toString().mid(1);
+        const bool known = std::any_of(m_plans.cbegin(), m_plans.cend(), [this](const QJsonObject &plan) {
+            return plan.value(kName).toString() == m_autoAddPlanName;
+        });
+        if (!known) {
+            *error = QStringLiteral("global_setting.AutoAddPlanID: no plan named %1").arg(m_autoAddPlanName);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CReplayScenario::readEvents(QString *error)
+{
+    m_events.clear();
+    if (!m_root.value(kEvents).isArray()) {
+        *error = QStringLiteral("events: missing or not an array");
+        return false;
+    }
+    const QJsonArray events = m_root.value(kEvents).toArray();
+    CReplayEventCheck check(m_accountId, m_root.value(kRooms).toArray());
+    qint64 lastAt = 0;
+    for (int i = 0; i < events.size(); ++i) {
+        auto failField = [error, i](const QString &field, const QString &text) {
+            *error = QStringLiteral("events[%1].%2: %3").arg(i).arg(field, text);
+            return false;
+        };
+        if (!events.at(i).isObject())
+            return failField(kKind, QStringLiteral("the event is not an object"));
+        ReplayEvent event;
+        event.index = i;
+        event.fields = events.at(i).toObject();
+        const QJsonValue kind = event.fields.value(kKind);
+        if (!kind.isString())
+            return failField(kKind, QStringLiteral("missing or not a string"));
+        event.kind = kind.toString();
+        if (!CReplayEventCheck::Kinds().contains(event.kind))
+            return failField(kKind, QStringLiteral("unknown kind \"%1\"").arg(event.kind));
+        // A missing time keeps the previous event's, so messages never go back in time by accident.
+        event.at = lastAt;
+        if (event.fields.contains(kAt)) {
+            const QJsonValue at = event.fields.value(kAt);
+            const double d = at.toDouble(-1);
+            if (!at.isDouble() || d < 0 || d != std::floor(d) || d > 1e12)
+                return failField(kAt, QStringLiteral("must be a whole number of milliseconds of at least 0"));
+            event.at = static_cast<qint64>(d);
+        }
+        lastAt = event.at;
+        QString field;
+        QString text;
+        if (!check.Check(event, m_baseDir, &field, &text))
+            return failField(field, text);
+        m_events.append(event);
+    }
+    return true;
+}
