@@ -128,6 +128,12 @@ QMap<QString, QStringList> CAdvanceChatRoomMgr::RemovalQueue() const
     return m_removalQueue;
 }
 
+bool CAdvanceChatRoomMgr::WaitForAnalyses(int msecs)
+{
+    const bool msgsDone = m_msgPool->waitForDone(msecs);
+    return m_imagePool->waitForDone(msecs) && msgsDone;
+}
+
 bool CAdvanceChatRoomMgr::onOwnThread() const
 {
     return QThread::currentThread() == thread();

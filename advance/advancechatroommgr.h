@@ -94,6 +94,8 @@ public:
     // The shared enforcer of rooms in no plan; null until first needed.
     CAdvanceChatRoom *DefaultRoom() const { return m_defaultRoom; }
     int PendingImageTaskCount() const { return m_pendingImageTasks.size(); }
+    // Blocks until the analyses started so far have run; false on timeout.
+    bool WaitForAnalyses(int msecs = -1);
 
     // Record cache of the record page.
     QList<ViolationRecord> GetViolationRecordsOfMember(const QString &planName, const QString &roomId,

@@ -1,0 +1,482 @@
+// Loading and administration of plans and settings through the manager against the real server.
+#include "mgrfixture.h"
+#include "advance/model/planjson.h"
+
+#include <QtTest>
+
+using namespace MgrFixture;
+
+namespace {
+
+// Every signal of the manager, by name, in the order emitted.
+class CSignalLog : public QObject
+{
+public:
+    explicit CSignalLog(CAdvanceChatRoomMgr *mgr)
+    {
+        const QMetaObject *meta = mgr->metaObject();
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() != QMetaMethod::Signal)
+                continue;
+            auto *spy = new QSignalSpy(mgr, ("2" + method.methodSignature()).constData());
+            m_spies.append(qMakePair(QString::fromLatin1(method.name()), spy));
+        }
+    }
+    ~CSignalLog() override
+    {
+        for (auto &entry : m_spies)
+            delete entry.second;
+    }
+    // Names of the signals that fired, each as often as it fired.
+    QStringList Fired() const
+    {
+        QStringList names;
+        for (const auto &entry : m_spies) {
+            for (int i = 0; i < entry.second->count(); ++i)
+                names << entry.first;
+        }
+        names.sort();
+        return names;
+    }
+    QList<QVariant> Args(const QString &name) const
+    {
+        for (const auto &entry : m_spies) {
+            if (entry.first == name && !entry.second->isEmpty())
+                return entry.second->last();
+        }
+        return {};
+    }
+
+private:
+    QList<QPair<QString, QSignalSpy *>> m_spies;
+};
+
+QList<CPlanViolationCfg> serverPlans()
+{
+    QList<CPlanViolationCfg> plans;
+    http()->GetPlanList([&](int, const QList<CPlanViolationCfg> &list, const QString &) { plans = list; });
+    HttpWait::Idle(http());
+    return plans;
+}
+
+CPlanViolationCfg serverPlan(const QString &name)
+{
+    const QList<CPlanViolationCfg> plans = serverPlans();
+    for (const CPlanViolationCfg &plan : plans) {
+        if (plan.GetPlanName() == name)
+            return plan;
+    }
+    return CPlanViolationCfg();
+}
+
+// Plans compared in the wire form (modes 1 and 5 carry no warning count there).
+QJsonObject wire(const CPlanViolationCfg &plan)
+{
+    return PlanJson::ServerEntryJson(plan);
+}
+
+GlobalSetting serverSetting()
+{
+    GlobalSetting setting;
+    http()->GetConfigInfo([&](int, const GlobalSetting &s) { setting = s; });
+    HttpWait::Idle(http());
+    return setting;
+}
+
+PunishmentMap removeOn(const QString &keywords)
+{
+    return PunishmentMap{{OnlyRemove, keywordPunishment(keywords)}};
+}
+
+} // namespace
+
+class TstAdvanceChatRoomMgrPlans : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void loadingSettingsAndPlans();
+    void insertPlan();
+    void renamePlan();
+    void renameRefusedWithoutNames();
+    void renameOfUnknownPlanAddsNoEntry();
+    void deletePlan();
+    void deletingTheAutoAddPlanClearsTheSetting();
+    void setRooms();
+    void setRoomsOfUnknownPlanCreatesIt();
+    void deleteRoomListedTwice();
+    void saveRulesReachesTheRooms();
+    void changeRule();
+    void changeRuleOfUnknownPlanAddsNoEntry();
+    void saveGlobalSetting();
+
+    void failuresChangeNothing_data();
+    void failuresChangeNothing();
+
+private:
+    CMgrEnv m_env;
+};
+
+void TstAdvanceChatRoomMgrPlans::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_env.SetUp(&error), qPrintable(error));
+}
+
+void TstAdvanceChatRoomMgrPlans::init()
+{
+    QVERIFY(m_env.Mend());
+    QString error;
+    QVERIFY2(m_env.Reset(&error), qPrintable(error));
+    mgr()->SetGlobalSettingMsg(GlobalSetting());
+    QVERIFY(settle());
+}
+
+void TstAdvanceChatRoomMgrPlans::cleanupTestCase()
+{
+    settle();
+    CAdvanceChatRoomMgr::Release();
+    RoomRemoveMemberHttpMgr::Release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TstAdvanceChatRoomMgrPlans::loadingSettingsAndPlans()
+{
+    GlobalSetting setting;
+    setting.is_insert_black = 1;
+    setting.url_white = "a.example";
+    mgr()->SetGlobalSettingMsg(setting);
+    QVERIFY(addPlan("L-server", {kRoom1}, removeOn("词")));
+    QVERIFY(addPlan("L-other", {kRoom2}));
+    mgr()->Clear();
+    QCOMPARE(mgr()->GetGlobalSetting(), GlobalSetting());
+    QVERIFY(mgr()->GetAllPlans().isEmpty());
+
+    CSignalLog log(mgr());
+    mgr()->InitCfg();
+    QVERIFY(settle());
+    QCOMPARE(log.Fired(), QStringList{"SgnGetCfgFinished"});
+    QCOMPARE(mgr()->GetGlobalSetting(), setting);
+
+    mgr()->InitPlans();
+    QVERIFY(settle());
+    QCOMPARE(log.Fired(), (QStringList{"SgnGetCfgFinished", "SgnGetPlansFinished"}));
+    QCOMPARE(mgr()->GetAllPlans().size(), 2);
+    QCOMPARE(wire(mgr()->GetPlanByName("L-server")), wire(serverPlan("L-server")));
+    QCOMPARE(mgr()->GetRoomListByPlanName("L-server"), QStringList{kRoom1});
+    QVERIFY(mgr()->IsPlanOpen("L-server"));
+    QVERIFY(!mgr()->IsPlanOpen("L-other"));
+    QCOMPARE(mgr()->GetPlanNameByPlanIdText(mgr()->GetPlanIdTextByPlanName("L-other")), QStringLiteral("L-other"));
+    QStringList all = mgr()->GetAllPlansRoomList();
+    all.sort();
+    QCOMPARE(all, (QStringList{kRoom1, kRoom2}));
+    QCOMPARE(mgr()->GetAllNonEmptyPlansRoomList().size(), 2);
+    QCOMPARE(mgr()->GetPlanIdByPlanName(QString()), 0);
+    QCOMPARE(mgr()->GetPlanIdTextByPlanName("nope"), QString());
+    QCOMPARE(wire(mgr()->GetPlanByName("nope")), wire(CPlanViolationCfg()));
+    QCOMPARE(CAdvanceChatRoomMgr::GetMaxKeywordCount(), 500);
+    QCOMPARE(CAdvanceChatRoomMgr::GetMaxKeywordBytes(), 20);
+
+    // Loading again overwrites what the server lists (the rooms see it) and keeps the rest.
+    mgr()->OnRoomMemInfo(kRoom1, {});
+    QCOMPARE(mgr()->RoomPlan(kRoom1)->RoomList(), QStringList{kRoom1});
+    int code = -1;
+    const int serverId = mgr()->GetPlanIdByPlanName("L-server");
+    http()->ModifyPlan(PlanJson::ToText(PlanJson::RoomsJson(serverId, {kRoom1, kRoom3})),
+                       [&](int c, const QString &, const QString &) { code = c; });
+    http()->DeletePlan(mgr()->GetPlanIdByPlanName("L-other"), [](int, int, const QString &) {});
+    QVERIFY(HttpWait::Idle(http()));
+    QCOMPARE(code, 0);
+    mgr()->InitPlans();
+    QVERIFY(settle());
+    QCOMPARE(mgr()->GetRoomListByPlanName("L-server"), (QStringList{kRoom1, kRoom3}));
+    QCOMPARE(mgr()->RoomPlan(kRoom1)->RoomList(), (QStringList{kRoom1, kRoom3}));
+    QVERIFY(mgr()->GetAllPlans().contains("L-other"));
+}
+
+void TstAdvanceChatRoomMgrPlans::insertPlan()
+{
+    CSignalLog log(mgr());
+    mgr()->InsertPlan("I-plan");
+    QVERIFY(settle());
+    QCOMPARE(log.Fired(), QStringList{"SgnAddPlanSucceed"});
+    QCOMPARE(log.Args("SgnAddPlanSucceed").value(0).toString(), QStringLiteral("I-plan"));
+    const CPlanViolationCfg stored = mgr()->GetPlanByName("I-plan");
+    QVERIFY(stored.GetPlanId() > 0);
+    QCOMPARE(wire(stored), wire(serverPlan("I-plan")));
+
+    // The server refuses a second plan of that name: nothing changes, the reason is shown.
+    mgr()->InsertPlan("I-plan");
+    QVERIFY(settle());
+    QCOMPARE(log.Fired(), QStringList{"SgnAddPlanSucceed"});
+    QCOMPARE(mgr()->GetPlanByName("I-plan"), stored);
+    QCOMPARE(tips().size(), 1);
+    QVERIFY(!tips().first().isEmpty());
+}
+
+void TstAdvanceChatRoomMgrPlans::renamePlan()
+{
+    QVERIFY(addPlan("R-old", {kRoom1, kRoom2}, removeOn("词")));
+    const CPlanViolationCfg before = mgr()->GetPlanByName("R-old");
+    CSignalLog log(mgr());
+    QVERIFY(mgr()->UpdatePlanName("R-old", "R-new"));
+    QVERIFY(settle());
+    QCOMPARE(log.Fired(), QStringList{"SgnModifyPlanNameSucceed"});
+    QCOMPARE(log.Args("SgnModifyPlanNameSucceed").value(0).toString(), QStringLiteral("R-new"));
+    QVERIFY(!mgr()->GetAllPlans().contains("R-old"));
+    CPlanViolationCfg expected = before;
+    expected.SetPlanName("R-new");
+    QCOMPARE(mgr()->GetPlanByName("R-new"), expected);
+    QCOMPARE(serverPlan("R-new").GetPlanId(), before.GetPlanId());
+}
+
+void TstAdvanceChatRoomMgrPlans::renameRefusedWithoutNames()
+{
+    QVERIFY(addPlan("E-plan", {kRoom1}));
+    QVERIFY(!mgr()->UpdatePlanName("E-plan", QString()));
+    QVERIFY(!mgr()->UpdatePlanName(QString(), "E-new"));
+    QCOMPARE(http()->PendingTaskCount(), 0);
+    QVERIFY(mgr()->GetAllPlans().contains("E-plan"));
+}
+
+void TstAdvanceChatRoomMgrPlans::renameOfUnknownPlanAddsNoEntry()
+{
+    CSignalLog log(mgr());
+    QVERIFY(mgr()->UpdatePlanName("U-none", "U-new"));
+    QVERIFY(settle());
+    QVERIFY(log.Fired().isEmpty());
+    QVERIFY(mgr()->GetAllPlans().isEmpty());
+    QCOMPARE(tips().size(), 1);
+}
+
+void TstAdvanceChatRoomMgrPlans::deletePlan()
+{
+    QVERIFY(addPlan("D-plan", {kRoom1}, removeOn("词")));
+    QVERIFY(addPlan("D-keep", {kRoom2}));
+    mgr()->OnRoomMemInfo(kRoom1, {});
+    CSignalLog log(mgr());
+    mgr()->DeletePlanByPlanName("D-plan");
+    QVERIFY(settle());
+    QCOMPARE(log.Fired(), QStringList{"SgnDeletePlanSucceed"});
+    QCOMPARE(log.Args("SgnDeletePlanSucceed").value(0).toString(), QStringLiteral("D-plan"));
+    QCOMPARE(mgr()->GetAllPlans().keys(), QStringList{"D-keep"});
+    QCOMPARE(serverPlans().size(), 1);
+    QVERIFY(!mgr()->RoomPlan(kRoom1));
+
+    // Unknown and empty names send nothing.
+    mgr()->DeletePlanByPlanName("D-plan");
+    mgr()->DeletePlanByPlanName(QString());
+    QCOMPARE(http()->PendingTaskCount(), 0);
+}
+
+void TstAdvanceChatRoomMgrPlans::deletingTheAutoAddPlanClearsTheSetting()
+{
+    QVERIFY(addPlan("A-auto", {kRoom1}));
+    GlobalSetting setting;
+    setting.AutoAddPlanID = mgr()->GetPlanIdTextByPlanName("A-auto");
+    setting.app_white = "wx1";
+    mgr()->SetGlobalSettingMsg(setting);
+    QVERIFY(settle());
+    QVERIFY(mgr()->IsAutoAddPlan("A-auto"));
+
+    CSignalLog log(mgr());
+    mgr()->DeletePlanByPlanName("A-auto");
+    QVERIFY(settle());
+    QCOMPARE(log.Fired(), (QStringList{"SgnDeletePlanSucceed", "SgnUpdataplanList"}));
+    GlobalSetting cleared = setting;
+    cleared.AutoAddPlanID.clear();
+    QCOMPARE(mgr()->GetGlobalSetting(), cleared);
+    QCOMPARE(serverSetting(), cleared);
+}
+
+void TstAdvanceChatRoomMgrPlans::setRooms()
+{
+    QVERIFY(addPlan("S-plan", {kRoom1}));
+    QStringList order;
+    connect(mgr(), &CAdvanceChatRoomMgr::SgnModifyPlanRoomsSucceed, this, [&] { order << "rooms"; });
+    connect(mgr(), &CAdvanceChatRoomMgr::SgnUpdataplanList, this, [&] { order << "list"; });
+    CSignalLog log(mgr());
+    mgr()->SetRoomListToPlanByPlanName("S-plan", {kRoom2, kRoom3}, true);
+    QVERIFY(settle());
+    QCOMPARE(order, (QStringList{"rooms", "list"}));
+    QCOMPARE(log.Args("SgnModifyPlanRoomsSucceed").value(0).toStringList(), (QStringList{kRoom2, kRoom3}));
+    QCOMPARE(mgr()->GetRoomListByPlanName("S-plan"), (QStringList{kRoom2, kRoom3}));
+    QCOMPARE(serverPlan("S-plan").GetRoomList(), (QStringList{kRoom2, kRoom3}));
+
+    // Not applied to an existing plan: nothing is sent or emitted.
+    mgr()->SetRoomListToPlanByPlanName("S-plan", {kRoom4}, false);
+    mgr()->SetRoomListToPlanByPlanName(QString(), {kRoom4}, true);
+    QCOMPARE(http()->PendingTaskCount(), 0);
+    QCOMPARE(order.size(), 2);
+    disconnect(mgr(), nullptr, this, nullptr);
+}
+
+void TstAdvanceChatRoomMgrPlans::setRoomsOfUnknownPlanCreatesIt()
+{
+    CSignalLog log(mgr());
+    mgr()->SetRoomListToPlanByPlanName("N-plan", {kRoom1, kRoom2}, false);
+    QVERIFY(settle());
+    QVERIFY(log.Fired().isEmpty());
+    const CPlanViolationCfg stored = mgr()->GetPlanByName("N-plan");
+    QVERIFY(stored.GetPlanId() > 0);
+    QCOMPARE(stored.GetRoomList(), (QStringList{kRoom1, kRoom2}));
+    QCOMPARE(wire(serverPlan("N-plan")), wire(stored));
+}
+
+void TstAdvanceChatRoomMgrPlans::deleteRoomListedTwice()
+{
+    QVERIFY(addPlan("T-plan", {kRoom1, kRoom2, kRoom1}));
+    QCOMPARE(mgr()->GetRoomListByPlanName("T-plan"), (QStringList{kRoom1, kRoom2, kRoom1}));
+    mgr()->OnRoomMemInfo(kRoom1, {});
+    CSignalLog log(mgr());
+    mgr()->DeleteRoomFromPlan(kRoom1, mgr()->GetPlanIdTextByPlanName("T-plan"));
+    QVERIFY(settle());
+    QCOMPARE(log.Fired(), QStringList{"SgnDeleteRoomFromPlanSuceed"});
+    QCOMPARE(log.Args("SgnDeleteRoomFromPlanSuceed").value(0).toString(), kRoom1);
+    QCOMPARE(mgr()->GetRoomListByPlanName("T-plan"), QStringList{kRoom2});
+    QVERIFY(!serverPlan("T-plan").GetRoomList().contains(kRoom1));
+    QVERIFY(!mgr()->RoomPlan(kRoom1));
+}
+
+void TstAdvanceChatRoomMgrPlans::saveRulesReachesTheRooms()
+{
+    QVERIFY(addPlan("V-plan", {kRoom1, kRoom2}));
+    mgr()->OnRecvRoomMsg(text(kRoom1, "wxid_u1", "违规词"));
+    mgr()->OnRecvRoomMsg(text(kRoom2, "wxid_u1", "违规词"));
+    QVERIFY(settle());
+    QVERIFY(journal()->entries("DelRoomMember").isEmpty());
+
+    ViolationRuleCfg rule;
+    rule.video_config = 4;
+    QStringList order;
+    connect(mgr(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed, this, [&] { order << "saved"; });
+    connect(mgr(), &CAdvanceChatRoomMgr::SgnUpdataplanList, this, [&] { order << "list"; });
+    mgr()->SaveViolationRuleCfgByPlanName("V-plan", removeOn("违规词"), rule);
+    QVERIFY(settle());
+    QCOMPARE(order, (QStringList{"saved", "list"}));
+    disconnect(mgr(), nullptr, this, nullptr);
+    const CPlanViolationCfg stored = mgr()->GetPlanByName("V-plan");
+    QCOMPARE(stored.GetViolationRuleCfg(), rule);
+    QCOMPARE(stored.GetPunishment(OnlyRemove), keywordPunishment("违规词"));
+    QCOMPARE(wire(serverPlan("V-plan")), wire(stored));
+
+    // The next message of either room is judged by the new rules.
+    mgr()->OnRecvRoomMsg(text(kRoom1, "wxid_u1", "违规词"));
+    mgr()->OnRecvRoomMsg(text(kRoom2, "wxid_u2", "违规词"));
+    QVERIFY(settle());
+    QStringList removed;
+    for (const QJsonObject &entry : journal()->entries("DelRoomMember"))
+        removed << entry.value("room").toString() + "/" + entry.value("member").toString();
+    removed.sort();
+    QCOMPARE(removed, (QStringList{kRoom1 + "/wxid_u1", kRoom2 + "/wxid_u2"}));
+
+    // Unknown and empty names send nothing.
+    mgr()->SaveViolationRuleCfgByPlanName("nope", {}, rule);
+    mgr()->SaveViolationRuleCfgByPlanName(QString(), {}, rule);
+    QCOMPARE(http()->PendingTaskCount(), 0);
+}
+
+void TstAdvanceChatRoomMgrPlans::changeRule()
+{
+    QVERIFY(addPlan("C-plan", {kRoom1}, removeOn("词")));
+    ViolationRuleCfg rule;
+    rule.share_card_config = 2;
+    rule.sendSec = 5;
+    CSignalLog log(mgr());
+    mgr()->SetViolaTionRuleCfgByPlanName("C-plan", rule);
+    QVERIFY(settle());
+    QCOMPARE(log.Fired(), QStringList{"SgnUpdataplanList"});
+    QCOMPARE(mgr()->GetPlanByName("C-plan").GetViolationRuleCfg(), rule);
+    QCOMPARE(mgr()->GetPlanByName("C-plan").GetPunishment(OnlyRemove), keywordPunishment("词"));
+    QCOMPARE(serverPlan("C-plan").GetViolationRuleCfg(), rule);
+}
+
+void TstAdvanceChatRoomMgrPlans::changeRuleOfUnknownPlanAddsNoEntry()
+{
+    CSignalLog log(mgr());
+    mgr()->SetViolaTionRuleCfgByPlanName("X-none", ViolationRuleCfg());
+    QVERIFY(settle());
+    QVERIFY(log.Fired().isEmpty());
+    QVERIFY(mgr()->GetAllPlans().isEmpty());
+    QCOMPARE(tips().size(), 1);
+}
+
+void TstAdvanceChatRoomMgrPlans::saveGlobalSetting()
+{
+    GlobalSetting setting;
+    setting.is_insert_black = 1;
+    setting.publicwxid_list = "gh_1";
+    CSignalLog log(mgr());
+    mgr()->SetGlobalSettingMsg(setting);
+    QCOMPARE(mgr()->GetGlobalSetting(), GlobalSetting()); // not before the server confirmed
+    QVERIFY(settle());
+    QCOMPARE(log.Fired(), QStringList{"SgnUpdataplanList"});
+    QCOMPARE(mgr()->GetGlobalSetting(), setting);
+    QCOMPARE(serverSetting(), setting);
+}
+
+void TstAdvanceChatRoomMgrPlans::failuresChangeNothing_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("tipPrefix");
+    QTest::newRow("config") << "config" << QStringLiteral("获取自动踢人配置信息失败，请稍后重试");
+    QTest::newRow("plans") << "plans" << QStringLiteral("获取自动踢人方案列表失败，");
+    QTest::newRow("insert") << "insert" << QString();
+    QTest::newRow("rename") << "rename" << QString();
+    QTest::newRow("delete") << "delete" << QStringLiteral("方案删除失败，");
+    QTest::newRow("rooms") << "rooms" << QString();
+    QTest::newRow("rooms of a new plan") << "newrooms" << QString();
+    QTest::newRow("delete room") << "delroom" << QStringLiteral("群删除失败，");
+    QTest::newRow("save rules") << "save" << QStringLiteral("保存配置信息失败，");
+    QTest::newRow("change rule") << "rule" << QString();
+    QTest::newRow("global setting") << "global" << QStringLiteral("上传配置信息失败，");
+}
+
+void TstAdvanceChatRoomMgrPlans::failuresChangeNothing()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, tipPrefix);
+    QVERIFY(addPlan("F-plan", {kRoom1, kRoom2}, removeOn("词")));
+    GlobalSetting setting;
+    setting.url_white = "kept.example";
+    mgr()->SetGlobalSettingMsg(setting);
+    QVERIFY(settle());
+    mgr()->OnRoomMemInfo(kRoom1, {});
+    const QHash<QString, CPlanViolationCfg> plans = mgr()->GetAllPlans();
+    const CAdvanceChatRoom::PlanPtr roomPlan = mgr()->RoomPlan(kRoom1);
+    QVERIFY(roomPlan);
+    const QString idText = mgr()->GetPlanIdTextByPlanName("F-plan");
+
+    QVERIFY(m_env.Break());
+    CSignalLog log(mgr());
+    ViolationRuleCfg rule;
+    rule.video_config = 1;
+    if (operation == "config") mgr()->InitCfg();
+    else if (operation == "plans") mgr()->InitPlans();
+    else if (operation == "insert") mgr()->InsertPlan("F-new");
+    else if (operation == "rename") QVERIFY(mgr()->UpdatePlanName("F-plan", "F-new"));
+    else if (operation == "delete") mgr()->DeletePlanByPlanName("F-plan");
+    else if (operation == "rooms") mgr()->SetRoomListToPlanByPlanName("F-plan", {kRoom3}, true);
+    else if (operation == "newrooms") mgr()->SetRoomListToPlanByPlanName("F-new", {kRoom3}, true);
+    else if (operation == "delroom") mgr()->DeleteRoomFromPlan(kRoom1, idText);
+    else if (operation == "save") mgr()->SaveViolationRuleCfgByPlanName("F-plan", removeOn("新词"), rule);
+    else if (operation == "rule") mgr()->SetViolaTionRuleCfgByPlanName("F-plan", rule);
+    else if (operation == "global") mgr()->SetGlobalSettingMsg(GlobalSetting());
+    QVERIFY(settle());
+    QVERIFY(m_env.Mend());
+
+    QVERIFY2(log.Fired().isEmpty(), qPrintable(log.Fired().join(',')));
+    QCOMPARE(mgr()->GetAllPlans(), plans);
+    QCOMPARE(mgr()->GetGlobalSetting(), setting);
+    QCOMPARE(mgr()->RoomPlan(kRoom1), roomPlan);
+    QCOMPARE(tips().size(), 1);
+    // Without a prefix the tip is the request's own message (empty for transport failures).
+    QVERIFY2(tips().first().startsWith(tipPrefix), qPrintable(tips().first()));
+}
+
+QTEST_GUILESS_MAIN(TstAdvanceChatRoomMgrPlans)
+#include "tst_advancechatroommgrplans.moc"
