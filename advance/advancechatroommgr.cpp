@@ -75,6 +75,7 @@ CAdvanceChatRoomMgr::~CAdvanceChatRoomMgr()
 
 void CAdvanceChatRoomMgr::Clear()
 {
+    ++m_generation;
     m_msgPool->clear();
     m_imagePool->clear();
     // Running analyses use their room: wait for them before the rooms go.

@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QReadWriteLock>
 #include <QSet>
 #include <QString>
@@ -168,6 +169,22 @@ private:
     void setGlobalSetting(const GlobalSetting &setting);
     static void showTip(const QString &text);
 
+    // A plan reply handler's hold on the manager: null once the manager is gone, or cleared
+    // since the request was made (a late answer must not refill a cleared manager).
+    class CReplyGuard
+    {
+    public:
+        explicit CReplyGuard(CAdvanceChatRoomMgr *mgr) : m_mgr(mgr), m_generation(mgr->m_generation) {}
+        CAdvanceChatRoomMgr *get() const
+        {
+            return m_mgr && m_mgr->m_generation == m_generation ? m_mgr.data() : nullptr;
+        }
+
+    private:
+        QPointer<CAdvanceChatRoomMgr> m_mgr;
+        quint64 m_generation;
+    };
+
     struct Snapshot
     {
         CPlanViolationCfg source;
@@ -190,4 +207,5 @@ private:
     QTimer *m_removalTimer = nullptr;
     QMap<QString, QStringList> m_removalQueue; // plan lock
     QHash<QString, Snapshot> m_snapshots;      // GUI thread only
+    quint64 m_generation = 0;                  // GUI thread only; counts Clear calls
 };

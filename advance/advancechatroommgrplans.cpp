@@ -9,7 +9,6 @@
 #include "host/qkabasic.h"
 
 #include <QMutexLocker>
-#include <QPointer>
 
 namespace {
 
@@ -18,13 +17,30 @@ RoomRemoveMemberHttpMgr *http()
     return RoomRemoveMemberHttpMgr::Instance();
 }
 
+using PlanHash = QHash<QString, CPlanViolationCfg>;
+
+// The entry an answer is about: the plan of that id, wherever a rename answered meanwhile
+// moved it (by name only for id 0); end() when it was deleted meanwhile.
+PlanHash::iterator planEntry(PlanHash &plans, const QString &name, int id)
+{
+    auto it = plans.find(name);
+    if (id == 0 || (it != plans.end() && it->GetPlanId() == id))
+        return it;
+    for (it = plans.begin(); it != plans.end(); ++it) {
+        if (it->GetPlanId() == id)
+            return it;
+    }
+    return plans.end();
+}
+
 } // namespace
 
 void CAdvanceChatRoomMgr::InitCfg()
 {
     Start();
-    QPointer<CAdvanceChatRoomMgr> self(this);
-    http()->GetConfigInfo([self](int code, const GlobalSetting &setting) {
+    const CReplyGuard guard(this);
+    http()->GetConfigInfo([guard](int code, const GlobalSetting &setting) {
+        CAdvanceChatRoomMgr *const self = guard.get();
         if (!self)
             return;
         if (code != 0) {
@@ -39,8 +55,9 @@ void CAdvanceChatRoomMgr::InitCfg()
 void CAdvanceChatRoomMgr::InitPlans()
 {
     Start();
-    QPointer<CAdvanceChatRoomMgr> self(this);
-    http()->GetPlanList([self](int code, const QList<CPlanViolationCfg> &plans, const QString &message) {
+    const CReplyGuard guard(this);
+    http()->GetPlanList([guard](int code, const QList<CPlanViolationCfg> &plans, const QString &message) {
+        CAdvanceChatRoomMgr *const self = guard.get();
         if (!self)
             return;
         if (code != 0) {
@@ -61,8 +78,9 @@ void CAdvanceChatRoomMgr::InsertPlan(const QString &planName)
 {
     CPlanViolationCfg plan;
     plan.SetPlanName(planName);
-    QPointer<CAdvanceChatRoomMgr> self(this);
-    http()->AddPlan(plan, [self, planName](int code, const CPlanViolationCfg &added, const QString &message) {
+    const CReplyGuard guard(this);
+    http()->AddPlan(plan, [guard, planName](int code, const CPlanViolationCfg &added, const QString &message) {
+        CAdvanceChatRoomMgr *const self = guard.get();
         if (!self)
             return;
         if (code != 0) {
@@ -84,9 +102,10 @@ bool CAdvanceChatRoomMgr::UpdatePlanName(const QString &oldName, const QString &
         return false;
     // An unknown name sends id 0 (and the server refuses it) without adding an empty plan.
     const int planId = GetPlanIdByPlanName(oldName);
-    QPointer<CAdvanceChatRoomMgr> self(this);
+    const CReplyGuard guard(this);
     const QString body = PlanJson::ToText(PlanJson::RenameJson(planId, newName));
-    http()->ModifyPlan(body, [self, oldName, newName](int code, const QString &, const QString &message) {
+    http()->ModifyPlan(body, [guard, oldName, newName](int code, const QString &, const QString &message) {
+        CAdvanceChatRoomMgr *const self = guard.get();
         if (!self)
             return;
         if (code != 0) {
@@ -118,8 +137,9 @@ void CAdvanceChatRoomMgr::DeletePlanByPlanName(const QString &planName)
             return;
         planId = it.value().GetPlanId();
     }
-    QPointer<CAdvanceChatRoomMgr> self(this);
-    http()->DeletePlan(planId, [self, planName](int code, int deletedId, const QString &message) {
+    const CReplyGuard guard(this);
+    http()->DeletePlan(planId, [guard, planName](int code, int deletedId, const QString &message) {
+        CAdvanceChatRoomMgr *const self = guard.get();
         if (!self)
             return;
         if (code != 0) {
@@ -155,13 +175,15 @@ void CAdvanceChatRoomMgr::SetRoomListToPlanByPlanName(const QString &planName, c
         if (exists)
             planId = it.value().GetPlanId();
     }
-    QPointer<CAdvanceChatRoomMgr> self(this);
+    const CReplyGuard guard(this);
     if (exists) {
         // The page calls it this way after it already removed rooms one by one.
         if (!applyToExisting)
             return;
         const QString body = PlanJson::ToText(PlanJson::RoomsJson(planId, roomIds));
-        http()->ModifyPlan(body, [self, planName, roomIds](int code, const QString &, const QString &message) {
+        http()->ModifyPlan(body, [guard, planName, planId, roomIds](int code, const QString &,
+                                                                    const QString &message) {
+            CAdvanceChatRoomMgr *const self = guard.get();
             if (!self)
                 return;
             if (code != 0) {
@@ -170,7 +192,7 @@ void CAdvanceChatRoomMgr::SetRoomListToPlanByPlanName(const QString &planName, c
             }
             {
                 QMutexLocker lock(&self->m_planLock);
-                auto it = self->m_plans.find(planName);
+                auto it = planEntry(self->m_plans, planName, planId);
                 if (it != self->m_plans.end())
                     it->SetRoomList(roomIds);
             }
@@ -183,7 +205,8 @@ void CAdvanceChatRoomMgr::SetRoomListToPlanByPlanName(const QString &planName, c
     CPlanViolationCfg plan;
     plan.SetPlanName(planName);
     plan.SetRoomList(roomIds);
-    http()->AddPlan(plan, [self, planName](int code, const CPlanViolationCfg &added, const QString &message) {
+    http()->AddPlan(plan, [guard, planName](int code, const CPlanViolationCfg &added, const QString &message) {
+        CAdvanceChatRoomMgr *const self = guard.get();
         if (!self)
             return;
         if (code != 0) {
@@ -200,8 +223,9 @@ void CAdvanceChatRoomMgr::SetRoomListToPlanByPlanName(const QString &planName, c
 
 void CAdvanceChatRoomMgr::DeleteRoomFromPlan(const QString &roomId, const QString &planIdText)
 {
-    QPointer<CAdvanceChatRoomMgr> self(this);
-    http()->DeleteRoomFromPlan(roomId, planIdText, [self, roomId, planIdText](int code, const QString &message) {
+    const CReplyGuard guard(this);
+    http()->DeleteRoomFromPlan(roomId, planIdText, [guard, roomId, planIdText](int code, const QString &message) {
+        CAdvanceChatRoomMgr *const self = guard.get();
         if (!self)
             return;
         if (code != 0) {
@@ -243,9 +267,10 @@ void CAdvanceChatRoomMgr::SaveViolationRuleCfgByPlanName(const QString &planName
     changed.ApplyPunishments(punishments);
     changed.SetViolationRuleCfg(rule);
     const QString body = PlanJson::ToText(PlanJson::PlanRulesJson(changed));
-    QPointer<CAdvanceChatRoomMgr> self(this);
-    http()->ModifyPlan(body, [self, planName, changed, punishments, rule](int code, const QString &,
+    const CReplyGuard guard(this);
+    http()->ModifyPlan(body, [guard, planName, changed, punishments, rule](int code, const QString &,
                                                                           const QString &message) {
+        CAdvanceChatRoomMgr *const self = guard.get();
         if (!self)
             return;
         if (code != 0) {
@@ -254,11 +279,10 @@ void CAdvanceChatRoomMgr::SaveViolationRuleCfgByPlanName(const QString &planName
         }
         {
             QMutexLocker lock(&self->m_planLock);
-            auto it = self->m_plans.find(planName);
-            if (it == self->m_plans.end()) {
-                self->m_plans.insert(planName, changed);
-            } else {
-                // Only what this request changed: a room change answered meanwhile stays.
+            // Only what this request changed: a rename or a room change answered meanwhile
+            // stays, and a plan deleted meanwhile is not brought back.
+            auto it = planEntry(self->m_plans, planName, changed.GetPlanId());
+            if (it != self->m_plans.end()) {
                 it->ApplyPunishments(punishments);
                 it->SetViolationRuleCfg(rule);
             }
@@ -274,8 +298,9 @@ void CAdvanceChatRoomMgr::SetViolaTionRuleCfgByPlanName(const QString &planName,
     // An unknown name sends id 0 without adding an empty plan.
     const int planId = GetPlanIdByPlanName(planName);
     const QString body = PlanJson::ToText(PlanJson::RuleJson(planId, rule));
-    QPointer<CAdvanceChatRoomMgr> self(this);
-    http()->ModifyPlan(body, [self, planName, rule](int code, const QString &, const QString &message) {
+    const CReplyGuard guard(this);
+    http()->ModifyPlan(body, [guard, planName, planId, rule](int code, const QString &, const QString &message) {
+        CAdvanceChatRoomMgr *const self = guard.get();
         if (!self)
             return;
         if (code != 0) {
@@ -285,7 +310,7 @@ void CAdvanceChatRoomMgr::SetViolaTionRuleCfgByPlanName(const QString &planName,
         bool changed = false;
         {
             QMutexLocker lock(&self->m_planLock);
-            auto it = self->m_plans.find(planName);
+            auto it = planId == 0 ? self->m_plans.end() : planEntry(self->m_plans, planName, planId);
             if (it != self->m_plans.end()) {
                 it->SetViolationRuleCfg(rule);
                 changed = true;
@@ -299,8 +324,9 @@ void CAdvanceChatRoomMgr::SetViolaTionRuleCfgByPlanName(const QString &planName,
 
 void CAdvanceChatRoomMgr::SetGlobalSettingMsg(const GlobalSetting &setting)
 {
-    QPointer<CAdvanceChatRoomMgr> self(this);
-    http()->PutConfigInfo(setting, [self, setting](int code, const QString &message) {
+    const CReplyGuard guard(this);
+    http()->PutConfigInfo(setting, [guard, setting](int code, const QString &message) {
+        CAdvanceChatRoomMgr *const self = guard.get();
         if (!self)
             return;
         if (code != 0) {

@@ -110,10 +110,12 @@ private slots:
     void setRoomsOfUnknownPlanCreatesIt();
     void deleteRoomListedTwice();
     void saveRulesReachesTheRooms();
+    void saveAndRenameTogetherLeaveOnePlan();
     void changeRule();
     void changeRuleOfUnknownPlanAddsNoEntry();
     void saveGlobalSetting();
 
+    void answersAfterClearChangeNothing();
     void failuresChangeNothing_data();
     void failuresChangeNothing();
 
@@ -380,6 +382,24 @@ void TstAdvanceChatRoomMgrPlans::saveRulesReachesTheRooms()
     QCOMPARE(http()->PendingTaskCount(), 0);
 }
 
+void TstAdvanceChatRoomMgrPlans::saveAndRenameTogetherLeaveOnePlan()
+{
+    QVERIFY(addPlan("O-plan", {kRoom1}));
+    ViolationRuleCfg rule;
+    rule.file_config = 2;
+    // Both requests are in flight at once; whichever answer comes first, no plan comes back
+    // under the old name and the renamed plan has the rules.
+    mgr()->SaveViolationRuleCfgByPlanName("O-plan", removeOn("词"), rule);
+    QVERIFY(mgr()->UpdatePlanName("O-plan", "O-renamed"));
+    mgr()->SetViolaTionRuleCfgByPlanName("O-plan", rule);
+    QVERIFY(settle());
+    QCOMPARE(mgr()->GetAllPlans().keys(), QStringList{"O-renamed"});
+    const CPlanViolationCfg stored = mgr()->GetPlanByName("O-renamed");
+    QCOMPARE(stored.GetViolationRuleCfg(), rule);
+    QCOMPARE(stored.GetPunishment(OnlyRemove), keywordPunishment("词"));
+    QCOMPARE(wire(stored), wire(serverPlan("O-renamed")));
+}
+
 void TstAdvanceChatRoomMgrPlans::changeRule()
 {
     QVERIFY(addPlan("C-plan", {kRoom1}, removeOn("词")));
@@ -417,6 +437,29 @@ void TstAdvanceChatRoomMgrPlans::saveGlobalSetting()
     QCOMPARE(log.Fired(), QStringList{"SgnUpdataplanList"});
     QCOMPARE(mgr()->GetGlobalSetting(), setting);
     QCOMPARE(serverSetting(), setting);
+}
+
+void TstAdvanceChatRoomMgrPlans::answersAfterClearChangeNothing()
+{
+    QVERIFY(addPlan("Z-plan", {kRoom1}));
+    GlobalSetting setting;
+    setting.url_white = "late.example";
+    CSignalLog log(mgr());
+    mgr()->InsertPlan("Z-late");
+    mgr()->SetRoomListToPlanByPlanName("Z-plan", {kRoom2}, true);
+    mgr()->SetGlobalSettingMsg(setting);
+    mgr()->Clear();
+    QVERIFY(settle());
+    // The server took the changes; the cleared manager stays empty until it loads again.
+    QVERIFY(log.Fired().isEmpty());
+    QVERIFY(mgr()->GetAllPlans().isEmpty());
+    QCOMPARE(mgr()->GetGlobalSetting(), GlobalSetting());
+    mgr()->InitCfg();
+    mgr()->InitPlans();
+    QVERIFY(settle());
+    QCOMPARE(mgr()->GetGlobalSetting(), setting);
+    QCOMPARE(mgr()->GetRoomListByPlanName("Z-plan"), QStringList{kRoom2});
+    QVERIFY(mgr()->GetAllPlans().contains("Z-late"));
 }
 
 void TstAdvanceChatRoomMgrPlans::failuresChangeNothing_data()
