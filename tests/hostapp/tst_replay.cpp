@@ -1,0 +1,301 @@
+// qka-host replay, end to end: scenario files in, journal out, compared line by line; the
+// embedded server and a separate qka-server; scenarios that must be refused.
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+struct Run
+{
+    int exitCode = -1;
+    QList<QJsonObject> journal;
+    QList<QJsonObject> records;
+    QByteArray out;
+    QString err;
+};
+
+QString binary(const QString &relative)
+{
+    return QDir(qEnvironmentVariable("QKA_BINARY_DIR")).filePath(relative);
+}
+
+QString scenario(const QString &name)
+{
+    return QDir(qEnvironmentVariable("QKA_SOURCE_DIR")).filePath(QStringLiteral("tests/hostapp/scenarios/") + name);
+}
+
+QList<QJsonObject> jsonLines(const QByteArray &text, bool *ok)
+{
+    QList<QJsonObject> lines;
+    *ok = true;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        if (!doc.isObject())
+            *ok = false;
+        lines.append(doc.object());
+    }
+    return lines;
+}
+
+Run replay(const QStringList &args)
+{
+    Run run;
+    QProcess process;
+    process.setProgram(binary(QStringLiteral("hostapp/qka-host")));
+    process.setArguments(QStringList{QStringLiteral("replay")} + args);
+    process.start();
+    if (!process.waitForFinished(180000)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = QStringLiteral("qka-host did not finish");
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    bool ok = false;
+    const QList<QJsonObject> lines = jsonLines(run.out, &ok);
+    for (const QJsonObject &line : lines) {
+        if (line.contains(QStringLiteral("violation")))
+            run.records.append(line.value(QStringLiteral("violation")).toObject());
+        else
+            run.journal.append(line);
+    }
+    if (!ok)
+        run.exitCode = -2;
+    return run;
+}
+
+QList<QJsonObject> expectedJournal(const QString &name)
+{
+    QFile file(scenario(name + QStringLiteral(".expected.jsonl")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    bool ok = false;
+    return jsonLines(file.readAll(), &ok);
+}
+
+// The fields of a stored violation that a scenario decides (ids and times are the server's).
+QString recordKey(const QJsonObject &r)
+{
+    return QStringLiteral("%1 %2 %3 reason=%4 times=%5 counted=%6 kick=%7")
+        .arg(r.value("plan_name").toString(), r.value("room_id").toString(), r.value("violation_wxid").toString())
+        .arg(r.value("violation_reason").toInt())
+        .arg(r.value("violation_times").toInt())
+        .arg(r.value("is_count_violation_times").toInt())
+        .arg(r.value("is_kick").toInt());
+}
+
+void compareJournals(const QList<QJsonObject> &actual, const QList<QJsonObject> &expected)
+{
+    for (int i = 0; i < std::min(actual.size(), expected.size()); ++i) {
+        QVERIFY2(actual.at(i) == expected.at(i),
+                 qPrintable(QStringLiteral("line %1:\n  got      %2\n  expected %3")
+                                .arg(i)
+                                .arg(QString::fromUtf8(QJsonDocument(actual.at(i)).toJson(QJsonDocument::Compact)),
+                                     QString::fromUtf8(QJsonDocument(expected.at(i)).toJson(QJsonDocument::Compact)))));
+    }
+    QCOMPARE(actual.size(), expected.size());
+}
+}
+
+class TestReplay : public QObject
+{
+    Q_OBJECT
+private slots:
+    void journal_data();
+    void journal();
+    void records_data();
+    void records();
+    void externalServer();
+    void refusedScenarios_data();
+    void refusedScenarios();
+    void usage_data();
+    void usage();
+};
+
+void TestReplay::journal_data()
+{
+    QTest::addColumn<QString>("name");
+    // A friend's command: only the room's manager or a white-listed friend is obeyed, the first
+    // line only, never against a white-listed member; the same text in a room is no command.
+    QTest::newRow("remote command") << QStringLiteral("remote_command");
+    // Keyword in warn-N-times mode: two warnings, then removal with the kick text.
+    QTest::newRow("warn then remove") << QStringLiteral("warn_then_remove");
+    // A blacklisted joiner is removed; a new room joins the automatic plan and its QR picture
+    // is punished there, a plain picture is not.
+    QTest::newRow("new room and blacklist") << QStringLiteral("new_room_blacklist");
+}
+
+void TestReplay::journal()
+{
+    QFETCH(QString, name);
+    const Run run = replay({scenario(name + QStringLiteral(".json"))});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QList<QJsonObject> expected = expectedJournal(name);
+    QVERIFY(!expected.isEmpty());
+    compareJournals(run.journal, expected);
+    QVERIFY(run.records.isEmpty());
+}
+
+void TestReplay::records_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("warn then remove")
+        << QStringLiteral("warn_then_remove")
+        << QStringList{"Keywords 10001@chatroom wxid_u1 reason=1 times=1 counted=1 kick=0",
+                       "Keywords 10001@chatroom wxid_u1 reason=1 times=2 counted=1 kick=0",
+                       "Keywords 10001@chatroom wxid_u1 reason=1 times=3 counted=1 kick=0"};
+    QTest::newRow("new room and blacklist")
+        << QStringLiteral("new_room_blacklist")
+        << QStringList{"Pictures 10003@chatroom wxid_zed reason=3 times=0 counted=0 kick=1"};
+    QTest::newRow("remote command") << QStringLiteral("remote_command") << QStringList();
+}
+
+void TestReplay::records()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, expected);
+    const Run run = replay({scenario(name + QStringLiteral(".json")), QStringLiteral("--records")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    compareJournals(run.journal, expectedJournal(name));
+    QStringList actual;
+    for (const QJsonObject &record : run.records)
+        actual.append(recordKey(record));
+    QCOMPARE(actual, expected);
+}
+
+void TestReplay::externalServer()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString db = dir.filePath(QStringLiteral("server.db"));
+    QProcess account;
+    account.start(binary(QStringLiteral("server/qka-server")),
+                  {QStringLiteral("account"), QStringLiteral("add"), QStringLiteral("wxid_admin"), QStringLiteral("--db"), db});
+    QVERIFY(account.waitForFinished(30000));
+    QCOMPARE(account.exitCode(), 0);
+    const QJsonObject credentials = QJsonDocument::fromJson(account.readAllStandardOutput().trimmed()).object();
+    QVERIFY(!credentials.value("token").toString().isEmpty());
+
+    QProcess server;
+    server.start(binary(QStringLiteral("server/qka-server")), {QStringLiteral("serve"), QStringLiteral("--db"), db});
+    QVERIFY(server.waitForStarted());
+    QString url;
+    const QRegularExpression listening(QStringLiteral("listening on (http://\\S+)"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&]() {
+            server.waitForReadyRead(100);
+            const QRegularExpressionMatch m = listening.match(QString::fromUtf8(server.peek(4096)));
+            if (m.hasMatch())
+                url = m.captured(1);
+            return !url.isEmpty();
+        }(),
+        30000);
+
+    const Run run = replay({scenario(QStringLiteral("remote_command.json")), QStringLiteral("--server"), url,
+                            QStringLiteral("--token"), credentials.value("token").toString(), QStringLiteral("--key"),
+                            credentials.value("key").toString(), QStringLiteral("--records")});
+    server.terminate();
+    server.waitForFinished(10000);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    compareJournals(run.journal, expectedJournal(QStringLiteral("remote_command")));
+    QVERIFY(run.records.isEmpty());
+}
+
+void TestReplay::refusedScenarios_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("where"); // empty: accepted
+
+    const QByteArray head = R"({"account": {"wxid": "wxid_admin", "nickname": "Admin"},
+        "rooms": [{"id": "r1", "name": "R", "owner": "wxid_admin",
+                   "members": [{"wxid": "wxid_admin"}, {"wxid": "wxid_u1", "nickname": "U1"}]}],)";
+    QTest::newRow("not JSON") << QByteArray("{\"account\": ") << QStringLiteral("not JSON");
+    QTest::newRow("no account") << QByteArray(R"({"rooms": [], "events": []})") << QStringLiteral("account");
+    QTest::newRow("no events") << head + R"("plans": []})" << QStringLiteral("events");
+    QTest::newRow("unknown kind") << head + R"("events": [{"kind": "text", "room": "r1", "from": "wxid_u1", "text": "x"},
+                                                {"kind": "shout", "room": "r1"}]})"
+                                  << QStringLiteral("events[1].kind");
+    QTest::newRow("missing kind") << head + R"("events": [{"room": "r1"}]})" << QStringLiteral("events[0].kind");
+    QTest::newRow("no such room") << head + R"("events": [{"kind": "text", "room": "r9", "from": "wxid_u1", "text": "x"}]})"
+                                  << QStringLiteral("events[0].room");
+    QTest::newRow("sender not a member")
+        << head + R"("events": [{"kind": "text", "room": "r1", "from": "wxid_x", "text": "x"}]})" << QStringLiteral("events[0].from");
+    QTest::newRow("sender left before")
+        << head + R"("events": [{"kind": "leave", "room": "r1", "members": ["wxid_u1"]},
+                                {"kind": "wait", "ms": 1},
+                                {"kind": "text", "room": "r1", "from": "wxid_u1", "text": "x"}]})"
+        << QStringLiteral("events[2].from");
+    QTest::newRow("text missing") << head + R"("events": [{"kind": "text", "room": "r1", "from": "wxid_u1"}]})"
+                                  << QStringLiteral("events[0].text");
+    QTest::newRow("picture missing")
+        << head + R"("events": [{"kind": "image", "room": "r1", "from": "wxid_u1", "file": "nowhere.png"}]})"
+        << QStringLiteral("events[0].file");
+    QTest::newRow("negative time") << head + R"("events": [{"at": -5, "kind": "wait", "ms": 1}]})" << QStringLiteral("events[0].at");
+    QTest::newRow("wait without ms") << head + R"("events": [{"kind": "wait"}]})" << QStringLiteral("events[0].ms");
+    QTest::newRow("automatic plan unknown")
+        << head + R"("plans": [{"name": "P"}], "global_setting": {"AutoAddPlanID": "@Q"}, "events": []})"
+        << QStringLiteral("global_setting.AutoAddPlanID");
+    QTest::newRow("new room twice")
+        << head + R"("events": [{"kind": "new_room", "room": {"id": "r1", "name": "again", "members": []}}]})"
+        << QStringLiteral("events[0].room.id");
+    QTest::newRow("joined member may speak, unknown keys ignored")
+        << head + R"("colour": "blue", "events": [{"kind": "join", "room": "r1", "members": [{"wxid": "wxid_n"}], "why": 1},
+                                                   {"kind": "text", "room": "r1", "from": "wxid_n", "text": "hi"},
+                                                   {"kind": "private", "from": "wxid_stranger", "text": "hi"}]})"
+        << QString();
+}
+
+void TestReplay::refusedScenarios()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, where);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scenario.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(json);
+    file.close();
+
+    const Run run = replay({path, QStringLiteral("--quiet-ms"), QStringLiteral("100")});
+    if (where.isEmpty()) {
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.journal.size(), 1); // the start of work only
+        return;
+    }
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.contains(path), qPrintable(run.err));
+    QVERIFY2(run.err.contains(where), qPrintable(run.err));
+}
+
+void TestReplay::usage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no scenario") << QStringList();
+    QTest::newRow("two scenarios") << QStringList{"a.json", "b.json"};
+    QTest::newRow("server without key") << QStringList{scenario("remote_command.json"), "--server", "http://127.0.0.1:1",
+                                                       "--token", "t"};
+    QTest::newRow("bad quiet time") << QStringList{scenario("remote_command.json"), "--quiet-ms", "soon"};
+}
+
+void TestReplay::usage()
+{
+    QFETCH(QStringList, args);
+    const Run run = replay(args);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(!run.err.isEmpty());
+}
+
+QTEST_MAIN(TestReplay)
+#include "tst_replay.moc"
