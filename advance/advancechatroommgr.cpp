@@ -140,6 +140,29 @@ bool CAdvanceChatRoomMgr::onOwnThread() const
     return QThread::currentThread() == thread();
 }
 
+void CAdvanceChatRoomMgr::postToOwnThread(std::function<void()> call)
+{
+    bool wake = false;
+    {
+        QMutexLocker lock(&m_postLock);
+        wake = m_postedCalls.empty();
+        m_postedCalls.push_back(std::move(call));
+    }
+    if (wake)
+        QMetaObject::invokeMethod(this, "runPostedCalls", Qt::QueuedConnection);
+}
+
+void CAdvanceChatRoomMgr::runPostedCalls()
+{
+    std::vector<std::function<void()>> calls;
+    {
+        QMutexLocker lock(&m_postLock);
+        calls.swap(m_postedCalls);
+    }
+    for (const std::function<void()> &call : calls)
+        call();
+}
+
 void CAdvanceChatRoomMgr::OnRecvRoomMsg(const QKaRecvMsg &msg)
 {
     const QString roomId = msg.SendRoomId();
@@ -309,9 +332,7 @@ void CAdvanceChatRoomMgr::EditWarningTimesFromRoomSlot(WarningRecord waringRecor
 {
     if (!onOwnThread()) {
         // The database belongs to the GUI thread.
-        QMetaObject::invokeMethod(
-            this, [this, waringRecord, warningMode] { EditWarningTimesFromRoomSlot(waringRecord, warningMode); },
-            Qt::QueuedConnection);
+        postToOwnThread([this, waringRecord, warningMode] { EditWarningTimesFromRoomSlot(waringRecord, warningMode); });
         return;
     }
     CRemoveMemberCfgDb *db = CRemoveMemberCfgDb::Instance();

@@ -22,6 +22,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 class CAdvanceMsgAnalyzer;
 class QThreadPool;
 class QTimer;
@@ -32,7 +35,8 @@ class QTimer;
 // are also safe from analysis threads.
 //
 // Locks: the plan lock guards the plans, the record cache and the removal queue; the room
-// lock the room map; the warning lock the warning list; the setting lock the global setting.
+// lock the room map; the warning lock the warning list; the setting lock the global setting;
+// the post lock the calls handed over from other threads.
 // None is taken while another is held. Rooms hold immutable snapshots of their plan, renewed
 // whenever the plans change.
 class CAdvanceChatRoomMgr : public QObject, public IAdvanceRoomOwner
@@ -155,10 +159,15 @@ public slots:
     void OnDealDelRoomTimeOut();
 
 private:
+    // Runs the calls that other threads handed to the manager's thread.
+    Q_INVOKABLE void runPostedCalls();
+
     CAdvanceChatRoomMgr();
     ~CAdvanceChatRoomMgr() override;
 
     bool onOwnThread() const;
+    // Hands a call to the manager's thread; kept under a lock of its own until it runs.
+    void postToOwnThread(std::function<void()> call);
     CAdvanceChatRoom *getOrCreateRoom(const QString &roomId, const CPlanViolationCfg *plan);
     CAdvanceChatRoom *defaultRoomFor(const QString &roomId);
     // The shared snapshot of a plan, rebuilt only when the plan changed.
@@ -208,4 +217,6 @@ private:
     QMap<QString, QStringList> m_removalQueue; // plan lock
     QHash<QString, Snapshot> m_snapshots;      // GUI thread only
     quint64 m_generation = 0;                  // GUI thread only; counts Clear calls
+    QMutex m_postLock;
+    std::vector<std::function<void()>> m_postedCalls; // post lock
 };

@@ -36,8 +36,7 @@ void CAdvanceChatRoomMgr::OnInsertViolationRecordToDbSlot(const ViolationRecord 
         return;
     if (!onOwnThread()) {
         // Called by an analysis on a pool thread: requests are made on the GUI thread.
-        QMetaObject::invokeMethod(
-            this, [this, recordMsg] { OnInsertViolationRecordToDbSlot(recordMsg); }, Qt::QueuedConnection);
+        postToOwnThread([this, recordMsg] { OnInsertViolationRecordToDbSlot(recordMsg); });
         return;
     }
     QPointer<CAdvanceChatRoomMgr> self(this);
@@ -145,11 +144,9 @@ void CAdvanceChatRoomMgr::BatchKickOneRoom(const QMap<QString, QStringList> &roo
                                            int reasonCode)
 {
     if (!onOwnThread()) {
-        QMetaObject::invokeMethod(
-            this, [this, roomMembers, success, count, reasonCode] {
-                BatchKickOneRoom(roomMembers, success, count, reasonCode);
-            },
-            Qt::QueuedConnection);
+        postToOwnThread([this, roomMembers, success, count, reasonCode] {
+            BatchKickOneRoom(roomMembers, success, count, reasonCode);
+        });
         return;
     }
     QPointer<CAdvanceChatRoomMgr> self(this);
