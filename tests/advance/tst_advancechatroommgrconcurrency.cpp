@@ -9,8 +9,8 @@ using namespace MgrFixture;
 namespace {
 
 constexpr int kRooms = 6;
-constexpr int kMembers = 10;
-constexpr int kRounds = 6;
+constexpr int kMembers = 16;
+constexpr int kRounds = 8;
 
 QString roomId(int i)
 {
@@ -40,6 +40,21 @@ PunishmentMap punishments(const QString &extraWord)
 {
     return PunishmentMap{{OnlyNotice, keywordPunishment("提醒\n" + extraWord, "@[昵称] 注意：[原因]")},
                          {OnlyAddList, keywordPunishment("记录")}};
+}
+
+// Links are warned about unless the global white list holds their host.
+ViolationRuleCfg linkRule()
+{
+    ViolationRuleCfg rule;
+    rule.share_url_config = OnlyNotice;
+    return rule;
+}
+
+QString linkXml(const QString &url)
+{
+    return QStringLiteral("<msg><appmsg appid=\"\" sdkver=\"0\"><title>t</title><des>d</des><type>5</type>"
+                          "<url>%1</url></appmsg></msg>")
+        .arg(url);
 }
 
 } // namespace
@@ -77,15 +92,22 @@ void TstAdvanceChatRoomMgrConcurrency::analysesWhilePlansChange()
     QStringList names;
     for (int p = 0; p < kRooms / 2; ++p) {
         names << QStringLiteral("C%1").arg(p);
-        QVERIFY(addPlan(names.last(), {roomId(2 * p), roomId(2 * p + 1)}, punishments("甲")));
+        QVERIFY(addPlan(names.last(), {roomId(2 * p), roomId(2 * p + 1)}, punishments("甲"), linkRule()));
     }
     QList<QKaRecvMsg> messages;
     const QStringList words{"提醒一下", "记录在案", "普通聊天", "甲乙丙"};
     for (int round = 0; round < kRounds; ++round) {
         for (int r = 0; r < kRooms; ++r) {
             for (int m = 0; m < kMembers; ++m) {
-                messages << text(roomId(r), memberId(m), words.at((round + r + m) % words.size()));
-                QCOMPARE(messages.last().type, 1);
+                if ((round + m) % 4 == 3) {
+                    messages << receive([&](CSimPlatform *p) {
+                        return p->receiveRaw(roomId(r), memberId(m), QKaRecvMsg::App, linkXml("http://spam.example/a"));
+                    });
+                    QCOMPARE(messages.last().type, int(QKaRecvMsg::App));
+                } else {
+                    messages << text(roomId(r), memberId(m), words.at((round + r + m) % words.size()));
+                    QCOMPARE(messages.last().type, 1);
+                }
             }
         }
     }
@@ -93,15 +115,12 @@ void TstAdvanceChatRoomMgrConcurrency::analysesWhilePlansChange()
 
     const int perRound = kRooms * kMembers;
     for (int round = 0; round < kRounds; ++round) {
-        for (int i = 0; i < perRound; ++i) {
-            mgr()->OnRecvRoomMsg(messages.at(round * perRound + i));
-            if (i % 15 == 0)
-                QCoreApplication::processEvents();
-        }
-        // Plan changes land while this round's analyses run.
+        // Plan and setting changes, answered while this round's analyses run.
         const int target = round % names.size();
-        mgr()->SaveViolationRuleCfgByPlanName(names.at(target), punishments(round % 2 ? "乙" : "甲"),
-                                              ViolationRuleCfg());
+        mgr()->SaveViolationRuleCfgByPlanName(names.at(target), punishments(round % 2 ? "乙" : "甲"), linkRule());
+        GlobalSetting setting;
+        setting.url_white = round % 2 ? QStringLiteral("spam.example") : QStringLiteral("other.example");
+        mgr()->SetGlobalSettingMsg(setting);
         const QString renamed = names.at(target) + QStringLiteral("-r%1").arg(round);
         QVERIFY(mgr()->UpdatePlanName(names.at(target), renamed));
         names[target] = renamed;
@@ -116,8 +135,10 @@ void TstAdvanceChatRoomMgrConcurrency::analysesWhilePlansChange()
             mgr()->SetRoomListToPlanByPlanName(names.at(other),
                                                {roomId(2 * other), roomId(2 * other + 1), roomId(round % kRooms)}, true);
         }
-        for (int spin = 0; spin < 20; ++spin)
-            QCoreApplication::processEvents();
+        // The round's messages queue up on the pools; the answers are handled while they run.
+        for (int i = 0; i < perRound; ++i)
+            mgr()->OnRecvRoomMsg(messages.at(round * perRound + i));
+        QVERIFY(waitFor([&] { return mgr()->GetGlobalSetting() == setting; }));
         if (round == 3) {
             // Clear waits for running analyses before the rooms go; answers arriving after it
             // change nothing. Then everything is loaded again.
