@@ -174,6 +174,8 @@ private:
     CAdvanceChatRoom::PlanPtr snapshotOf(const CPlanViolationCfg &plan);
     // Gives every room the snapshot of the plan that lists it now (none: no plan).
     void syncRoomPlans();
+    // Adds the plan on the server and, once it answers, to the map.
+    void addPlanOnServer(const CPlanViolationCfg &plan, bool announce);
     void queueRemoval(const QString &roomId, const QStringList &memberIds);
     void setGlobalSetting(const GlobalSetting &setting);
     static void showTip(const QString &text);

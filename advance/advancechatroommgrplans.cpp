@@ -78,8 +78,15 @@ void CAdvanceChatRoomMgr::InsertPlan(const QString &planName)
 {
     CPlanViolationCfg plan;
     plan.SetPlanName(planName);
+    addPlanOnServer(plan, true);
+}
+
+void CAdvanceChatRoomMgr::addPlanOnServer(const CPlanViolationCfg &plan, bool announce)
+{
+    const QString planName = plan.GetPlanName();
     const CReplyGuard guard(this);
-    http()->AddPlan(plan, [guard, planName](int code, const CPlanViolationCfg &added, const QString &message) {
+    http()->AddPlan(plan, [guard, planName, announce](int code, const CPlanViolationCfg &added,
+                                                      const QString &message) {
         CAdvanceChatRoomMgr *const self = guard.get();
         if (!self)
             return;
@@ -92,7 +99,8 @@ void CAdvanceChatRoomMgr::InsertPlan(const QString &planName)
             self->m_plans.insert(planName, added);
         }
         self->syncRoomPlans();
-        emit self->SgnAddPlanSucceed(planName);
+        if (announce)
+            emit self->SgnAddPlanSucceed(planName);
     });
 }
 
@@ -205,20 +213,7 @@ void CAdvanceChatRoomMgr::SetRoomListToPlanByPlanName(const QString &planName, c
     CPlanViolationCfg plan;
     plan.SetPlanName(planName);
     plan.SetRoomList(roomIds);
-    http()->AddPlan(plan, [guard, planName](int code, const CPlanViolationCfg &added, const QString &message) {
-        CAdvanceChatRoomMgr *const self = guard.get();
-        if (!self)
-            return;
-        if (code != 0) {
-            showTip(message);
-            return;
-        }
-        {
-            QMutexLocker lock(&self->m_planLock);
-            self->m_plans.insert(planName, added);
-        }
-        self->syncRoomPlans();
-    });
+    addPlanOnServer(plan, false);
 }
 
 void CAdvanceChatRoomMgr::DeleteRoomFromPlan(const QString &roomId, const QString &planIdText)
