@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: a normal build, then the
-# AddressSanitizer + UBSan build.
+# Installs what is missing, then builds and runs every test: a normal build, the
+# AddressSanitizer + UBSan build, and the ThreadSanitizer build of the concurrency tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -17,12 +17,13 @@ run_suite() {
     (cd "$dir" && ctest --output-on-failure --parallel "$jobs")
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Tests on explicitly: build/ may have been configured without them by scripts/demo.sh.
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQKA_BUILD_TESTS=ON -DQKA_BUILD_BENCH=ON
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug "-DQKA_SANITIZE=address;undefined" -DQKA_BUILD_BENCH=OFF
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug "-DQKA_SANITIZE=address;undefined" -DQKA_BUILD_TESTS=ON -DQKA_BUILD_BENCH=OFF
 
 # ThreadSanitizer: only the tests labelled "concurrency" (CTest LABELS), and only the targets
 # they need. Qt is not instrumented: see scripts/tsan.supp and tests/tsan/.
