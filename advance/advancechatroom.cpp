@@ -1,10 +1,9 @@
 #include "advance/advancechatroom.h"
 
-#include "advance/advancemsganalyzer.h"
 #include "advance/advanceroomowner.h"
-#include "advance/model/modelmetatypes.h"
-#include "advance/model/removemembertype.h"
-#include "advance/model/violationreason.h"
+#include "model/modelmetatypes.h"
+#include "model/removemembertype.h"
+#include "model/violationreason.h"
 #include "advance/roomtexts.h"
 
 #include "host/qkabasic.h"
@@ -194,11 +193,6 @@ int CAdvanceChatRoom::IsNickNameKeyWord(const PlanPtr &plan, const QString &send
     if (keyword)
         *keyword = match.keyword;
     return match.mode;
-}
-
-CAdvanceMsgAnalyzer *CAdvanceChatRoom::CreateAnalyzer()
-{
-    return new CAdvanceMsgAnalyzer(this);
 }
 
 void CAdvanceChatRoom::Add2BlackAndMoveout(const QString &memberId, const QString &reason, int mode, bool byAdmin,

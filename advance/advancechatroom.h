@@ -2,10 +2,10 @@
 
 #include "advance/advanceroomplan.h"
 #include "advance/consecutivemsgwindow.h"
-#include "advance/model/editwarningtimemode.h"
-#include "advance/model/globalsetting.h"
-#include "advance/model/violationrecord.h"
-#include "advance/model/warningrecord.h"
+#include "model/editwarningtimemode.h"
+#include "model/globalsetting.h"
+#include "model/violationrecord.h"
+#include "model/warningrecord.h"
 
 #include "host/qkarecvmsg.h"
 #include "host/qkaroommeminfo.h"
@@ -19,7 +19,6 @@
 #include <QSharedPointer>
 #include <QString>
 
-class CAdvanceMsgAnalyzer;
 class IAdvanceRoomOwner;
 
 // The enforcer of one monitored room: turns verdicts into the plan's notices, warnings and
@@ -62,9 +61,6 @@ public:
     // The same against a given snapshot, so one analysis sees one plan.
     int IsMsgKeyWord(const PlanPtr &plan, const QString &text, QString *keyword) const;
     int IsNickNameKeyWord(const PlanPtr &plan, const QString &sender, QString *keyword) const;
-
-    // A new analysis of a message of this room; the caller sets the message and starts it.
-    CAdvanceMsgAnalyzer *CreateAnalyzer();
 
     // The punishment step for one verdict.
     void Add2BlackAndMoveout(const QString &memberId, const QString &reason, int mode, bool byAdmin,

@@ -2,7 +2,7 @@
 #include "advance/advancechatroommgr.h"
 
 #include "advance/advancemsganalyzer.h"
-#include "advance/model/modelmetatypes.h"
+#include "model/modelmetatypes.h"
 
 #include "host/qkabasic.h"
 #include "host/qkabasicprivate.h"
@@ -150,7 +150,7 @@ void CAdvanceChatRoomMgr::OnRecvRoomMsg(const QKaRecvMsg &msg)
     if (room->CheckConsecutiveMsg(msg))
         return;
 
-    CAdvanceMsgAnalyzer *task = room->CreateAnalyzer();
+    CAdvanceMsgAnalyzer *task = new CAdvanceMsgAnalyzer(room);
     task->SetMsg(msg);
     if (msg.type != QKaRecvMsg::Image) {
         m_msgPool->start(task, 0);

@@ -2,11 +2,11 @@
 
 #include "advance/advancechatroom.h"
 #include "advance/advanceroomowner.h"
-#include "advance/model/editwarningtimemode.h"
-#include "advance/model/globalsetting.h"
-#include "advance/model/planviolationcfg.h"
-#include "advance/model/violationrecord.h"
-#include "advance/model/warningrecord.h"
+#include "model/editwarningtimemode.h"
+#include "model/globalsetting.h"
+#include "model/planviolationcfg.h"
+#include "model/violationrecord.h"
+#include "model/warningrecord.h"
 
 #include "host/qkarecvmsg.h"
 #include "host/qkaroommeminfo.h"

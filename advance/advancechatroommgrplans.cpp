@@ -2,7 +2,7 @@
 // a change reaches the plans only when its reply reports success.
 #include "advance/advancechatroommgr.h"
 
-#include "advance/model/planjson.h"
+#include "model/planjson.h"
 
 #include "http/roomremovememberhttpmgr.h"
 

@@ -1,8 +1,8 @@
 #include "advance/advancemsganalyzer.h"
 
 #include "advance/appmsgreader.h"
-#include "advance/model/globalsetting.h"
-#include "advance/model/removemembertype.h"
+#include "model/globalsetting.h"
+#include "model/removemembertype.h"
 
 #include "host/qkabasic.h"
 #include "host/qkabasicprivate.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "advance/model/globalsetting.h"
-#include "advance/model/planviolationcfg.h"
-#include "advance/model/violationrecord.h"
+#include "model/globalsetting.h"
+#include "model/planviolationcfg.h"
+#include "model/violationrecord.h"
 
 #include <QMap>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "advance/advanceroomplan.h"
 
-#include "advance/model/removemembertype.h"
+#include "model/removemembertype.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "advance/keywordmatcher.h"
-#include "advance/model/planviolationcfg.h"
-#include "advance/model/punishmentcfg.h"
-#include "advance/model/violationrulecfg.h"
+#include "model/planviolationcfg.h"
+#include "model/punishmentcfg.h"
+#include "model/violationrulecfg.h"
 
 #include <QList>
 #include <QString>

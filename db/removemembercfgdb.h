@@ -1,7 +1,7 @@
 #pragma once
 
-#include "advance/model/violationrecord.h"
-#include "advance/model/warningrecord.h"
+#include "model/violationrecord.h"
+#include "model/warningrecord.h"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
 #include "host/qkabasic.h"
 
-#include "host/actionjournal.h"
+#include "host/sim/actionjournal.h"
 #include "host/hostlog.h"
-#include "host/simplatform.h"
+#include "host/sim/simplatform.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

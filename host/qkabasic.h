@@ -21,16 +21,14 @@ class QWidget;
 // signals. One per process (Instance/Release). The operations are static so they may be
 // called either way (QKaBasic::NickName(...) or QKaBasic::Instance()->NickName(...)), from
 // any thread. Signals are emitted on the thread the facade lives on (the GUI thread).
-// Calls that change the platform or talk to the operator are journalled (Journal()).
+// Calls that change the platform or talk to the operator are journalled. The simulation
+// behind the facade is reached only through CSimAccess (host application and tests).
 class QKaBasic : public QObject
 {
     Q_OBJECT
 public:
     static QKaBasic *Instance();
     static void Release();
-
-    CSimPlatform *Platform() const { return m_platform; }
-    CActionJournal *Journal() const { return m_journal; }
 
     // Identity
     static QString LoginUserID();          // empty while logged out
@@ -94,6 +92,7 @@ signals:
 
 private:
     friend class QKaCfg;
+    friend class CSimAccess;
 
     explicit QKaBasic(QObject *parent = nullptr);
     ~QKaBasic() override;

@@ -1,8 +1,9 @@
 #include "host/qkacfg.h"
 
-#include "host/actionjournal.h"
+#include "host/sim/actionjournal.h"
 #include "host/qkabasic.h"
-#include "host/simplatform.h"
+#include "host/sim/simplatform.h"
+#include "host/sim/simaccess.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -10,7 +11,7 @@
 namespace {
 CSimListStore &store()
 {
-    return QKaBasic::Instance()->Platform()->lists();
+    return CSimAccess::Platform()->lists();
 }
 }
 
@@ -68,7 +69,7 @@ void QKaCfg::changeList(const QString &op, int list, bool add, const QStringList
 {
     QKaBasic *basic = QKaBasic::Instance();
     QMutexLocker lock(&basic->m_callMutex);
-    CSimListStore &lists = basic->Platform()->lists();
+    CSimListStore &lists = CSimAccess::Platform()->lists();
     const auto which = CSimListStore::List(list);
     if (add)
         lists.add(which, wxids);
@@ -94,7 +95,7 @@ void QKaCfg::SetUserValue(const QString &key, const QVariant &value)
 
 QString QKaCfg::UserDBPath()
 {
-    const QString dir = QKaBasic::Instance()->Platform()->accountDir();
+    const QString dir = CSimAccess::Platform()->accountDir();
     if (dir.isEmpty())
         return QString();
     const QString path = dir + QStringLiteral("/db");

@@ -3,7 +3,8 @@
 #include "host/hostlog.h"
 #include "host/hoststorage.h"
 #include "host/qkabasic.h"
-#include "host/simplatform.h"
+#include "host/sim/simplatform.h"
+#include "host/sim/simaccess.h"
 
 #include <QJsonDocument>
 
@@ -15,7 +16,7 @@ QKaUserCfg::QKaUserCfg(const QString &name, QObject *parent)
 
 QString QKaUserCfg::FilePath() const
 {
-    const QString dir = QKaBasic::Instance()->Platform()->accountDir();
+    const QString dir = CSimAccess::Platform()->accountDir();
     if (dir.isEmpty() || m_name.isEmpty())
         return QString();
     return dir + QStringLiteral("/usercfg/") + CHostStorage::encodeName(m_name) + QStringLiteral(".json");

@@ -1,6 +1,6 @@
 #include "hostapp/pluginhost.h"
 
-#include "plugin/imainpageinterfacepro.h"
+#include "host/imainpageinterfacepro.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,13 +1,14 @@
 #include "hostapp/replayrunner.h"
 
-#include "host/actionjournal.h"
+#include "host/sim/actionjournal.h"
 #include "host/hoststorage.h"
 #include "host/httpmgr.h"
 #include "host/qkabasic.h"
-#include "host/simplatform.h"
+#include "host/sim/simplatform.h"
 #include "hostapp/pluginhost.h"
 #include "hostapp/replayserver.h"
-#include "plugin/imainpageinterfacepro.h"
+#include "host/imainpageinterfacepro.h"
+#include "host/sim/simaccess.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -58,9 +59,8 @@ int CReplayRunner::Run()
     }
     CHostStorage::setDataRoot(QDir(dataDir.path()).filePath(QStringLiteral("host")));
 
-    QKaBasic *basic = QKaBasic::Instance();
-    m_platform = basic->Platform();
-    CActionJournal *journal = basic->Journal();
+    m_platform = CSimAccess::Platform();
+    CActionJournal *journal = CSimAccess::Journal();
     connect(journal, &CActionJournal::entryRecorded, this, &CReplayRunner::markActivity, Qt::QueuedConnection);
 
     int exitCode = 0;

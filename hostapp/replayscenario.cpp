@@ -1,6 +1,6 @@
 #include "hostapp/replayscenario.h"
 
-#include "host/simworld.h"
+#include "host/sim/simworld.h"
 #include "hostapp/replayeventcheck.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "http/addplan.h"
 
-#include "advance/model/planjson.h"
+#include "model/planjson.h"
 #include "http/envelopereply.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "advance/model/planviolationcfg.h"
+#include "model/planviolationcfg.h"
 #include "host/ihttptask.h"
 
 #include <functional>

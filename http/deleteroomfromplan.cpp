@@ -1,6 +1,6 @@
 #include "http/deleteroomfromplan.h"
 
-#include "advance/model/planjson.h"
+#include "model/planjson.h"
 #include "http/envelopereply.h"
 
 CDeleteRoomFromPlan::CDeleteRoomFromPlan(QObject *parent)

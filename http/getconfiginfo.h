@@ -1,6 +1,6 @@
 #pragma once
 
-#include "advance/model/globalsetting.h"
+#include "model/globalsetting.h"
 #include "host/httptaskgetplugincfg.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "http/getviolationrecorddetail.h"
 
-#include "advance/model/violationreason.h"
+#include "model/violationreason.h"
 #include "http/envelopereply.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "advance/model/violationrecord.h"
+#include "model/violationrecord.h"
 #include "host/ihttptask.h"
 
 #include <QList>

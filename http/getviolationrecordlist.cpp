@@ -1,6 +1,6 @@
 #include "http/getviolationrecordlist.h"
 
-#include "advance/model/violationreason.h"
+#include "model/violationreason.h"
 #include "host/qkacfg.h"
 #include "http/envelopereply.h"
 

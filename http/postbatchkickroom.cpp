@@ -1,6 +1,6 @@
 #include "http/postbatchkickroom.h"
 
-#include "advance/model/planjson.h"
+#include "model/planjson.h"
 #include "host/qkabasic.h"
 #include "http/envelopereply.h"
 #include "http/inviterjson.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/imainpageinterfacepro.h"
+#include "host/imainpageinterfacepro.h"
 
 #include <QObject>
 #include <QString>

@@ -5,6 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh
+bash scripts/check-includes.sh
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)

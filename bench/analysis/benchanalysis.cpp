@@ -9,8 +9,9 @@
 
 #include "host/hoststorage.h"
 #include "host/qkabasic.h"
-#include "host/simplatform.h"
-#include "host/simworld.h"
+#include "host/sim/simplatform.h"
+#include "host/sim/simworld.h"
+#include "host/sim/simaccess.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -119,7 +120,7 @@ int main(int argc, char **argv)
     QTemporaryDir root;
     CHostStorage::setDataRoot(root.path());
     QString error;
-    if (!QKaBasic::Instance()->Platform()->loadWorld(benchWorld(), &error)) {
+    if (!CSimAccess::Platform()->loadWorld(benchWorld(), &error)) {
         std::fprintf(stderr, "world: %s\n", qPrintable(error));
         return 1;
     }
@@ -176,7 +177,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         for (const QKaRecvMsg &msg : qAsConst(messages)) {
-            CAdvanceMsgAnalyzer *analyzer = room.CreateAnalyzer();
+            CAdvanceMsgAnalyzer *analyzer = new CAdvanceMsgAnalyzer(&room);
             analyzer->SetMsg(msg);
             analyzer->run();
             delete analyzer;

@@ -3,16 +3,17 @@
 // The manager against the simulated host and the real server in-process. The account owns
 // rooms One and Two, manages room Three and is a plain member of room Four.
 #include "advance/advancechatroommgr.h"
-#include "advance/model/modelmetatypes.h"
+#include "model/modelmetatypes.h"
 
 #include "../http/httpfixture.h"
 #include "../http/httpwait.h"
 
 #include "db/removemembercfgdb.h"
-#include "host/actionjournal.h"
+#include "host/sim/actionjournal.h"
 #include "host/httpmgr.h"
 #include "host/qkabasic.h"
-#include "host/simplatform.h"
+#include "host/sim/simplatform.h"
+#include "host/sim/simaccess.h"
 #include "http/roomremovememberhttpmgr.h"
 
 #include <QCoreApplication>
@@ -85,12 +86,12 @@ inline RoomRemoveMemberHttpMgr *http()
 
 inline CActionJournal *journal()
 {
-    return QKaBasic::Instance()->Journal();
+    return CSimAccess::Journal();
 }
 
 inline CSimPlatform *platform()
 {
-    return QKaBasic::Instance()->Platform();
+    return CSimAccess::Platform();
 }
 
 // Texts of the journal entries of one operation, in order.

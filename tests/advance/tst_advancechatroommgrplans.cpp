@@ -1,6 +1,6 @@
 // Loading and administration of plans and settings through the manager against the real server.
 #include "mgrfixture.h"
-#include "advance/model/planjson.h"
+#include "model/planjson.h"
 
 #include <QtTest>
 

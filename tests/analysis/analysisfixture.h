@@ -3,12 +3,13 @@
 #include "advance/advancechatroom.h"
 #include "advance/advancemsganalyzer.h"
 #include "advance/advanceroomowner.h"
-#include "advance/model/planviolationcfg.h"
+#include "model/planviolationcfg.h"
 
-#include "host/actionjournal.h"
+#include "host/sim/actionjournal.h"
 #include "host/hoststorage.h"
 #include "host/qkabasic.h"
-#include "host/simplatform.h"
+#include "host/sim/simplatform.h"
+#include "host/sim/simaccess.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -67,16 +68,15 @@ inline QJsonObject world()
 inline bool reset(const QJsonObject &scenario = world(), QString *error = nullptr)
 {
     QCoreApplication::sendPostedEvents();
-    QKaBasic *basic = QKaBasic::Instance();
-    const bool ok = basic->Platform()->loadWorld(scenario, error);
+    const bool ok = CSimAccess::Platform()->loadWorld(scenario, error);
     QCoreApplication::sendPostedEvents();
-    basic->Journal()->clear();
+    CSimAccess::Journal()->clear();
     return ok;
 }
 
 inline CActionJournal *journal()
 {
-    return QKaBasic::Instance()->Journal();
+    return CSimAccess::Journal();
 }
 
 // The operations of the journal in order, e.g. "SendRoomMsg,DelRoomMember,AddOPLog".
@@ -92,7 +92,7 @@ inline QString journalOps()
 // The room message the platform delivers for an input; type 0 when it refused it.
 template <typename Input> QKaRecvMsg receive(Input &&input)
 {
-    CSimPlatform *platform = QKaBasic::Instance()->Platform();
+    CSimPlatform *platform = CSimAccess::Platform();
     QSignalSpy spy(platform, &CSimPlatform::sgnRecvMsg);
     if (!input(platform) || spy.isEmpty())
         return QKaRecvMsg();

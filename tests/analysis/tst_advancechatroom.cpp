@@ -1,8 +1,9 @@
 #include "analysisfixture.h"
 
-#include "advance/model/violationreason.h"
+#include "model/violationreason.h"
 
 #include "host/qkacfg.h"
+#include "host/sim/simaccess.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -203,7 +204,7 @@ void TstAdvanceChatRoom::noticeTemplates()
     QCOMPARE(sent.value("room").toString(), kRoomA);
     QCOMPARE(sent.value("text").toString(), QStringLiteral("{$@}，U1 in room因炸群被警告"));
     QCOMPARE(sent.value("at").toArray(), QJsonArray{kU1});
-    const auto transcript = QKaBasic::Instance()->Platform()->transcript(kRoomA);
+    const auto transcript = CSimAccess::Platform()->transcript(kRoomA);
     QCOMPARE(transcript.last().text, QStringLiteral("@U1 in room\u2005，U1 in room因炸群被警告"));
     // The record keeps the whole reason.
     QCOMPARE(m_owner->records().first().violation_reason, QStringLiteral("因【炸群-字符大于100字】被警告"));
@@ -250,7 +251,7 @@ void TstAdvanceChatRoom::removedMemberWaitsUntilTheyLeave()
     // Left (the platform reports the removal), came back, offends again.
     target->OnMembersLeft({kU1});
     QVERIFY(!target->IsRemovedMember(kU1));
-    QVERIFY(QKaBasic::Instance()->Platform()->join(kRoomA, {QKaRoomMemInfo(kU1, "U1")}));
+    QVERIFY(CSimAccess::Platform()->join(kRoomA, {QKaRoomMemInfo(kU1, "U1")}));
     journal()->clear();
     target->Add2BlackAndMoveout(kU1, kLink, 1, false, QString());
     QCOMPARE(journalOps(), QStringLiteral("DelRoomMember,AddOPLog"));

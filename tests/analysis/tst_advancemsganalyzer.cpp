@@ -1,6 +1,7 @@
 #include "analysisfixture.h"
 
 #include "host/qkacfg.h"
+#include "host/sim/simaccess.h"
 
 #include <ZXing/BarcodeFormat.h>
 #include <ZXing/BitMatrix.h>
@@ -255,7 +256,7 @@ void TstAdvanceMsgAnalyzer::verdicts()
     m_room->SetPlan(plan(planWords));
     const QKaRecvMsg msg = message(kind, from, content);
     QVERIFY(msg.type != 0);
-    std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(m_room->CreateAnalyzer());
+    std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(new CAdvanceMsgAnalyzer(m_room));
     analyzer->SetMsg(msg);
     const CAdvanceMsgAnalyzer::Verdict verdict = analyzer->Check(m_room->Plan());
     QCOMPARE(verdict.reason, reason);
@@ -267,7 +268,7 @@ void TstAdvanceMsgAnalyzer::closedPunishmentEndsTheChecks()
 {
     // Flooding is judged first; its mode is closed, so the keyword is never looked at.
     m_room->SetPlan(plan("chars=3/5 closed3 kw2=spam"));
-    std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(m_room->CreateAnalyzer());
+    std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(new CAdvanceMsgAnalyzer(m_room));
     analyzer->setAutoDelete(false);
     analyzer->SetMsg(text(kRoomA, "wxid_u1", "spam spam"));
     QCOMPARE(analyzer->Check(m_room->Plan()).mode, 3);
@@ -279,7 +280,7 @@ void TstAdvanceMsgAnalyzer::closedPunishmentEndsTheChecks()
 void TstAdvanceMsgAnalyzer::verdictReachesTheRoom()
 {
     m_room->SetPlan(plan("kw2=代购|U1"));
-    std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(m_room->CreateAnalyzer());
+    std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(new CAdvanceMsgAnalyzer(m_room));
     analyzer->setAutoDelete(false);
     // The mention of a member named like a keyword is not part of the tested text.
     analyzer->SetMsg(text(kRoomA, "wxid_u2", QStringLiteral("@U1 in room\u2005你好"), {"wxid_u1"}));
@@ -333,7 +334,7 @@ void TstAdvanceMsgAnalyzer::adminReports()
 
     CAdvanceChatRoom target(room, m_owner);
     target.SetPlan(plan(""));
-    std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(target.CreateAnalyzer());
+    std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(new CAdvanceMsgAnalyzer(&target));
     analyzer->setAutoDelete(false);
     analyzer->SetMsg(text(room, from, content, mentioned));
     analyzer->run();
@@ -373,7 +374,7 @@ void TstAdvanceMsgAnalyzer::blacklistedSender()
 
     CAdvanceChatRoom target(room, m_owner);
     target.SetPlan(plan(""));
-    std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(target.CreateAnalyzer());
+    std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(new CAdvanceMsgAnalyzer(&target));
     analyzer->setAutoDelete(false);
     analyzer->SetMsg(text(room, "wxid_bad", "hello"));
     analyzer->run();
@@ -398,7 +399,7 @@ void TstAdvanceMsgAnalyzer::ownAndWhiteListedMessages()
         CAdvanceChatRoom target(room, m_owner);
         target.SetPlan(plan("kw2=spam"));
         for (const QString &from : {kAdmin, QStringLiteral("wxid_good")}) {
-            std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(target.CreateAnalyzer());
+            std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(new CAdvanceMsgAnalyzer(&target));
             analyzer->setAutoDelete(false);
             analyzer->SetMsg(text(room, from, "spam"));
             QVERIFY(analyzer->Msg().type == 1);
@@ -411,7 +412,7 @@ void TstAdvanceMsgAnalyzer::ownAndWhiteListedMessages()
 
 void TstAdvanceMsgAnalyzer::roomWithoutPlan()
 {
-    std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(m_room->CreateAnalyzer());
+    std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(new CAdvanceMsgAnalyzer(m_room));
     analyzer->setAutoDelete(false);
     analyzer->SetMsg(text(kRoomA, "wxid_u1", QString(500, 'x')));
     QVERIFY(analyzer->Check(m_room->Plan()).IsNull());
@@ -435,7 +436,7 @@ void TstAdvanceMsgAnalyzer::qrPicture()
     QVERIFY(writePlainPicture(plainFile));
     m_room->SetPlan(plan("qr=2"));
 
-    CSimPlatform *platform = QKaBasic::Instance()->Platform();
+    CSimPlatform *platform = CSimAccess::Platform();
     const QKaRecvMsg qrMsg = receive([&](CSimPlatform *p) { return !p->receiveImage(kRoomA, "wxid_u1", qrFile).isEmpty(); });
     const QKaRecvMsg plainMsg = receive([&](CSimPlatform *p) {
         return !p->receiveImage(kRoomA, "wxid_u2", plainFile).isEmpty();
@@ -443,7 +444,7 @@ void TstAdvanceMsgAnalyzer::qrPicture()
     QCOMPARE(qrMsg.type, 3);
     QVERIFY(!platform->images().localFile(qrMsg.image()).isEmpty());
 
-    std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(m_room->CreateAnalyzer());
+    std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(new CAdvanceMsgAnalyzer(m_room));
     analyzer->setAutoDelete(false);
     analyzer->SetMsg(plainMsg);
     QVERIFY(analyzer->Check(m_room->Plan()).IsNull());

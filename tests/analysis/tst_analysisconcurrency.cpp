@@ -89,7 +89,7 @@ void TstAnalysisConcurrency::manyMessagesOfOneRoomAtOnce()
         }
     }));
     for (const QKaRecvMsg &msg : qAsConst(messages)) {
-        CAdvanceMsgAnalyzer *analyzer = room.CreateAnalyzer();
+        CAdvanceMsgAnalyzer *analyzer = new CAdvanceMsgAnalyzer(&room);
         analyzer->SetMsg(msg);
         pool.start(analyzer);
     }

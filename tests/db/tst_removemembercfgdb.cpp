@@ -3,8 +3,9 @@
 #include "host/hostlog.h"
 #include "host/hoststorage.h"
 #include "host/qkabasic.h"
-#include "host/simplatform.h"
+#include "host/sim/simplatform.h"
 #include "host/tbsqlite.h"
+#include "host/sim/simaccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,7 +88,7 @@ private:
     {
         return db->Select(QStringLiteral("SELECT wxid, room_id, plan_name, warning_time FROM warning_times ORDER BY id"));
     }
-    void login(const QString &wxid) { QKaBasic::Instance()->Platform()->login(QKaUserInfo(wxid, wxid)); }
+    void login(const QString &wxid) { CSimAccess::Platform()->login(QKaUserInfo(wxid, wxid)); }
 
     QTemporaryDir m_root;
 };
@@ -257,7 +258,7 @@ void TstRemoveMemberCfgDb::olderFileGainsTheMissingColumns()
 
 void TstRemoveMemberCfgDb::loggedOutLeavesTheDatabaseClosed()
 {
-    QKaBasic::Instance()->Platform()->logout();
+    CSimAccess::Platform()->logout();
     QVERIFY(CRemoveMemberCfgDb::DatabasePath().isEmpty());
     CRemoveMemberCfgDb *db = CRemoveMemberCfgDb::Instance();
     QVERIFY(!db->Open());

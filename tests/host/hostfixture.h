@@ -1,9 +1,10 @@
 #pragma once
 
-#include "host/actionjournal.h"
+#include "host/sim/actionjournal.h"
 #include "host/hoststorage.h"
 #include "host/qkabasic.h"
-#include "host/simplatform.h"
+#include "host/sim/simplatform.h"
+#include "host/sim/simaccess.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -51,9 +52,8 @@ inline bool reset(QString *error = nullptr)
 {
     // Queued platform events of an earlier world would arrive in the new one.
     QCoreApplication::sendPostedEvents();
-    QKaBasic *basic = QKaBasic::Instance();
-    basic->Journal()->clear();
-    return basic->Platform()->loadWorld(world(), error);
+    CSimAccess::Journal()->clear();
+    return CSimAccess::Platform()->loadWorld(world(), error);
 }
 
 } // namespace HostFixture

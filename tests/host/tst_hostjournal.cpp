@@ -3,6 +3,7 @@
 #include "host/pluginid.h"
 #include "host/qkabasicprivate.h"
 #include "host/qkacfg.h"
+#include "host/sim/simaccess.h"
 
 #include <QHash>
 #include <QTemporaryDir>
@@ -74,10 +75,10 @@ void TstHostJournal::linesAreExact()
         "{\"op\":\"ShowTipMsg\",\"text\":\"上传配置信息失败，\\\"x\\\"\"}\n"
         "{\"op\":\"PluginDoWork\",\"target\":\"KPBlackUserManager\",\"object\":{},\"flag\":true}\n"
         "{\"op\":\"UploadKeyPoint\",\"key\":\"KPPageUserCfg.auto_remove_on\"}\n").toUtf8();
-    QCOMPARE(QKaBasic::Instance()->Journal()->toJsonLines(), expected);
+    QCOMPARE(CSimAccess::Journal()->toJsonLines(), expected);
 
     // The object form holds the same entry.
-    const QJsonObject first = QKaBasic::Instance()->Journal()->entries().first();
+    const QJsonObject first = CSimAccess::Journal()->entries().first();
     QCOMPARE(first.value("op").toString(), QStringLiteral("SendRoomMsg"));
     QCOMPARE(first.value("at").toArray(), QJsonArray{"wxid_u1"});
 }
@@ -100,11 +101,11 @@ void TstHostJournal::concurrentCallsKeepEveryEntryInOrder()
     // A reader printing the journal meanwhile.
     pool.start(QRunnable::create([] {
         for (int i = 0; i < 20; ++i)
-            QKaBasic::Instance()->Journal()->toJsonLines();
+            CSimAccess::Journal()->toJsonLines();
     }));
     pool.waitForDone();
 
-    const QByteArray lines = QKaBasic::Instance()->Journal()->toJsonLines();
+    const QByteArray lines = CSimAccess::Journal()->toJsonLines();
     const QList<QByteArray> split = lines.trimmed().split('\n');
     QCOMPARE(split.size(), kThreads * kCalls * 2);
     QHash<QString, int> nextOf; // per thread and op: the next call number expected
@@ -119,7 +120,7 @@ void TstHostJournal::concurrentCallsKeepEveryEntryInOrder()
         QCOMPARE(parts.at(1).toInt(), next);
         ++next;
     }
-    QCOMPARE(QKaBasic::Instance()->Platform()->transcript(kRoomA).size(), kThreads * kCalls);
+    QCOMPARE(CSimAccess::Platform()->transcript(kRoomA).size(), kThreads * kCalls);
 }
 
 QTEST_GUILESS_MAIN(TstHostJournal)

@@ -6,6 +6,7 @@
 #include "host/qkacfg.h"
 #include "host/qkausercfg.h"
 #include "host/textfile.h"
+#include "host/sim/simaccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ QByteArray readAll(const QString &path)
 void restartAndLogin()
 {
     QKaBasic::Release();
-    QKaBasic::Instance()->Platform()->login(QKaUserInfo("wxid_admin", "Admin"));
+    CSimAccess::Platform()->login(QKaUserInfo("wxid_admin", "Admin"));
 }
 }
 
@@ -120,22 +121,22 @@ void TstHostPersistence::worldSeedsListsAndAccountSettings()
     QJsonObject scenario = world();
     scenario.remove("blacklist");
     QKaCfg::AddBlackData({"wxid_kept"});
-    QVERIFY(QKaBasic::Instance()->Platform()->loadWorld(scenario));
+    QVERIFY(CSimAccess::Platform()->loadWorld(scenario));
     QVERIFY(QKaCfg::IsBlackUser("wxid_kept"));
 }
 
 void TstHostPersistence::unreadableListIsKeptAside()
 {
-    QKaBasic::Instance()->Platform()->logout();
+    CSimAccess::Platform()->logout();
     const QByteArray garbage = "[\"wxid_a\", \"wxid_b\""; // cut short, as after a torn write
     QFile file(m_accountDir + "/blacklist.json");
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(garbage);
     file.close();
 
-    QKaBasic::Instance()->Platform()->login(QKaUserInfo("wxid_admin", "Admin"));
+    CSimAccess::Platform()->login(QKaUserInfo("wxid_admin", "Admin"));
     QVERIFY(QKaCfg::BlackList().isEmpty());
-    QVERIFY(!QKaBasic::Instance()->Platform()->lists().lastError().isEmpty());
+    QVERIFY(!CSimAccess::Platform()->lists().lastError().isEmpty());
     const QStringList aside = QDir(m_accountDir).entryList({"blacklist.json.corrupt-*"});
     QCOMPARE(aside.size(), 1);
 
@@ -146,7 +147,7 @@ void TstHostPersistence::unreadableListIsKeptAside()
 
 void TstHostPersistence::userStoreWithoutLogin()
 {
-    QKaBasic::Instance()->Platform()->logout();
+    CSimAccess::Platform()->logout();
     QKaUserCfg store(QStringLiteral("DODadoVuriduDuruve"));
     QVERIFY(store.FilePath().isEmpty());
     QVERIFY(!store.Load());

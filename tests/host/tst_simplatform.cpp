@@ -3,6 +3,7 @@
 #include "host/qkabasicprivate.h"
 #include "host/qkacfg.h"
 #include "host/qkasendmsg.h"
+#include "host/sim/simaccess.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -85,7 +86,7 @@ void TstSimPlatform::removalPermissions()
     QCOMPARE(QKaBasicPrivate::DelRoomMember(room, member, false), ok);
     QCOMPARE(QKaBasic::RoomInfo(room).HasMember(member), wasMember && !ok);
 
-    const QList<QJsonObject> entries = QKaBasic::Instance()->Journal()->entries(QStringLiteral("DelRoomMember"));
+    const QList<QJsonObject> entries = CSimAccess::Journal()->entries(QStringLiteral("DelRoomMember"));
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.first().value("ok").toBool(), ok);
 
@@ -151,7 +152,7 @@ void TstSimPlatform::delAllRoomMemberBlacklistsAndRemovesWhereAllowed()
     QCOMPARE(left.at(0).at(0).toString(), kRoomA);
     QCOMPARE(left.at(1).at(0).toString(), kRoomB);
 
-    const QJsonObject entry = QKaBasic::Instance()->Journal()->entries().last();
+    const QJsonObject entry = CSimAccess::Journal()->entries().last();
     QCOMPARE(entry.value("op").toString(), QStringLiteral("DelAllRoomMember"));
     QCOMPARE(entry.value("rooms").toArray(), QJsonArray({kRoomA, kRoomB}));
 }
@@ -171,14 +172,14 @@ void TstSimPlatform::sendRoomMsgFillsMentions()
     QVERIFY(QKaBasic::SendRoomMsg(kRoomA, QStringLiteral("x%1y").arg(placeholder), {}));
     QVERIFY(!QKaBasic::SendRoomMsg("999@chatroom", "lost", {}));
 
-    const auto sent = QKaBasic::Instance()->Platform()->transcript(kRoomA);
+    const auto sent = CSimAccess::Platform()->transcript(kRoomA);
     QCOMPARE(sent.size(), 3);
     QCOMPARE(sent.at(0).text, QStringLiteral("@U1 in room\u2005 因【炸群】被警告"));
     QCOMPARE(sent.at(0).atList, QStringList{"wxid_u1"});
     QCOMPARE(sent.at(1).text, QStringLiteral("a @U2\u2005 b @U2\u2005"));
     QCOMPARE(sent.at(2).text, QStringLiteral("xy"));
     // Every call is journalled with its arguments as given, the failed one too.
-    QCOMPARE(QKaBasic::Instance()->Journal()->entries("SendRoomMsg").size(), 4);
+    QCOMPARE(CSimAccess::Journal()->entries("SendRoomMsg").size(), 4);
 }
 
 void TstSimPlatform::identityQueries()
@@ -210,7 +211,7 @@ void TstSimPlatform::identityQueries()
     const QKaRoomMemInfo u1 = QKaBasic::RoomInfo(kRoomA).Member("wxid_u1");
     QCOMPARE(u1.Fields(), (QStringList{"wxid_u1", "U1", "U1 in room", "wxid_admin", ""}));
 
-    QKaBasic::Instance()->Platform()->logout();
+    CSimAccess::Platform()->logout();
     QCOMPARE(QKaBasic::LoginUserID(), QString());
     QVERIFY(!QKaBasic::IsRoomOwnerOrRoomManager("wxid_admin", kRoomA));
     QVERIFY(!QKaBasic::DelRoomMember(kRoomA, "wxid_u1", false));
@@ -282,7 +283,7 @@ void TstSimPlatform::worldValidation()
     else
         scenario.insert(key, value);
     QString error;
-    QVERIFY(!QKaBasic::Instance()->Platform()->loadWorld(scenario, &error));
+    QVERIFY(!CSimAccess::Platform()->loadWorld(scenario, &error));
     QVERIFY2(error.startsWith(errorStart), qPrintable(error));
     // The world in place stays.
     QCOMPARE(QKaBasic::LoginUserID(), QStringLiteral("wxid_admin"));
@@ -291,7 +292,7 @@ void TstSimPlatform::worldValidation()
 
 void TstSimPlatform::roomInputsEmitSignals()
 {
-    CSimPlatform *sim = QKaBasic::Instance()->Platform();
+    CSimPlatform *sim = CSimAccess::Platform();
     QKaBasic *basic = QKaBasic::Instance();
     QSignalSpy joined(basic, &QKaBasic::sgnRoomMemIncrease);
     QSignalSpy left(basic, &QKaBasic::sgnRoomMemDecrease);
@@ -335,7 +336,7 @@ void TstSimPlatform::roomInputsEmitSignals()
 
 void TstSimPlatform::roomInputsRefuseUnknownRoomOrSender()
 {
-    CSimPlatform *sim = QKaBasic::Instance()->Platform();
+    CSimPlatform *sim = CSimAccess::Platform();
     QSignalSpy received(QKaBasic::Instance(), &QKaBasic::sgnRecvMsg);
     QString error;
     QVERIFY(!sim->receiveText("999@chatroom", "wxid_u1", "x", {}, -1, &error));
@@ -352,8 +353,8 @@ void TstSimPlatform::messageRecordsCarryTimeStamp()
 {
     QSignalSpy received(QKaBasic::Instance(), &QKaBasic::sgnRecvMsg);
     const qint64 stamp = Q_INT64_C(1700000000123);
-    QVERIFY(QKaBasic::Instance()->Platform()->receiveText(kRoomA, "wxid_u1", "a", {}, stamp));
-    QVERIFY(QKaBasic::Instance()->Platform()->receiveRaw(kRoomA, "wxid_u1", 42, "<msg/>", stamp + 5000000000LL));
+    QVERIFY(CSimAccess::Platform()->receiveText(kRoomA, "wxid_u1", "a", {}, stamp));
+    QVERIFY(CSimAccess::Platform()->receiveRaw(kRoomA, "wxid_u1", 42, "<msg/>", stamp + 5000000000LL));
     QCOMPARE(received.at(0).at(0).value<QKaRecvMsg>().timestamp, stamp);
     QCOMPARE(received.at(1).at(0).value<QKaRecvMsg>().timestamp, stamp + 5000000000LL);
 }
@@ -366,7 +367,7 @@ void TstSimPlatform::pictureSavedLater()
     picture.fill(Qt::red);
     QVERIFY(picture.save(source));
 
-    CSimPlatform *sim = QKaBasic::Instance()->Platform();
+    CSimPlatform *sim = CSimAccess::Platform();
     QSignalSpy received(QKaBasic::Instance(), &QKaBasic::sgnRecvMsg);
     QSignalSpy saved(QKaBasic::Instance(), &QKaBasic::sgnNewImageSaved);
 

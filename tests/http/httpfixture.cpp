@@ -3,7 +3,8 @@
 #include "host/httpmgr.h"
 #include "host/hoststorage.h"
 #include "host/qkabasic.h"
-#include "host/simplatform.h"
+#include "host/sim/simplatform.h"
+#include "host/sim/simaccess.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -73,14 +74,14 @@ bool CServerEnv::SetUp(QString *error)
 bool CServerEnv::LoginAdmin(QString *error)
 {
     QCoreApplication::sendPostedEvents();
-    return QKaBasic::Instance()->Platform()->loadWorld(World(), error);
+    return CSimAccess::Platform()->loadWorld(World(), error);
 }
 
 bool CServerEnv::LoginOther(QString *error)
 {
     Q_UNUSED(error)
     QCoreApplication::sendPostedEvents();
-    CSimPlatform *platform = QKaBasic::Instance()->Platform();
+    CSimPlatform *platform = CSimAccess::Platform();
     platform->logout();
     platform->login(QKaUserInfo(kOtherAccount, QStringLiteral("Second")));
     return platform->isLoggedIn();

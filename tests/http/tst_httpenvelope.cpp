@@ -1,12 +1,13 @@
 // Reply envelopes, transport failures and the requests' wire forms, against canned replies
 // from a small local server.
-#include "advance/model/modelmetatypes.h"
-#include "advance/model/planjson.h"
+#include "model/modelmetatypes.h"
+#include "model/planjson.h"
 #include "cannedserver.h"
 #include "host/hoststorage.h"
 #include "host/qkabasic.h"
 #include "host/serversettings.h"
-#include "host/simplatform.h"
+#include "host/sim/simplatform.h"
+#include "host/sim/simaccess.h"
 #include "httpfixture.h"
 #include "httpwait.h"
 #include "http/roomremovememberhttpmgr.h"
@@ -161,7 +162,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         CHostStorage::setDataRoot(m_dir.path());
         QString error;
-        QVERIFY2(QKaBasic::Instance()->Platform()->loadWorld(World(), &error), qPrintable(error));
+        QVERIFY2(CSimAccess::Platform()->loadWorld(World(), &error), qPrintable(error));
         QVERIFY(m_canned.Listen());
         m_key = CServerCrypto::RandomBytes(32);
         QVERIFY2(CHttpMgr::SetServerSettings(QStringLiteral("http://127.0.0.1:%1/").arg(m_canned.Port()),

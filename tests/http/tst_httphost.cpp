@@ -1,12 +1,13 @@
 // The host's HTTP pieces: reply deciphering, JSON readers, per-account server settings,
 // requests handed over from another thread.
-#include "advance/model/modelmetatypes.h"
+#include "model/modelmetatypes.h"
 #include "host/hoststorage.h"
 #include "host/ihttptask.h"
 #include "host/qkabasic.h"
 #include "host/serversettings.h"
-#include "host/simplatform.h"
+#include "host/sim/simplatform.h"
 #include "host/tqrjson.h"
+#include "host/sim/simaccess.h"
 #include "httpfixture.h"
 #include "httpwait.h"
 #include "http/roomremovememberhttpmgr.h"
@@ -172,7 +173,7 @@ private slots:
 
     void noAccountNoSettings()
     {
-        QKaBasic::Instance()->Platform()->logout();
+        CSimAccess::Platform()->logout();
         QString error;
         QVERIFY(!CHttpMgr::SetServerSettings(m_env.BaseUrl(), "t", QString(64, QLatin1Char('a')), &error));
         QVERIFY(!CHttpMgr::HasServerSettings());

@@ -1,6 +1,6 @@
 // Plans and settings through the request manager against the real server.
-#include "advance/model/modelmetatypes.h"
-#include "advance/model/planjson.h"
+#include "model/modelmetatypes.h"
+#include "model/planjson.h"
 #include "httpfixture.h"
 #include "httpwait.h"
 #include "http/roomremovememberhttpmgr.h"

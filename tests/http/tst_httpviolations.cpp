@@ -1,6 +1,6 @@
 // Violation reports, lists, details, removal reports and relation punishments through the
 // request manager against the real server.
-#include "advance/model/modelmetatypes.h"
+#include "model/modelmetatypes.h"
 #include "httpfixture.h"
 #include "httpwait.h"
 #include "http/roomremovememberhttpmgr.h"

@@ -1,10 +1,10 @@
-#include "advance/model/editwarningtimemode.h"
-#include "advance/model/globalsetting.h"
-#include "advance/model/modelmetatypes.h"
-#include "advance/model/planviolationcfg.h"
-#include "advance/model/removemembertype.h"
-#include "advance/model/violationrecord.h"
-#include "advance/model/warningrecord.h"
+#include "model/editwarningtimemode.h"
+#include "model/globalsetting.h"
+#include "model/modelmetatypes.h"
+#include "model/planviolationcfg.h"
+#include "model/removemembertype.h"
+#include "model/violationrecord.h"
+#include "model/warningrecord.h"
 
 #include <QJsonDocument>
 #include <QThread>

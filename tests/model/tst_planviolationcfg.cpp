@@ -1,4 +1,4 @@
-#include "advance/model/planviolationcfg.h"
+#include "model/planviolationcfg.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "advance/model/violationrulecfg.h"
+#include "model/violationrulecfg.h"
 
 #include <QJsonDocument>
 #include <QtTest>

@@ -1,11 +1,12 @@
 #include "pluginenv.h"
 
-#include "host/actionjournal.h"
+#include "host/sim/actionjournal.h"
 #include "host/hoststorage.h"
 #include "host/httpmgr.h"
 #include "host/ihttptask.h"
 #include "host/qkabasic.h"
-#include "host/simplatform.h"
+#include "host/sim/simplatform.h"
+#include "host/sim/simaccess.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -115,9 +116,8 @@ bool CEnv::SetUp(QString *error, const QJsonObject &accountSettings)
 bool CEnv::ReloadWorld(QString *error, const QJsonObject &accountSettings)
 {
     QCoreApplication::sendPostedEvents();
-    QKaBasic *basic = QKaBasic::Instance();
-    const bool ok = basic->Platform()->loadWorld(World(accountSettings), error);
-    basic->Journal()->clear();
+    const bool ok = CSimAccess::Platform()->loadWorld(World(accountSettings), error);
+    CSimAccess::Journal()->clear();
     return ok;
 }
 
@@ -161,17 +161,17 @@ bool CEnv::request(const QString &path, const QJsonObject &body, QJsonObject *da
 
 QList<QJsonObject> Entries(const QString &op)
 {
-    return QKaBasic::Instance()->Journal()->entries(op);
+    return CSimAccess::Journal()->entries(op);
 }
 
 int JournalSize()
 {
-    return QKaBasic::Instance()->Journal()->size();
+    return CSimAccess::Journal()->size();
 }
 
 void ClearJournal()
 {
-    QKaBasic::Instance()->Journal()->clear();
+    CSimAccess::Journal()->clear();
 }
 
 } // namespace PluginEnv

@@ -6,7 +6,8 @@
 #include "db/removemembercfgdb.h"
 #include "host/hoststorage.h"
 #include "host/qkabasic.h"
-#include "host/simplatform.h"
+#include "host/sim/simplatform.h"
+#include "host/sim/simaccess.h"
 #include "plugin/formuckickcfg.h"
 #include "plugin/mainpage.h"
 #include "plugin/usercfgmgr.h"
@@ -33,7 +34,7 @@ const QJsonObject kSetting{{"is_insert_black", 0}, {"url_white", ""}, {"app_whit
 
 CSimPlatform *platform()
 {
-    return QKaBasic::Instance()->Platform();
+    return CSimAccess::Platform();
 }
 }
 

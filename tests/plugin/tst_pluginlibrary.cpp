@@ -3,7 +3,7 @@
 #include "pluginenv.h"
 
 #include "host/qkabasic.h"
-#include "plugin/imainpageinterfacepro.h"
+#include "host/imainpageinterfacepro.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

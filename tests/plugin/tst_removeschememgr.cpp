@@ -4,7 +4,8 @@
 #include "host/pluginid.h"
 #include "host/qkabasic.h"
 #include "host/qkausercfg.h"
-#include "host/simplatform.h"
+#include "host/sim/simplatform.h"
+#include "host/sim/simaccess.h"
 #include "plugin/formuckickcfg.h"
 #include "plugin/removescheme.h"
 #include "plugin/removeschememgr.h"
@@ -79,7 +80,7 @@ void TestRemoveSchemeMgr::init()
 void TestRemoveSchemeMgr::cleanup()
 {
     CUserCfgMgr::Release();
-    QKaBasic::Instance()->Platform()->logout();
+    CSimAccess::Platform()->logout();
     CHostStorage::setDataRoot(QString());
     m_dir.reset();
 }
@@ -87,7 +88,7 @@ void TestRemoveSchemeMgr::cleanup()
 void TestRemoveSchemeMgr::login(const QJsonObject &accountSettings)
 {
     QString error;
-    QVERIFY2(QKaBasic::Instance()->Platform()->loadWorld(world(accountSettings), &error), qPrintable(error));
+    QVERIFY2(CSimAccess::Platform()->loadWorld(world(accountSettings), &error), qPrintable(error));
 }
 
 void TestRemoveSchemeMgr::firstRunWithoutLegacyKeys()

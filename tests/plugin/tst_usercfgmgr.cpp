@@ -8,7 +8,8 @@
 #include "host/qkabasic.h"
 #include "host/qkacfg.h"
 #include "host/qkachatroominfo.h"
-#include "host/simplatform.h"
+#include "host/sim/simplatform.h"
+#include "host/sim/simaccess.h"
 #include "plugin/usercfgmgr.h"
 
 #include <QFile>
@@ -46,7 +47,7 @@ QStringList removedMembers()
 
 CSimPlatform *platform()
 {
-    return QKaBasic::Instance()->Platform();
+    return CSimAccess::Platform();
 }
 }
 

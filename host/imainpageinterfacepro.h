@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/imainpageinterface.h"
+#include "host/imainpageinterface.h"
 
 #include <QtPlugin>
 

@@ -1,4 +1,4 @@
-#include "host/simimagestore.h"
+#include "host/sim/simimagestore.h"
 
 #include "host/hoststorage.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "advance/model/punishmentcfg.h"
-#include "advance/model/removemembertype.h"
-#include "advance/model/violationrulecfg.h"
+#include "model/punishmentcfg.h"
+#include "model/removemembertype.h"
+#include "model/violationrulecfg.h"
 
 #include <QMap>
 #include <QMetaType>

@@ -4,8 +4,8 @@
 #include "host/qkarecvmsg.h"
 #include "host/qkaroommeminfo.h"
 #include "host/qkauserinfo.h"
-#include "host/simimagestore.h"
-#include "host/simliststore.h"
+#include "host/sim/simimagestore.h"
+#include "host/sim/simliststore.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "advance/model/removemembertype.h"
+#include "model/removemembertype.h"
 
 namespace {
 

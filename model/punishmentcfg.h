@@ -1,6 +1,6 @@
 #pragma once
 
-#include "advance/model/removemembertype.h"
+#include "model/removemembertype.h"
 
 #include <QJsonObject>
 #include <QMetaType>

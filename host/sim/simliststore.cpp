@@ -1,4 +1,4 @@
-#include "host/simliststore.h"
+#include "host/sim/simliststore.h"
 
 #include "host/hostlog.h"
 #include "host/hoststorage.h"

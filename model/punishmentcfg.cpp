@@ -1,4 +1,4 @@
-#include "advance/model/punishmentcfg.h"
+#include "model/punishmentcfg.h"
 
 #include <QJsonDocument>
 

@@ -1,4 +1,4 @@
-#include "advance/model/warningrecord.h"
+#include "model/warningrecord.h"
 
 bool WarningRecord::IsSameMember(const WarningRecord &other) const
 {

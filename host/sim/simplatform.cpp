@@ -1,9 +1,9 @@
-#include "host/simplatform.h"
+#include "host/sim/simplatform.h"
 
 #include "host/hostlog.h"
 #include "host/hoststorage.h"
 #include "host/qkasendmsg.h"
-#include "host/simworld.h"
+#include "host/sim/simworld.h"
 
 #include <QDateTime>
 #include <QDir>

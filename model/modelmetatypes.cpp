@@ -1,13 +1,13 @@
-#include "advance/model/modelmetatypes.h"
+#include "model/modelmetatypes.h"
 
-#include "advance/model/editwarningtimemode.h"
-#include "advance/model/globalsetting.h"
-#include "advance/model/planviolationcfg.h"
-#include "advance/model/punishmentcfg.h"
-#include "advance/model/removemembertype.h"
-#include "advance/model/violationrecord.h"
-#include "advance/model/violationrulecfg.h"
-#include "advance/model/warningrecord.h"
+#include "model/editwarningtimemode.h"
+#include "model/globalsetting.h"
+#include "model/planviolationcfg.h"
+#include "model/punishmentcfg.h"
+#include "model/removemembertype.h"
+#include "model/violationrecord.h"
+#include "model/violationrulecfg.h"
+#include "model/warningrecord.h"
 
 #include <QList>
 #include <QMap>

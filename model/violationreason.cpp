@@ -1,4 +1,4 @@
-#include "advance/model/violationreason.h"
+#include "model/violationreason.h"
 
 #include <QStringList>
 

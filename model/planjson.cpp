@@ -1,4 +1,4 @@
-#include "advance/model/planjson.h"
+#include "model/planjson.h"
 
 #include <QJsonDocument>
 

@@ -1,4 +1,4 @@
-#include "advance/model/globalsetting.h"
+#include "model/globalsetting.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/actionjournal.h"
+#include "host/sim/actionjournal.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

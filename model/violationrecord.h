@@ -1,6 +1,6 @@
 #pragma once
 
-#include "advance/model/warningrecord.h"
+#include "model/warningrecord.h"
 
 #include <QList>
 #include <QMetaType>

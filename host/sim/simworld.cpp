@@ -1,4 +1,4 @@
-#include "host/simworld.h"
+#include "host/sim/simworld.h"
 
 #include <QJsonArray>
 #include <QSet>

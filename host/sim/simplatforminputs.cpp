@@ -1,5 +1,5 @@
 // The input half of CSimPlatform: what other people and the platform do.
-#include "host/simplatform.h"
+#include "host/sim/simplatform.h"
 
 #include "host/hostlog.h"
 

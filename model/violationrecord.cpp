@@ -1,6 +1,6 @@
-#include "advance/model/violationrecord.h"
+#include "model/violationrecord.h"
 
-#include "advance/model/violationreason.h"
+#include "model/violationreason.h"
 
 int ViolationRecord::ReasonCode() const
 {
