@@ -22,7 +22,7 @@ constexpr uint64_t kListenId = 1;
 constexpr uint64_t kWakeId = 2;
 constexpr size_t kReadChunk = 64 * 1024;
 // Reads per wake-up of one connection, so that one fast sender cannot hold the loop.
-constexpr int kReadsPerWake = 16;
+constexpr int kReadsPerWake = 4;
 constexpr size_t kMaxDrainBytes = 4 * 1024 * 1024;
 constexpr int kSweepMs = 100;
 
