@@ -325,6 +325,13 @@ void CHttpFront::OnReadable(Connection &c)
             Close(c.id);
         return;
     }
+    if (c.parser.CurrentState() == CHttpRequestParser::State::Incomplete && c.parser.Started()) {
+        // Acknowledge a partial request at once: a client under Nagle's rule (Qt sends the body of a
+        // POST in a second write) holds the rest back until then, and Linux would delay the ACK by 40 ms.
+        // The kernel clears the flag again after use, hence every time.
+        const int one = 1;
+        ::setsockopt(c.fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof(one));
+    }
     AfterInput(c);
 }
 
