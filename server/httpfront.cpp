@@ -7,9 +7,11 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -119,6 +121,10 @@ bool CHttpFront::Start(std::string *error)
         *error = std::strerror(errno);
         return false;
     }
+    // Stay clear of the descriptor limit: accept would fail and the loop spin on the pending connection.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+        m_limits.maxConnections = std::min<size_t>(m_limits.maxConnections, files.rlim_cur > 64 ? files.rlim_cur - 64 : 1);
     m_stopping = false;
     m_workersStop = false;
     m_running = true;
