@@ -39,6 +39,9 @@ private slots:
     void badEvidenceRefused();
     void trialVerdictsNeverCount();
     void warningWindowCountsRecentOnly();
+    void planOptionsStoredOnlyOnceSet();
+    void planOptionsOutOfRange_data();
+    void planOptionsOutOfRange();
 
 private:
     int Add(const QString &wxid, const QJsonObject &extra) const;
@@ -138,6 +141,58 @@ void TestServerEvidence::warningWindowCountsRecentOnly()
     QCOMPARE(Add("w", {{"warning_days", 7}}), 1);  // only this one is inside the week
     QCOMPARE(Add("w", {{"warning_days", 30}}), 4); // all of them within a month
     QCOMPARE(Add("w", {{"warning_days", 0}}), 5);  // 0: forever
+}
+
+namespace {
+
+QJsonObject FindPlan(const ApiClient &client, qint64 id)
+{
+    const ApiReply reply = client.Get("/member-remove/plans");
+    for (const QJsonValue &v : reply.object.value("data").toArray()) {
+        if (v.toObject().value("id").toString() == QString::number(id))
+            return v.toObject();
+    }
+    return {};
+}
+
+} // namespace
+
+void TestServerEvidence::planOptionsStoredOnlyOnceSet()
+{
+    const qint64 id = m_a->AddPlan({{"name", "Options"}});
+    QVERIFY(id > 0);
+    const QJsonObject plain = FindPlan(*m_a, id);
+    QVERIFY(!plain.contains("trial"));
+    QVERIFY(!plain.contains("warning_days"));
+
+    QCOMPARE(m_a->Post("/member-remove/modifyPlan", {{"id", id}, {"trial", 1}, {"warning_days", 30}}).Code(), 0);
+    QJsonObject expected = plain;
+    expected.insert("trial", 1);
+    expected.insert("warning_days", 30);
+    QCOMPARE(FindPlan(*m_a, id), expected);
+
+    const qint64 added = m_a->AddPlan({{"name", "OptionsAdded"}, {"trial", 1}});
+    QCOMPARE(FindPlan(*m_a, added).value("trial").toInt(), 1);
+}
+
+void TestServerEvidence::planOptionsOutOfRange_data()
+{
+    QTest::addColumn<QJsonObject>("change");
+    QTest::newRow("trial 2") << QJsonObject{{"trial", 2}};
+    QTest::newRow("trial text") << QJsonObject{{"trial", "1"}};
+    QTest::newRow("negative window") << QJsonObject{{"warning_days", -1}};
+    QTest::newRow("window of centuries") << QJsonObject{{"warning_days", 100000}};
+}
+
+void TestServerEvidence::planOptionsOutOfRange()
+{
+    QFETCH(QJsonObject, change);
+    const qint64 id = m_a->AddPlan({{"name", QString("Range %1").arg(QTest::currentDataTag())}});
+    QVERIFY(id > 0);
+    const QString before = DumpDatabase(m_server.DbPath());
+    change.insert("id", id);
+    QCOMPARE(m_a->Post("/member-remove/modifyPlan", change).Code(), 400);
+    QCOMPARE(DumpDatabase(m_server.DbPath()), before);
 }
 
 QTEST_GUILESS_MAIN(TestServerEvidence)
