@@ -35,6 +35,7 @@ struct ViolationRecord
     QJsonObject evidence;
     int is_trial = 0;     // 1: judged by a plan on trial; nothing was done in the room
     int would_punish = 0; // the mode a trial verdict would have taken
+    int warning_days = 0; // the plan's warning window the server counts in; 0: forever
 
     // Only records with a member and a plan name are sent or stored.
     bool IsValid() const { return !wxid.isEmpty() && !plan_name.isEmpty(); }
