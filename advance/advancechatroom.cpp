@@ -196,7 +196,7 @@ int CAdvanceChatRoom::IsNickNameKeyWord(const PlanPtr &plan, const QString &send
 }
 
 void CAdvanceChatRoom::Add2BlackAndMoveout(const QString &memberId, const QString &reason, int mode, bool byAdmin,
-                                           const QString &detail)
+                                           const QString &detail, const QJsonObject &evidence)
 {
     PlanPtr plan;
     QString roomId;
@@ -214,6 +214,13 @@ void CAdvanceChatRoom::Add2BlackAndMoveout(const QString &memberId, const QStrin
 
     if (memberId == QKaBasic::LoginUserID() || IsRoomOwner(memberId) || QKaCfg::IsWhiteUser(memberId))
         return;
+    // An administrator's report is not the plan's verdict: the options below leave it alone.
+    if (!byAdmin && GetGlobalSetting().exempt_managers == 1 && QKaBasic::IsRoomManager(memberId, roomId))
+        return;
+    if (!byAdmin && plan->Options().IsTrial()) {
+        recordTrial(plan, roomId, memberId, reason, mode, evidence);
+        return;
+    }
     const bool ownerOrManager = isOwnerOrManager(roomId);
     const bool removing = mode == OnlyRemove || mode == RemoveAndNotice;
     {
@@ -258,6 +265,36 @@ void CAdvanceChatRoom::Add2BlackAndMoveout(const QString &memberId, const QStrin
     record.warning.is_notice_posted = noticePosted;
     record.warning.reason = reason;
     record.warning.detail = detail;
+    record.evidence = evidence;
+    record.warning_days = plan->Options().warning_days;
+    if (m_owner)
+        m_owner->OnInsertViolationRecordToDbSlot(record);
+}
+
+void CAdvanceChatRoom::recordTrial(const PlanPtr &plan, const QString &roomId, const QString &memberId,
+                                   const QString &reason, int mode, const QJsonObject &evidence)
+{
+    ViolationRecord record;
+    record.timestamp = localTimestamp();
+    record.plan_name = planNameFor(plan, roomId);
+    record.plan_id = plan->PlanId();
+    record.wxid = memberId;
+    record.nick_name = QKaBasic::NickName(memberId, roomId);
+    record.room_id = roomId;
+    record.violation_reason = reason;
+    record.state = 2;
+    record.is_black_member = QKaCfg::IsBlackUser(memberId) ? 1 : 0;
+    record.is_white_member = QKaCfg::IsWhiteUser(memberId) ? 1 : 0;
+    record.is_trial = 1;
+    record.would_punish = mode;
+    record.evidence = evidence;
+    // Not counted, and the answer must not drive warn-N-times (see CheckWarnAndKick).
+    record.warning.plan_name = record.plan_name;
+    record.warning.room_id = roomId;
+    record.warning.wxid = memberId;
+    record.warning.member_wxid = memberId;
+    record.warning.mode = mode;
+    record.warning.reason = reason;
     if (m_owner)
         m_owner->OnInsertViolationRecordToDbSlot(record);
 }
@@ -280,7 +317,8 @@ bool CAdvanceChatRoom::CheckConsecutiveMsg(const QKaRecvMsg &msg)
     }
     if (!triggered)
         return false;
-    Add2BlackAndMoveout(sender, consecutiveReason(), rule.continue_config, false, QString());
+    Add2BlackAndMoveout(sender, consecutiveReason(), rule.continue_config, false, QString(),
+                        QJsonObject{{QStringLiteral("count"), rule.msgCount}, {QStringLiteral("window_s"), rule.sendSec}});
     return true;
 }
 
@@ -311,7 +349,8 @@ void CAdvanceChatRoom::CheckMembersNickName(const QHash<QString, QKaRoomMemInfo>
             QMutexLocker lock(&m_stateMutex);
             m_nickCheckTimes.insert(memberId, now);
         }
-        Add2BlackAndMoveout(memberId, nicknameReason(), mode, false, keyword);
+        Add2BlackAndMoveout(memberId, nicknameReason(), mode, false, keyword,
+                            QJsonObject{{QStringLiteral("keyword"), keyword}});
     }
 }
 
@@ -355,7 +394,7 @@ void CAdvanceChatRoom::CheckWarnAndKick(ViolationRecord record)
         plan = m_plan;
         roomId = m_roomId;
     }
-    if (!plan || record.room_id != roomId || record.plan_id != plan->PlanId()
+    if (!plan || record.is_trial == 1 || record.room_id != roomId || record.plan_id != plan->PlanId()
         || record.warning.mode != NoticeTimesRemove)
         return;
     const int count = record.violation_times;

@@ -11,6 +11,7 @@
 #include "host/qkaroommeminfo.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -62,9 +63,10 @@ public:
     int IsMsgKeyWord(const PlanPtr &plan, const QString &text, QString *keyword) const;
     int IsNickNameKeyWord(const PlanPtr &plan, const QString &sender, QString *keyword) const;
 
-    // The punishment step for one verdict.
+    // The punishment step for one verdict; the evidence travels with the record. A plan on
+    // trial only records what it would have done.
     void Add2BlackAndMoveout(const QString &memberId, const QString &reason, int mode, bool byAdmin,
-                             const QString &detail);
+                             const QString &detail, const QJsonObject &evidence = QJsonObject());
     // Counts the message for the consecutive-message rule; true when that rule acted on it
     // (and no analysis is to be started).
     bool CheckConsecutiveMsg(const QKaRecvMsg &msg);
@@ -94,6 +96,9 @@ private:
                       const QString &detail, bool byAdmin, bool removing, bool ownerOrManager);
     QString planNameFor(const PlanPtr &plan, const QString &roomId) const;
     void reportedWithoutPlan(const QString &roomId, const QString &memberId, const QString &reason);
+    // A verdict of a plan on trial: the record of what would have been done, nothing else.
+    void recordTrial(const PlanPtr &plan, const QString &roomId, const QString &memberId, const QString &reason,
+                     int mode, const QJsonObject &evidence);
 
     IAdvanceRoomOwner *const m_owner;
 

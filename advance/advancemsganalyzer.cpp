@@ -12,6 +12,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 const QString kBlacklisted = QStringLiteral("是黑名单用户");
@@ -44,16 +46,66 @@ ViolationRuleCfg ruleOf(const CAdvanceChatRoom::PlanPtr &plan)
     return off;
 }
 
+// Entries of the URL white list: lines written with CRLF or stray blanks still match.
+QStringList urlWhiteEntries(const QString &whiteList)
+{
+    QStringList entries;
+    const QStringList lines = whiteList.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QString entry = line.trimmed();
+        if (!entry.isEmpty())
+            entries.append(entry);
+    }
+    return entries;
+}
+
 bool isUrlWhiteListed(const QString &url, const QString &whiteList)
 {
     if (url.isEmpty())
         return true;
-    const QStringList lines = whiteList.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &line : lines) {
-        if (url.contains(line, Qt::CaseInsensitive))
+    const QStringList entries = urlWhiteEntries(whiteList);
+    for (const QString &entry : entries) {
+        if (url.contains(entry, Qt::CaseInsensitive))
             return true;
     }
     return false;
+}
+
+// The host an entry of the URL white list names: "example.com", "example.com/path" or a full URL.
+QString entryHost(const QString &entry)
+{
+    const QUrl url = QUrl::fromUserInput(entry);
+    return url.isValid() ? url.host(QUrl::FullyDecoded).toLower() : QString();
+}
+
+// The host itself or one of its subdomains; never a substring elsewhere ("example.com.evil").
+bool hostMatches(const QString &host, const QString &allowed)
+{
+    if (host.isEmpty() || allowed.isEmpty())
+        return false;
+    return host == allowed || host.endsWith(QLatin1Char('.') + allowed);
+}
+
+// Mini programs are allowed by whole appids of the comma-separated list.
+bool isAppWhiteListed(const QString &appId, const QString &whiteList)
+{
+    const QStringList entries = whiteList.split(QLatin1Char(','));
+    for (const QString &entry : entries) {
+        if (entry.trimmed() == appId)
+            return true;
+    }
+    return false;
+}
+
+QStringList splitAccounts(const QString &list)
+{
+    QStringList accounts;
+    for (const QString &part : list.split(QLatin1Char(','))) {
+        const QString account = part.trimmed();
+        if (!account.isEmpty())
+            accounts.append(account);
+    }
+    return accounts;
 }
 
 } // namespace
@@ -88,7 +140,7 @@ void CAdvanceMsgAnalyzer::run()
     const Verdict verdict = Check(plan);
     if (verdict.IsNull() || !plan || !plan->Punishment(verdict.mode).open)
         return;
-    m_room->Add2BlackAndMoveout(sender, verdict.reason, verdict.mode, false, verdict.detail);
+    m_room->Add2BlackAndMoveout(sender, verdict.reason, verdict.mode, false, verdict.detail, verdict.evidence);
 }
 
 CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::Check(const CAdvanceChatRoom::PlanPtr &plan) const
@@ -107,7 +159,7 @@ CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::Check(const CAdvanceChatRoom::
             return verdict;
     }
     if (type == QKaRecvMsg::Video && rule.video_config != 0)
-        return Verdict{kVideo, rule.video_config, QString()};
+        return Verdict{kVideo, rule.video_config, QString(), QJsonObject()};
     if (type == QKaRecvMsg::Text) {
         verdict = checkFlooding(rule);
         if (!verdict.IsNull())
@@ -122,9 +174,9 @@ CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::Check(const CAdvanceChatRoom::
             return verdict;
     }
     if (type == QKaRecvMsg::App && rule.file_config != 0 && AppMsgReader::FirstType(m_msg.content) == kFileAppType)
-        return Verdict{kFile, rule.file_config, QString()};
+        return Verdict{kFile, rule.file_config, QString(), QJsonObject()};
     if (type == QKaRecvMsg::App && rule.favnote_config != 0 && m_msg.parseMsgApp().IsFavNote())
-        return Verdict{kFavNote, rule.favnote_config, QString()};
+        return Verdict{kFavNote, rule.favnote_config, QString(), QJsonObject()};
     return Verdict();
 }
 
@@ -132,11 +184,14 @@ CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkAppShare(const ViolationR
 {
     const AppMsgReader::ShareInfo info = AppMsgReader::ReadShare(m_msg.content);
     if ((info.type == 4 || info.type == 5) && rule.share_url_config != 0) {
-        if (!isUrlWhiteListed(info.url, m_room->GetGlobalSetting().url_white))
-            return Verdict{kLinkShare, rule.share_url_config, QUrl(info.url).host(QUrl::FullyDecoded)};
+        if (!isUrlWhiteListed(info.url, m_room->GetGlobalSetting().url_white)) {
+            const QString host = QUrl(info.url).host(QUrl::FullyDecoded);
+            return Verdict{kLinkShare, rule.share_url_config, host, QJsonObject{{QStringLiteral("host"), host}}};
+        }
     } else if ((info.type == 33 || info.type == 36) && rule.app_config != 0) {
-        if (!info.appId.isEmpty() && !m_room->GetGlobalSetting().app_white.contains(info.appId))
-            return Verdict{kMiniProgram, rule.app_config, info.appId};
+        if (!info.appId.isEmpty() && !isAppWhiteListed(info.appId, m_room->GetGlobalSetting().app_white))
+            return Verdict{kMiniProgram, rule.app_config, info.appId,
+                           QJsonObject{{QStringLiteral("appid"), info.appId}}};
     }
     return Verdict();
 }
@@ -144,10 +199,11 @@ CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkAppShare(const ViolationR
 CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkCard(const ViolationRuleCfg &rule) const
 {
     const QKaMsgCard card = QKaMsgCard::fromXml(m_msg.content.trimmed());
-    const Verdict violation{kCard, rule.share_card_config, QString()};
+    const QString account = card.Field(QKaMsgCard::FieldUserName);
+    const Verdict violation{kCard, rule.share_card_config, QString(),
+                            account.isEmpty() ? QJsonObject() : QJsonObject{{QStringLiteral("account"), account}}};
     if (card.Field(QKaMsgCard::FieldCertFlag) == QLatin1String("0"))
         return violation;
-    const QString account = card.Field(QKaMsgCard::FieldUserName);
     if (account.isEmpty())
         return Verdict();
     const QStringList allowed = m_room->GetGlobalSetting().publicwxid_list.split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -158,10 +214,13 @@ CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkFlooding(const ViolationR
 {
     const QString &content = m_msg.content;
     if (rule.remove_char_config > 0 && content.size() > rule.remove_char_num)
-        return Verdict{kFlooding + kTooManyChars.arg(rule.remove_char_num), rule.remove_char_config, QString()};
+        return Verdict{kFlooding + kTooManyChars.arg(rule.remove_char_num), rule.remove_char_config, QString(),
+                       QJsonObject{{QStringLiteral("chars"), int(content.size())}}};
     // n line feeds make n + 1 rows, empty ones included.
-    if (rule.remove_msg_config > 0 && content.count(QLatin1Char('\n')) + 1 > rule.raw_msg_config)
-        return Verdict{kFlooding + kTooManyRows.arg(rule.raw_msg_config), rule.remove_msg_config, QString()};
+    const int rows = int(content.count(QLatin1Char('\n'))) + 1;
+    if (rule.remove_msg_config > 0 && rows > rule.raw_msg_config)
+        return Verdict{kFlooding + kTooManyRows.arg(rule.raw_msg_config), rule.remove_msg_config, QString(),
+                       QJsonObject{{QStringLiteral("rows"), rows}}};
     return Verdict();
 }
 
@@ -177,14 +236,14 @@ CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkKeywords(const CAdvanceCh
             QString msgKeyword;
             const int msgMode = this->msgKeyword(plan, &msgKeyword);
             if (msgMode != 0 && nickMode > msgMode)
-                return Verdict{kMsgKeyword, msgMode, msgKeyword};
-            return Verdict{kNickKeyword, nickMode, nickKeyword};
+                return Verdict{kMsgKeyword, msgMode, msgKeyword, QJsonObject{{QStringLiteral("keyword"), msgKeyword}}};
+            return Verdict{kNickKeyword, nickMode, nickKeyword, QJsonObject{{QStringLiteral("keyword"), nickKeyword}}};
         }
     }
     QString keyword;
     const int mode = msgKeyword(plan, &keyword);
     if (mode >= 1)
-        return Verdict{kMsgKeyword, mode, keyword};
+        return Verdict{kMsgKeyword, mode, keyword, QJsonObject{{QStringLiteral("keyword"), keyword}}};
     return Verdict();
 }
 
@@ -205,9 +264,34 @@ CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkQrCode(const ViolationRul
     if (key.isEmpty())
         return Verdict();
     const QString file = QKaBasicPrivate::CreateMsgImageName(key);
-    if (file.isEmpty() || !QKaUtils::IsBarcodeFile(file))
+    if (file.isEmpty())
         return Verdict();
-    return Verdict{kQrCode, rule.qr_code_config, QString()};
+    const QStringList texts = QKaUtils::BarcodeTexts(file);
+    if (texts.isEmpty())
+        return Verdict();
+    if (m_room->GetGlobalSetting().qr_white == 1
+        && std::all_of(texts.cbegin(), texts.cend(), [this](const QString &text) { return isQrTextWhiteListed(text); }))
+        return Verdict();
+    return Verdict{kQrCode, rule.qr_code_config, QString(),
+                   QJsonObject{{QStringLiteral("qr_text"), texts.join(QLatin1Char('\n')).left(1024)}}};
+}
+
+bool CAdvanceMsgAnalyzer::isQrTextWhiteListed(const QString &text) const
+{
+    const GlobalSetting setting = m_room->GetGlobalSetting();
+    const QString content = text.trimmed();
+    if (content.isEmpty())
+        return false;
+    if (splitAccounts(setting.publicwxid_list).contains(content))
+        return true;
+    const QUrl url(content, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    const QString host = url.host(QUrl::FullyDecoded).toLower();
+    const QStringList entries = urlWhiteEntries(setting.url_white);
+    return std::any_of(entries.cbegin(), entries.cend(),
+                       [&host](const QString &entry) { return hostMatches(host, entryHost(entry)); });
 }
 
 bool CAdvanceMsgAnalyzer::isAdminReport() const
@@ -223,7 +307,9 @@ bool CAdvanceMsgAnalyzer::isAdminReport() const
 
 void CAdvanceMsgAnalyzer::handleAdminReport() const
 {
-    const QStringList mentioned = m_msg.AtUserList();
+    QStringList mentioned = m_msg.AtUserList();
+    // A mention of everyone names no member to remove.
+    mentioned.removeAll(QStringLiteral("notify@all"));
     if (mentioned.isEmpty() || !isAdminReport())
         return;
     const QString adminName = QKaBasic::UserInfo(m_msg.SendUserId()).Field(QKaUserInfo::FieldNickName);

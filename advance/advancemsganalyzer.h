@@ -4,6 +4,7 @@
 
 #include "host/qkarecvmsg.h"
 
+#include <QJsonObject>
 #include <QRunnable>
 #include <QString>
 
@@ -12,13 +13,14 @@
 class CAdvanceMsgAnalyzer : public QRunnable
 {
 public:
-    // What a check found: the reason text, the punishment mode and the detail (the link's
-    // host, the appid, the keyword; otherwise empty).
+    // What a check found: the reason text, the punishment mode, the detail (the link's
+    // host, the appid, the keyword; otherwise empty) and the evidence kept with the record.
     struct Verdict
     {
         QString reason;
         int mode = 0;
         QString detail;
+        QJsonObject evidence;
         bool IsNull() const { return reason.isEmpty(); }
     };
 
@@ -42,6 +44,8 @@ private:
     Verdict checkKeywords(const CAdvanceChatRoom::PlanPtr &plan) const;
     int msgKeyword(const CAdvanceChatRoom::PlanPtr &plan, QString *keyword) const;
     Verdict checkQrCode(const ViolationRuleCfg &rule) const;
+    // With the QR white-list option: the code only leads to a white-listed host or account.
+    bool isQrTextWhiteListed(const QString &text) const;
     bool isAdminReport() const;
     void handleAdminReport() const;
 

@@ -16,6 +16,7 @@ CAdvanceRoomPlan::CAdvanceRoomPlan(const CPlanViolationCfg &plan)
     , m_planName(plan.GetPlanName())
     , m_roomList(plan.GetRoomList())
     , m_rule(plan.GetViolationRuleCfg())
+    , m_options(plan.GetOptions())
     , m_keywords(KeywordModes(plan))
     , m_nicknames(NicknameModes(plan))
 {

@@ -20,6 +20,7 @@ public:
     QString PlanName() const { return m_planName; }
     QStringList RoomList() const { return m_roomList; }
     ViolationRuleCfg Rule() const { return m_rule; }
+    PlanOptions Options() const { return m_options; }
     // A default (closed) punishment for anything but 1..5.
     PunishmentCfg Punishment(int mode) const;
 
@@ -43,6 +44,7 @@ private:
     QString m_planName;
     QStringList m_roomList;
     ViolationRuleCfg m_rule;
+    PlanOptions m_options;
     PunishmentCfg m_punishments[5]; // index = mode - 1
     bool m_openKeywordModes = false;
     bool m_openNicknameModes = false;

@@ -21,11 +21,17 @@ const ZXing::DecodeHints &qrHints()
     return hints;
 }
 
+bool usable(const QImage &gray)
+{
+    return gray.format() == QImage::Format_Grayscale8 && gray.width() >= CBarcodeDetector::MinSide
+        && gray.height() >= CBarcodeDetector::MinSide;
+}
+
 } // namespace
 
 bool CBarcodeDetector::HasQrCode(const QImage &gray)
 {
-    if (gray.format() != QImage::Format_Grayscale8 || gray.width() < MinSide || gray.height() < MinSide)
+    if (!usable(gray))
         return false;
     try {
         const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
@@ -43,7 +49,37 @@ bool CBarcodeDetector::HasQrCodeFile(const QString &file)
     return HasQrCode(reader.read());
 }
 
+QStringList CBarcodeDetector::QrTexts(const QImage &gray)
+{
+    QStringList texts;
+    if (!usable(gray))
+        return texts;
+    try {
+        const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
+                                    gray.bytesPerLine());
+        const ZXing::DecodeHints hints = ZXing::DecodeHints(qrHints()).setMaxNumberOfSymbols(MaxSymbols);
+        for (const ZXing::Result &result : ZXing::ReadBarcodes(view, hints)) {
+            if (result.isValid())
+                texts.append(QString::fromStdWString(result.text()));
+        }
+    } catch (...) {
+        texts.clear();
+    }
+    return texts;
+}
+
+QStringList CBarcodeDetector::QrTextsFile(const QString &file)
+{
+    CGrayImageReader reader(file);
+    return QrTexts(reader.read());
+}
+
 bool QKaUtils::IsBarcodeFile(const QString &file)
 {
     return CBarcodeDetector::HasQrCodeFile(file);
+}
+
+QStringList QKaUtils::BarcodeTexts(const QString &file)
+{
+    return CBarcodeDetector::QrTextsFile(file);
 }

@@ -25,6 +25,15 @@ QJsonObject CAddViolationRecord::Body() const
     if (m_record.kick_status == kKickFailed)
         body.insert(QStringLiteral("kick_status"), m_record.kick_status);
     InviterJson::Insert(&body, m_record.room_id, m_record.wxid);
+    // Additions only where they apply, so the body of an ordinary record is unchanged.
+    if (!m_record.evidence.isEmpty())
+        body.insert(QStringLiteral("evidence"), m_record.evidence);
+    if (m_record.is_trial == 1) {
+        body.insert(QStringLiteral("is_trial"), 1);
+        body.insert(QStringLiteral("would_punish"), m_record.would_punish);
+    }
+    if (m_record.warning_days > 0)
+        body.insert(QStringLiteral("warning_days"), m_record.warning_days);
     return body;
 }
 

@@ -51,6 +51,8 @@ void CGetConfigInfo::HandleReply(QNetworkReply *reply)
         setting.app_white = GetStringFromJsonObj(obj, QStringLiteral("app_white"));
         setting.AutoAddPlanID = GetStringFromJsonObj(obj, QStringLiteral("AutoAddPlanID"));
         setting.publicwxid_list = GetStringFromJsonObj(obj, QStringLiteral("publicwxid_list"));
+        setting.qr_white = GetIntFromJsonObj(obj, QStringLiteral("qr_white")) == 1 ? 1 : 0;
+        setting.exempt_managers = GetIntFromJsonObj(obj, QStringLiteral("exempt_managers")) == 1 ? 1 : 0;
     }
     m_handler(0, setting);
 }

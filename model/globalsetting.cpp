@@ -7,6 +7,9 @@ const QLatin1String kUrlWhite("url_white");
 const QLatin1String kAppWhite("app_white");
 const QLatin1String kAutoAddPlanId("AutoAddPlanID");
 const QLatin1String kPublicWxids("publicwxid_list");
+// Options written only when on, so a setting without them is stored as before.
+const QLatin1String kQrWhite("qr_white");
+const QLatin1String kExemptManagers("exempt_managers");
 
 } // namespace
 
@@ -18,6 +21,10 @@ QJsonObject GlobalSetting::ToJson() const
     obj.insert(kAppWhite, app_white);
     obj.insert(kAutoAddPlanId, AutoAddPlanID);
     obj.insert(kPublicWxids, publicwxid_list);
+    if (qr_white == 1)
+        obj.insert(kQrWhite, 1);
+    if (exempt_managers == 1)
+        obj.insert(kExemptManagers, 1);
     return obj;
 }
 
@@ -31,6 +38,8 @@ GlobalSetting GlobalSetting::FromJson(const QJsonObject &obj)
     s.app_white = obj.value(kAppWhite).toString();
     s.AutoAddPlanID = obj.value(kAutoAddPlanId).toString();
     s.publicwxid_list = obj.value(kPublicWxids).toString();
+    s.qr_white = obj.value(kQrWhite).toInt(0) == 1 ? 1 : 0;
+    s.exempt_managers = obj.value(kExemptManagers).toInt(0) == 1 ? 1 : 0;
     return s;
 }
 
@@ -38,5 +47,6 @@ bool GlobalSetting::operator==(const GlobalSetting &other) const
 {
     return is_insert_black == other.is_insert_black && app_white == other.app_white
         && url_white == other.url_white && AutoAddPlanID == other.AutoAddPlanID
-        && publicwxid_list == other.publicwxid_list;
+        && publicwxid_list == other.publicwxid_list && qr_white == other.qr_white
+        && exempt_managers == other.exempt_managers;
 }

@@ -12,6 +12,8 @@ struct GlobalSetting
     QString url_white;       // one entry per line
     QString AutoAddPlanID;   // plan that newly joined rooms are added to
     QString publicwxid_list; // public accounts whose cards are allowed, joined with ","
+    int qr_white = 0;        // 0/1: QR codes that only name white-listed hosts or accounts are allowed
+    int exempt_managers = 0; // 0/1: a room's owner and managers are never punished there
 
     // The configuration value object; "is_insert_black" is 1 exactly when the switch is on.
     QJsonObject ToJson() const;

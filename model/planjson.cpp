@@ -23,6 +23,7 @@ QJsonObject PunishmentsAndRule(const CPlanViolationCfg &plan)
     for (RemoveMemberType mode : RemoveMode::AllModes())
         obj.insert(RemoveMode::PlanJsonKey(mode), plan.GetPunishment(mode).ToServerJson(mode));
     InsertAll(obj, plan.GetViolationRuleCfg().ToJson());
+    plan.GetOptions().AddTo(&obj);
     return obj;
 }
 
@@ -90,6 +91,7 @@ CPlanViolationCfg PlanFromServerEntry(const QJsonObject &entry)
             plan.SetPunishmentFromJson(mode, value.toString());
     }
     plan.SetViolationRuleCfg(ViolationRuleCfg::FromJson(entry));
+    plan.SetOptions(PlanOptions::FromEntry(entry));
     return plan;
 }
 

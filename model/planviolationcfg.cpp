@@ -19,6 +19,7 @@ CPlanViolationCfg::CPlanViolationCfg(const CPlanViolationCfg &other)
     , m_planName(other.m_planName)
     , m_roomList(other.m_roomList)
     , m_rule(other.m_rule)
+    , m_options(other.m_options)
 {
     std::copy(std::begin(other.m_punishments), std::end(other.m_punishments),
               std::begin(m_punishments));
@@ -34,6 +35,7 @@ CPlanViolationCfg &CPlanViolationCfg::operator=(const CPlanViolationCfg &other)
     std::copy(std::begin(other.m_punishments), std::end(other.m_punishments),
               std::begin(m_punishments));
     m_rule = other.m_rule;
+    m_options = other.m_options;
     return *this;
 }
 
@@ -111,5 +113,5 @@ bool CPlanViolationCfg::operator==(const CPlanViolationCfg &other) const
         && m_roomList == other.m_roomList
         && std::equal(std::begin(m_punishments), std::end(m_punishments),
                       std::begin(other.m_punishments))
-        && m_rule == other.m_rule;
+        && m_rule == other.m_rule && m_options == other.m_options;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/planoptions.h"
 #include "model/punishmentcfg.h"
 #include "model/removemembertype.h"
 #include "model/violationrulecfg.h"
@@ -43,6 +44,9 @@ public:
     ViolationRuleCfg GetViolationRuleCfg() const { return m_rule; }
     void SetViolationRuleCfg(const ViolationRuleCfg &rule) { m_rule = rule; }
 
+    PlanOptions GetOptions() const { return m_options; }
+    void SetOptions(const PlanOptions &options) { m_options = options; }
+
     // All punishments empty and the rule at its defaults.
     bool IsEmpty() const;
     // Some punishment is switched on.
@@ -64,6 +68,7 @@ private:
     QStringList m_roomList;
     PunishmentCfg m_punishments[kModeCount]; // index = mode - 1
     ViolationRuleCfg m_rule;
+    PlanOptions m_options;
 };
 
 Q_DECLARE_METATYPE(CPlanViolationCfg)

@@ -19,5 +19,7 @@ bool ViolationRecord::operator==(const ViolationRecord &other) const
         && timestamp == other.timestamp && violation_times == other.violation_times
         && warning == other.warning && is_relation_punish == other.is_relation_punish
         && invite_wxid == other.invite_wxid && invite_nickname == other.invite_nickname
-        && invite_headimgurl == other.invite_headimgurl;
+        && invite_headimgurl == other.invite_headimgurl && evidence == other.evidence
+        && is_trial == other.is_trial && would_punish == other.would_punish
+        && warning_days == other.warning_days;
 }

@@ -2,6 +2,7 @@
 
 #include "model/warningrecord.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -29,6 +30,12 @@ struct ViolationRecord
     QString invite_wxid;
     QString invite_nickname;
     QString invite_headimgurl;
+    // What triggered the violation ("keyword", "host", "appid", "account", "count", "window_s",
+    // "chars", "rows", "qr_text"); empty when not known.
+    QJsonObject evidence;
+    int is_trial = 0;     // 1: judged by a plan on trial; nothing was done in the room
+    int would_punish = 0; // the mode a trial verdict would have taken
+    int warning_days = 0; // the plan's warning window the server counts in; 0: forever
 
     // Only records with a member and a plan name are sent or stored.
     bool IsValid() const { return !wxid.isEmpty() && !plan_name.isEmpty(); }

@@ -21,6 +21,19 @@ const IntRule kIntRules[] = {
     {"remove_char_config", 0}, {"remove_char_num", 100},  {"continue_config", 0},
 };
 
+// Plan options beyond the rules: kept only once a client sets them, so plans of older
+// clients list exactly as before; absent means 0.
+struct OptionRule {
+    const char *key;
+    int min;
+    int max;
+};
+
+const OptionRule kOptionRules[] = {
+    {"trial", 0, 1},           // verdicts are only recorded, nothing is done in the rooms
+    {"warning_days", 0, 3650}, // warn-N-times counts the last N days only; 0: forever
+};
+
 const QString kContinueMsg = QStringLiteral("continue_msg");
 const QString kSendSec = QStringLiteral("sendSec");
 const QString kMsgCount = QStringLiteral("msgCount");
@@ -121,6 +134,10 @@ bool CPlanRules::Touches(const QJsonObject &body)
         if (body.contains(QString::fromLatin1(rule.key)))
             return true;
     }
+    for (const OptionRule &option : kOptionRules) {
+        if (body.contains(QString::fromLatin1(option.key)))
+            return true;
+    }
     return body.contains(kContinueMsg);
 }
 
@@ -144,6 +161,17 @@ bool CPlanRules::Apply(const QJsonObject &body, QJsonObject *rules, QString *err
             continue;
         int number = 0;
         if (!CBodyReader::ToInt(body.value(key), &number)) {
+            *error = QStringLiteral("字段类型错误：%1").arg(key);
+            return false;
+        }
+        result.insert(key, number);
+    }
+    for (const OptionRule &option : kOptionRules) {
+        const QString key = QString::fromLatin1(option.key);
+        if (!body.contains(key))
+            continue;
+        int number = 0;
+        if (!CBodyReader::ToInt(body.value(key), &number) || number < option.min || number > option.max) {
             *error = QStringLiteral("字段类型错误：%1").arg(key);
             return false;
         }

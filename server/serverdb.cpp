@@ -50,6 +50,10 @@ const char *const kMigrations[] = {
     " invite_headimgurl TEXT NOT NULL DEFAULT '',"
     " ctime INTEGER NOT NULL);"
     "CREATE INDEX violations_member ON violations (account_id, plan_id, room_id, wxid);",
+    // 2: what triggered a violation, and verdicts of plans on trial (nothing done, never counted).
+    "ALTER TABLE violations ADD COLUMN evidence TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE violations ADD COLUMN is_trial INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE violations ADD COLUMN would_punish INTEGER NOT NULL DEFAULT 0;",
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));

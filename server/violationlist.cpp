@@ -21,6 +21,9 @@ struct Summary {
     QList<int> reasons;
     bool removed = false;
     bool punishedOthers = false;
+    QJsonObject evidence; // of the latest violation that has some
+    bool onlyTrial = true;
+    int wouldPunish = 0;  // of the latest trial verdict
 };
 
 void Remember(QString *target, const QString &value)
@@ -32,6 +35,17 @@ void Remember(QString *target, const QString &value)
 QString Str(qint64 value)
 {
     return QString::number(value);
+}
+
+// The additions a violation may carry, only where they apply, so older readers see old forms.
+void PutExtras(QJsonObject *entry, const QJsonObject &evidence, int isTrial, int wouldPunish)
+{
+    if (!evidence.isEmpty())
+        entry->insert(QStringLiteral("evidence"), evidence);
+    if (isTrial == 1) {
+        entry->insert(QStringLiteral("is_trial"), 1);
+        entry->insert(QStringLiteral("would_punish"), wouldPunish);
+    }
 }
 
 void PutInviter(QJsonObject *entry, const MemberRef &member)
@@ -68,6 +82,12 @@ QJsonObject CViolationList::Summaries(const QList<ViolationRow> &rows, const Vio
         }
         s.lastId = row.id;
         ++s.times;
+        if (!row.evidence.isEmpty())
+            s.evidence = row.evidence;
+        if (row.isTrial == 1)
+            s.wouldPunish = row.wouldPunish;
+        else
+            s.onlyTrial = false;
         if (!s.reasons.contains(row.reason))
             s.reasons.append(row.reason);
         if (row.kind == ViolationKind::Relation) {
@@ -126,6 +146,7 @@ QJsonObject CViolationList::Summaries(const QList<ViolationRow> &rows, const Vio
                           {QStringLiteral("is_relation_punish"), s.punishedOthers ? 1 : 0},
                           {QStringLiteral("violation_reasons"), reasons.join(QLatin1Char(','))}};
         PutInviter(&entry, s.member);
+        PutExtras(&entry, s.evidence, s.onlyTrial ? 1 : 0, s.wouldPunish);
         data.append(entry);
     }
     return QJsonObject{{QStringLiteral("data"), data},
@@ -148,6 +169,7 @@ QJsonArray CViolationList::Details(const QList<ViolationRow> &rows)
                           {QStringLiteral("violation_times"), Str(row.times)},
                           {QStringLiteral("kick_status"), Str(row.kickStatus)},
                           {QStringLiteral("state"), Str(removal ? kStatusRemoved : kStatusKept)}};
+        PutExtras(&entry, row.evidence, row.isTrial, row.wouldPunish);
         data.append(entry);
     }
     return data;
@@ -172,6 +194,7 @@ QJsonArray CViolationList::Records(const QList<ViolationRow> &rows)
                           {QStringLiteral("parent_wxid"), row.parentWxid},
                           {QStringLiteral("ctime"), static_cast<double>(row.ctime)}};
         PutInviter(&entry, row.member);
+        PutExtras(&entry, row.evidence, row.isTrial, row.wouldPunish);
         data.append(entry);
     }
     return data;

@@ -57,6 +57,36 @@ bool ReadMembers(CBodyReader &outer, const QString &key, QList<MemberRef> *membe
     return true;
 }
 
+// The evidence object of a violation: only the known keys, texts as texts (at most 1024
+// characters) and counts as non-negative integers, so what is stored is what lists hand out.
+QJsonObject ReadEvidence(CBodyReader &outer)
+{
+    const QString key = QStringLiteral("evidence");
+    if (!outer.Has(key))
+        return {};
+    const QJsonObject object = outer.Object(key);
+    if (!outer.Ok())
+        return {};
+    static const QStringList texts = {QStringLiteral("keyword"), QStringLiteral("host"), QStringLiteral("appid"),
+                                      QStringLiteral("account"), QStringLiteral("qr_text")};
+    static const QStringList counts = {QStringLiteral("count"), QStringLiteral("window_s"), QStringLiteral("chars"),
+                                       QStringLiteral("rows")};
+    constexpr int kMaxText = 1024;
+    QJsonObject evidence;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        int number = 0;
+        if (texts.contains(it.key()) && it.value().isString() && it.value().toString().size() <= kMaxText) {
+            evidence.insert(it.key(), it.value());
+        } else if (counts.contains(it.key()) && CBodyReader::ToInt(it.value(), &number) && number >= 0) {
+            evidence.insert(it.key(), number);
+        } else if (texts.contains(it.key()) || counts.contains(it.key())) {
+            outer.Fail(QStringLiteral("字段类型错误：evidence.%1").arg(it.key()));
+            return {};
+        }
+    }
+    return evidence;
+}
+
 } // namespace
 
 QJsonObject CServerRoutes::AddViolation(const ServerAccount &account, const HttpRequest &req)
@@ -76,6 +106,14 @@ QJsonObject CServerRoutes::AddViolation(const ServerAccount &account, const Http
     input.isCount = reader.OptInt(QStringLiteral("is_count_violation_times"), 0);
     input.kickStatus = reader.OptInt(kKickStatus, 0);
     ReadInviter(reader, &input.member);
+    input.evidence = ReadEvidence(reader);
+    input.isTrial = reader.OptInt(QStringLiteral("is_trial"), 0);
+    input.wouldPunish = reader.OptInt(QStringLiteral("would_punish"), 0);
+    input.warningDays = reader.OptInt(QStringLiteral("warning_days"), 0);
+    if (reader.Ok() && (input.isTrial < 0 || input.isTrial > 1))
+        reader.Fail(QStringLiteral("字段类型错误：is_trial"));
+    if (reader.Ok() && input.warningDays < 0)
+        reader.Fail(QStringLiteral("字段类型错误：warning_days"));
     if (!reader.Ok())
         return ServerReply::BadRequest(reader.Error());
     qint64 id = 0;

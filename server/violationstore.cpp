@@ -6,6 +6,7 @@
 #include "server/sqlquery.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QSet>
 
 #include <mutex>
@@ -19,13 +20,15 @@ StoreResult UnknownPlan()
     return StoreResult::Fail(StoreResult::NotFound, QStringLiteral("计划不存在"));
 }
 
-// Violations of the member in the room under the plan that count toward warnings.
-int CountedTimes(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid, bool *ok)
+// Violations of the member in the room under the plan that count toward warnings: never trial
+// verdicts, and with a window only those stored at or after `since` (0: all).
+int CountedTimes(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid, bool *ok,
+                 qint64 since = 0)
 {
     CSqlQuery query(db,
                     "SELECT COUNT(*) FROM violations WHERE account_id = ?1 AND plan_id = ?2 AND room_id = ?3"
-                    " AND wxid = ?4 AND kind <> 2 AND is_count = 1;");
-    query.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Bind(4, wxid);
+                    " AND wxid = ?4 AND kind <> 2 AND is_count = 1 AND is_trial = 0 AND ctime >= ?5;");
+    query.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Bind(4, wxid).Bind(5, since);
     const int count = query.Next() ? static_cast<int>(query.Int(0)) : 0;
     *ok = !query.Failed();
     return count;
@@ -36,12 +39,16 @@ bool Insert(sqlite3 *db, qint64 accountId, const ViolationRow &row, qint64 *id)
     CSqlQuery insert(db,
                      "INSERT INTO violations (account_id, plan_id, room_id, wxid, nickname, kind, reason, is_kick,"
                      " is_count, kick_status, times, parent_wxid, invite_wxid, invite_nickname, invite_headimgurl,"
-                     " ctime) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16);");
+                     " ctime, evidence, is_trial, would_punish)"
+                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19);");
     insert.Bind(1, accountId).Bind(2, row.planId).Bind(3, row.roomId).Bind(4, row.member.wxid)
         .Bind(5, row.member.nickname).Bind(6, static_cast<int>(row.kind)).Bind(7, row.reason)
         .Bind(8, row.isKick).Bind(9, row.isCount).Bind(10, row.kickStatus).Bind(11, row.times)
         .Bind(12, row.parentWxid).Bind(13, row.member.inviteWxid).Bind(14, row.member.inviteNickname)
-        .Bind(15, row.member.inviteHeadimgurl).Bind(16, row.ctime);
+        .Bind(15, row.member.inviteHeadimgurl).Bind(16, row.ctime)
+        .Bind(17, row.evidence.isEmpty() ? QString()
+                                         : QString::fromUtf8(QJsonDocument(row.evidence).toJson(QJsonDocument::Compact)))
+        .Bind(18, row.isTrial).Bind(19, row.wouldPunish);
     if (!insert.Exec())
         return false;
     if (id) {
@@ -84,7 +91,8 @@ bool PlansForRoom(sqlite3 *db, qint64 accountId, const QString &roomId, const QS
 
 constexpr const char *kRowColumns =
     "v.id, v.plan_id, IFNULL(p.name, ''), v.room_id, v.wxid, v.nickname, v.kind, v.reason, v.is_kick, v.is_count,"
-    " v.kick_status, v.times, v.parent_wxid, v.invite_wxid, v.invite_nickname, v.invite_headimgurl, v.ctime";
+    " v.kick_status, v.times, v.parent_wxid, v.invite_wxid, v.invite_nickname, v.invite_headimgurl, v.ctime,"
+    " v.evidence, v.is_trial, v.would_punish";
 
 ViolationRow ReadRow(const CSqlQuery &query)
 {
@@ -106,6 +114,11 @@ ViolationRow ReadRow(const CSqlQuery &query)
     row.member.inviteNickname = query.Text(14);
     row.member.inviteHeadimgurl = query.Text(15);
     row.ctime = query.Int(16);
+    const QString evidence = query.Text(17);
+    if (!evidence.isEmpty())
+        row.evidence = QJsonDocument::fromJson(evidence.toUtf8()).object();
+    row.isTrial = static_cast<int>(query.Int(18));
+    row.wouldPunish = static_cast<int>(query.Int(19));
     return row;
 }
 
@@ -127,10 +140,14 @@ StoreResult CViolationStore::Add(qint64 accountId, const ViolationInput &input, 
     CDbTransaction tx(m_db);
     if (!tx.IsActive())
         return StoreResult::DbError();
-    int times = CountedTimes(m_db.Handle(), accountId, input.planId, input.roomId, input.member.wxid, &ok);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 since = input.warningDays > 0 ? now - qint64(input.warningDays) * 86400 : 0;
+    int times = CountedTimes(m_db.Handle(), accountId, input.planId, input.roomId, input.member.wxid, &ok, since);
     if (!ok)
         return StoreResult::DbError();
-    if (input.isCount == 1)
+    // A trial verdict is kept but never counts toward warnings.
+    const int isCount = input.isTrial == 1 ? 0 : input.isCount;
+    if (isCount == 1)
         ++times;
     ViolationRow row;
     row.planId = input.planId;
@@ -139,10 +156,13 @@ StoreResult CViolationStore::Add(qint64 accountId, const ViolationInput &input, 
     row.kind = ViolationKind::Violation;
     row.reason = input.reason;
     row.isKick = input.isKick;
-    row.isCount = input.isCount;
+    row.isCount = isCount;
     row.kickStatus = input.kickStatus;
     row.times = times;
-    row.ctime = QDateTime::currentSecsSinceEpoch();
+    row.ctime = now;
+    row.evidence = input.evidence;
+    row.isTrial = input.isTrial == 1 ? 1 : 0;
+    row.wouldPunish = row.isTrial ? input.wouldPunish : 0;
     if (!Insert(m_db.Handle(), accountId, row, id) || !tx.Commit())
         return StoreResult::DbError();
     *currentTimes = times;

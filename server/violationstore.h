@@ -3,6 +3,7 @@
 #include "server/storeresult.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -39,6 +40,9 @@ struct ViolationRow {
     int times = 0; // counted violations of the member when the row was stored
     QString parentWxid;
     qint64 ctime = 0;
+    QJsonObject evidence; // what triggered the violation; empty when not told
+    int isTrial = 0;      // 1: a plan on trial judged it; nothing was done
+    int wouldPunish = 0;  // the punishment mode a trial verdict would have taken
 
     bool IsViolation() const { return kind != ViolationKind::Kick; }
     // The row reports the member's removal from the room.
@@ -53,6 +57,10 @@ struct ViolationInput {
     int isKick = 0;
     int isCount = 0;
     int kickStatus = 0;
+    QJsonObject evidence;
+    int isTrial = 0;
+    int wouldPunish = 0;
+    int warningDays = 0; // count only violations of the last N days; 0: all
 };
 
 struct KickReport {

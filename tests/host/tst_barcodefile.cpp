@@ -173,6 +173,7 @@ private slots:
     void largePicturesAreHalved_data();
     void largePicturesAreHalved();
     void concurrentCalls();
+    void qrTexts();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -411,5 +412,21 @@ void TestBarcodeFile::concurrentCalls()
 }
 
 // A GUI application for the fonts of the generated pictures; the detector needs none.
+
+void TestBarcodeFile::qrTexts()
+{
+    QImage photo = busyPicture(QSize(1200, 800), 31);
+    photo = withSymbol(photo, qrSymbol(6, "https://join.example.com/g?id=1"), QPoint(80, 120));
+    photo = withSymbol(photo, qrSymbol(6, "weixin://group/7"), QPoint(720, 320));
+    QVERIFY(save(photo, path("two-codes.png"), "png"));
+    QStringList texts = QKaUtils::BarcodeTexts(path("two-codes.png"));
+    texts.sort();
+    QCOMPARE(texts, QStringList({"https://join.example.com/g?id=1", "weixin://group/7"}));
+
+    QVERIFY(save(busyPicture(QSize(600, 400), 32), path("no-code.png"), "png"));
+    QVERIFY(QKaUtils::BarcodeTexts(path("no-code.png")).isEmpty());
+    QVERIFY(QKaUtils::BarcodeTexts(path("missing.jpg")).isEmpty());
+}
+
 QTEST_MAIN(TestBarcodeFile)
 #include "tst_barcodefile.moc"

@@ -114,6 +114,9 @@ private slots:
     void journal();
     void records_data();
     void records();
+    void optionsOffChangeNothing();
+    void evidenceAndTrialInRecords_data();
+    void evidenceAndTrialInRecords();
     void externalServer();
     void refusedScenarios_data();
     void refusedScenarios();
@@ -132,6 +135,66 @@ void TestReplay::journal_data()
     // A blacklisted joiner is removed; a new room joins the automatic plan and its QR picture
     // is punished there, a plain picture is not.
     QTest::newRow("new room and blacklist") << QStringLiteral("new_room_blacklist");
+    // Record-only plan: every violation kind is stored, nothing is done in the room.
+    QTest::newRow("evidence of every kind") << QStringLiteral("options_evidence");
+    // A plan on trial acts on nothing; with managers exempt, a manager of a live plan's room is
+    // left alone while an ordinary member is removed.
+    QTest::newRow("trial plan, exempt managers") << QStringLiteral("options_trial_exempt");
+    // QR codes of white-listed hosts pass only with the option on; CRLF white-list lines match,
+    // appids match whole, and a mention of everyone removes nobody.
+    QTest::newRow("QR white list on") << QStringLiteral("options_qr_white");
+    QTest::newRow("QR white list off") << QStringLiteral("options_qr_white_off");
+}
+
+// Options set to their defaults give exactly the journal of the scenario without them.
+void TestReplay::optionsOffChangeNothing()
+{
+    const Run run = replay({scenario(QStringLiteral("options_off.json"))});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    compareJournals(run.journal, expectedJournal(QStringLiteral("warn_then_remove")));
+}
+
+// What triggered each violation travels to the server and back; trial verdicts are marked.
+void TestReplay::evidenceAndTrialInRecords_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("evidence") << QStringLiteral("options_evidence")
+                              << QStringList{"wxid_kw {\"keyword\":\"加微信\"}",
+                                             "wxid_nick {\"keyword\":\"代理\"}",
+                                             "wxid_link {\"host\":\"deals.example.net\"}",
+                                             "wxid_app {\"appid\":\"wx0123456789abcdef\"}",
+                                             "wxid_card {\"account\":\"wxid_seller2024\"}",
+                                             "wxid_rows {\"rows\":5}",
+                                             "wxid_chars {\"chars\":63}",
+                                             "wxid_burst {\"count\":3,\"window_s\":10}",
+                                             "wxid_qr {\"qr_text\":\"https://evil.example.net/x?id=7\"}"};
+    QTest::newRow("trial") << QStringLiteral("options_trial_exempt")
+                           << QStringList{"wxid_u1 {\"keyword\":\"加微信\"} trial=3 times=0 counted=0",
+                                          "wxid_u1 {\"keyword\":\"加微信\"} trial=3 times=0 counted=0",
+                                          "wxid_u1 {\"keyword\":\"加微信\"} trial=3 times=0 counted=0",
+                                          "wxid_u2 {\"keyword\":\"广告\"} trial=1 times=0 counted=0",
+                                          "wxid_u3 {\"keyword\":\"广告\"}"};
+}
+
+void TestReplay::evidenceAndTrialInRecords()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, expected);
+    const Run run = replay({scenario(name + QStringLiteral(".json")), QStringLiteral("--records")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QStringList actual;
+    for (const QJsonObject &r : run.records) {
+        QString line = r.value("violation_wxid").toString() + QLatin1Char(' ')
+            + QString::fromUtf8(QJsonDocument(r.value("evidence").toObject()).toJson(QJsonDocument::Compact));
+        if (r.value("is_trial").toInt() == 1)
+            line += QStringLiteral(" trial=%1 times=%2 counted=%3")
+                        .arg(r.value("would_punish").toInt())
+                        .arg(r.value("violation_times").toInt())
+                        .arg(r.value("is_count_violation_times").toInt());
+        actual.append(line);
+    }
+    QCOMPARE(actual, expected);
 }
 
 void TestReplay::journal()

@@ -89,6 +89,16 @@ void TstModelValues::globalSettingWrite()
     QCOMPARE(GlobalSetting::FromJson(s.ToJson()).is_insert_black, 1);
     s.is_insert_black = 1;
     QCOMPARE(GlobalSetting::FromJson(s.ToJson()), s);
+
+    // The options appear only when on and read back.
+    s.qr_white = 1;
+    s.exempt_managers = 1;
+    QCOMPARE(s.ToJson().value("qr_white"), QJsonValue(1));
+    QCOMPARE(s.ToJson().value("exempt_managers"), QJsonValue(1));
+    QCOMPARE(GlobalSetting::FromJson(s.ToJson()), s);
+    s.qr_white = 0;
+    QVERIFY(!s.ToJson().contains("qr_white"));
+    QCOMPARE(GlobalSetting::FromJson(s.ToJson()), s);
 }
 
 void TstModelValues::globalSettingRead_data()

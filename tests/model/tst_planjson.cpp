@@ -68,6 +68,7 @@ private slots:
     void parseEntry();
     void parseEntryDefaults();
     void planList();
+    void planOptions();
     void intFromText_data();
     void intFromText();
 };
@@ -200,6 +201,39 @@ void TstPlanJson::planList()
     QCOMPARE(plans.size(), 2);
     QCOMPARE(plans.at(0).GetPlanName(), QStringLiteral("a"));
     QCOMPARE(plans.at(1).GetPlanId(), 2);
+}
+
+void TstPlanJson::planOptions()
+{
+    // A plan without options sends the bodies of old.
+    CPlanViolationCfg plan = StoredPlan();
+    QVERIFY(!PlanJson::AddPlanJson(plan).contains("trial"));
+    QVERIFY(!PlanJson::PlanRulesJson(plan).contains("warning_days"));
+
+    PlanOptions options;
+    options.trial = 1;
+    options.warning_days = 30;
+    plan.SetOptions(options);
+    const QJsonObject entry = PlanJson::ServerEntryJson(plan);
+    QCOMPARE(entry.value("trial"), QJsonValue(1));
+    QCOMPARE(entry.value("warning_days"), QJsonValue(30));
+    const CPlanViolationCfg read = PlanJson::PlanFromServerEntry(entry);
+    QVERIFY(read.GetOptions() == options);
+    QVERIFY(read.GetOptions().stored);
+
+    // Switching back off is still sent once the server holds the options.
+    PlanOptions off = read.GetOptions();
+    off.trial = 0;
+    off.warning_days = 0;
+    CPlanViolationCfg turnedOff = read;
+    turnedOff.SetOptions(off);
+    QCOMPARE(PlanJson::PlanRulesJson(turnedOff).value("trial"), QJsonValue(0));
+    QCOMPARE(PlanJson::PlanRulesJson(turnedOff).value("warning_days"), QJsonValue(0));
+
+    // Values out of range read as off.
+    const CPlanViolationCfg odd = PlanJson::PlanFromServerEntry({{"trial", 7}, {"warning_days", -2}});
+    QCOMPARE(odd.GetOptions().trial, 0);
+    QCOMPARE(odd.GetOptions().warning_days, 0);
 }
 
 void TstPlanJson::intFromText_data()
