@@ -2,7 +2,7 @@
 
 // The manager against the simulated host and the real server in-process. The account owns
 // rooms One and Two, manages room Three and is a plain member of room Four.
-#include "advance/advancechatroommgr.h"
+#include "advance/advancechatroommgr_p.h"
 #include "model/modelmetatypes.h"
 
 #include "../http/httpfixture.h"
@@ -79,6 +79,12 @@ inline CAdvanceChatRoomMgr *mgr()
     return CAdvanceChatRoomMgr::Instance();
 }
 
+// The manager's inside: enforcers, pools, the removal timer.
+inline CAdvanceChatRoomMgrProbe probe()
+{
+    return CAdvanceChatRoomMgrProbe(mgr());
+}
+
 inline RoomRemoveMemberHttpMgr *http()
 {
     return RoomRemoveMemberHttpMgr::Instance();
@@ -116,7 +122,7 @@ inline bool settle(int ms = 30000)
 {
     QDeadlineTimer deadline(ms);
     do {
-        if (!mgr()->WaitForAnalyses(int(qMax<qint64>(1, deadline.remainingTime()))))
+        if (!probe().WaitForAnalyses(int(qMax<qint64>(1, deadline.remainingTime()))))
             return false;
         QCoreApplication::processEvents();
         if (!HttpWait::Idle(http(), int(qMax<qint64>(1, deadline.remainingTime()))))
@@ -179,10 +185,10 @@ public:
     {
         settle();
         mgr()->Clear();
-        mgr()->SetRemovalInterval(60 * 60 * 1000); // ticks driven by the tests unless they shorten it
+        probe().SetRemovalInterval(60 * 60 * 1000); // ticks driven by the tests unless they shorten it
         mgr()->Start();
         // Drop what an earlier test left queued.
-        while (!mgr()->RemovalQueue().isEmpty())
+        while (!probe().RemovalQueue().isEmpty())
             mgr()->OnDealDelRoomTimeOut();
         if (!DeleteServerPlans())
             return false;
