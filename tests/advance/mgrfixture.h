@@ -4,6 +4,7 @@
 // rooms One and Two, manages room Three and is a plain member of room Four.
 #include "advance/advancechatroommgr_p.h"
 #include "model/modelmetatypes.h"
+#include "testscenario.h"
 
 #include "../http/httpfixture.h"
 #include "../http/httpwait.h"
@@ -192,12 +193,7 @@ public:
             mgr()->OnDealDelRoomTimeOut();
         if (!DeleteServerPlans())
             return false;
-        QCoreApplication::sendPostedEvents();
-        if (!platform()->loadWorld(world(), error))
-            return false;
-        QCoreApplication::sendPostedEvents();
-        journal()->clear();
-        return true;
+        return TestScenario::LoadWorld(world(), error);
     }
 
     // Every plan of the account on the server is deleted.

@@ -1,9 +1,6 @@
 // The manager's events, enforcers, removal queue, warnings and violation records.
 #include "mgrfixture.h"
-
-#include <ZXing/BarcodeFormat.h>
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
+#include "testpictures.h"
 
 #include <QImage>
 #include <QSqlDatabase>
@@ -18,15 +15,7 @@ namespace {
 
 bool writeQrPicture(const QString &file)
 {
-    ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
-    writer.setMargin(4);
-    const ZXing::BitMatrix matrix = writer.encode(L"https://u.wechat.com/invite", 240, 240);
-    QImage image(matrix.width(), matrix.height(), QImage::Format_Grayscale8);
-    for (int y = 0; y < matrix.height(); ++y) {
-        for (int x = 0; x < matrix.width(); ++x)
-            image.setPixel(x, y, matrix.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    }
-    return image.save(file, "PNG");
+    return TestPictures::WriteQrPng(file, QStringLiteral("https://u.wechat.com/invite"));
 }
 
 PunishmentMap removeOn(const QString &keywords)
