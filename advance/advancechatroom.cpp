@@ -24,14 +24,13 @@ const char kTimeFormat[] = "yyyy-MM-dd hh:mm:ss.zzz";
 // A member punished for their name is not checked again for this long.
 constexpr qint64 kNickCheckIntervalSecs = 10;
 
-QString consecutiveReason()
-{
-    return QStringLiteral("连续发送消息");
-}
+constexpr int kKickFailed = 2;
 
-QString nicknameReason()
+// What the server files the violation under. Only an administrator's report carries a name
+// (the administrator's); every other reason is a fixed phrase.
+int reasonCodeOf(const QString &reason, bool byAdmin)
 {
-    return QStringLiteral("昵称包含违规词语");
+    return byAdmin ? ViolationReason::AdminReport : ViolationReason::CodeFromText(reason);
 }
 
 // The member's name in the room: the display name when set, else the nickname.
@@ -206,7 +205,7 @@ void CAdvanceChatRoom::Add2BlackAndMoveout(const QString &memberId, const QStrin
         roomId = m_roomId;
     }
     if (!plan) {
-        if (reason.contains(RoomTexts::AdminReportMark()))
+        if (byAdmin)
             reportedWithoutPlan(roomId, memberId, reason);
         return;
     }
@@ -236,10 +235,12 @@ void CAdvanceChatRoom::Add2BlackAndMoveout(const QString &memberId, const QStrin
 
     bool noticePosted = false;
     if (mode == OnlyRemove || mode == RemoveAndNotice || mode == OnlyNotice)
-        noticePosted = postNotice(plan, mode, roomId, memberId, reason, false);
+        noticePosted = postNotice(plan, mode, roomId, memberId, reason, byAdmin, false);
     const bool plainRemoval = removeMember(roomId, memberId, reason, detail, byAdmin, removing, ownerOrManager);
-    const QString outcome = RoomTexts::OutcomeText(reason, byAdmin || removing, noticePosted, 0,
-                                                   plan->Punishment(NoticeTimesRemove).warning_time, ownerOrManager);
+    bool removalFailed = false;
+    const QString outcome =
+        RoomTexts::OutcomeText(reason, byAdmin || removing, noticePosted, 0,
+                               plan->Punishment(NoticeTimesRemove).warning_time, ownerOrManager, &removalFailed);
 
     ViolationRecord record;
     record.timestamp = localTimestamp();
@@ -253,8 +254,9 @@ void CAdvanceChatRoom::Add2BlackAndMoveout(const QString &memberId, const QStrin
     record.is_white_member = QKaCfg::IsWhiteUser(memberId) ? 1 : 0;
     record.plan_id = plan->PlanId();
     record.is_kick = mode == OnlyAddList ? 2 : ((byAdmin || removing) ? 1 : 0);
-    if (outcome.contains(RoomTexts::FailureMark()))
-        record.kick_status = 2;
+    if (removalFailed)
+        record.kick_status = kKickFailed;
+    record.reason_code = reasonCodeOf(reason, byAdmin);
     record.is_count_violation_times = mode == NoticeTimesRemove;
     record.warning.plan_name = planName;
     record.warning.room_id = roomId;
@@ -282,6 +284,7 @@ void CAdvanceChatRoom::recordTrial(const PlanPtr &plan, const QString &roomId, c
     record.nick_name = QKaBasic::NickName(memberId, roomId);
     record.room_id = roomId;
     record.violation_reason = reason;
+    record.reason_code = reasonCodeOf(reason, false);
     record.state = 2;
     record.is_black_member = QKaCfg::IsBlackUser(memberId) ? 1 : 0;
     record.is_white_member = QKaCfg::IsWhiteUser(memberId) ? 1 : 0;
@@ -317,7 +320,8 @@ bool CAdvanceChatRoom::CheckConsecutiveMsg(const QKaRecvMsg &msg)
     }
     if (!triggered)
         return false;
-    Add2BlackAndMoveout(sender, consecutiveReason(), rule.continue_config, false, QString(),
+    Add2BlackAndMoveout(sender, ViolationReason::Phrase(ViolationReason::Consecutive), rule.continue_config, false,
+                        QString(),
                         QJsonObject{{QStringLiteral("count"), rule.msgCount}, {QStringLiteral("window_s"), rule.sendSec}});
     return true;
 }
@@ -349,8 +353,8 @@ void CAdvanceChatRoom::CheckMembersNickName(const QHash<QString, QKaRoomMemInfo>
             QMutexLocker lock(&m_stateMutex);
             m_nickCheckTimes.insert(memberId, now);
         }
-        Add2BlackAndMoveout(memberId, nicknameReason(), mode, false, keyword,
-                            QJsonObject{{QStringLiteral("keyword"), keyword}});
+        Add2BlackAndMoveout(memberId, ViolationReason::Phrase(ViolationReason::NicknameKeyword), mode, false,
+                            keyword, QJsonObject{{QStringLiteral("keyword"), keyword}});
     }
 }
 
@@ -371,7 +375,7 @@ void CAdvanceChatRoom::OnMembersJoined(const QSet<QString> &memberIds)
         }
         const QString nick = QKaBasic::NickName(memberId);
         QKaBasicPrivate::DelRoomMember(roomId, memberId, false);
-        QKaBasicPrivate::AddOPLog(1, RoomTexts::BlacklistedJoinerLog(nick, QKaBasic::UserName(memberId),
+        QKaBasicPrivate::AddOPLog(RoomTexts::OpLogAction, RoomTexts::BlacklistedJoinerLog(nick, QKaBasic::UserName(memberId),
                                                                      QKaBasic::NickName(roomId)));
     }
 }
@@ -401,23 +405,23 @@ void CAdvanceChatRoom::CheckWarnAndKick(ViolationRecord record)
     const int warningTime = plan->Punishment(NoticeTimesRemove).warning_time;
     const QString memberId = record.wxid;
     const QString reason = record.warning.reason;
+    const bool byAdmin = record.warning.is_admin_report;
     if (count <= warningTime) {
-        postNotice(plan, NoticeTimesRemove, roomId, memberId, reason, false);
+        postNotice(plan, NoticeTimesRemove, roomId, memberId, reason, byAdmin, false);
         return;
     }
     const bool ownerOrManager = isOwnerOrManager(roomId);
-    const bool byAdmin = record.warning.is_admin_report;
     // The farewell names the member as the room knew them.
     const QString name = memberRoomName(roomId, memberId);
     removeMember(roomId, memberId, reason, record.warning.detail, byAdmin, true, ownerOrManager);
-    const QString outcome = RoomTexts::OutcomeText(reason, true, record.warning.is_notice_posted, count,
-                                                   warningTime, ownerOrManager);
-    postNotice(plan, NoticeTimesRemove, roomId, memberId, reason, true, name);
+    bool removalFailed = false;
+    RoomTexts::OutcomeText(reason, true, record.warning.is_notice_posted, count, warningTime, ownerOrManager,
+                           &removalFailed);
+    postNotice(plan, NoticeTimesRemove, roomId, memberId, reason, byAdmin, true, name);
     if (m_owner) {
         QMap<QString, QStringList> kicked;
         kicked.insert(roomId, QStringList{memberId});
-        m_owner->BatchKickOneRoom(kicked, !outcome.contains(RoomTexts::FailureMark()), count,
-                                  ViolationReason::CodeFromText(outcome));
+        m_owner->BatchKickOneRoom(kicked, !removalFailed, count, reasonCodeOf(reason, byAdmin));
     }
 }
 
@@ -427,14 +431,15 @@ bool CAdvanceChatRoom::isOwnerOrManager(const QString &roomId) const
 }
 
 bool CAdvanceChatRoom::postNotice(const PlanPtr &plan, int mode, const QString &roomId, const QString &memberId,
-                                  const QString &reason, bool useKickText, const QString &knownName) const
+                                  const QString &reason, bool byAdmin, bool useKickText,
+                                  const QString &knownName) const
 {
     const PunishmentCfg cfg = plan->Punishment(mode);
     QString text = useKickText ? cfg.kickwords : cfg.warning;
     if (text.isEmpty() || !cfg.open) {
         // A report by an administrator falls back to the farewell of the warn-N-times mode.
         const PunishmentCfg warnMode = plan->Punishment(NoticeTimesRemove);
-        if (!reason.contains(RoomTexts::AdminReportMark()) || !warnMode.open || warnMode.kickwords.isEmpty())
+        if (!byAdmin || !warnMode.open || warnMode.kickwords.isEmpty())
             return false;
         text = warnMode.kickwords;
     }
@@ -459,13 +464,13 @@ bool CAdvanceChatRoom::removeMember(const QString &roomId, const QString &member
     const QString roomName = QKaBasic::NickName(roomId);
     if (GetGlobalSetting().is_insert_black == 0) {
         QKaBasicPrivate::DelRoomMember(roomId, memberId, false);
-        QKaBasicPrivate::AddOPLog(1, RoomTexts::RemovedLog(nick, account, reason, detail, roomName));
+        QKaBasicPrivate::AddOPLog(RoomTexts::OpLogAction, RoomTexts::RemovedLog(nick, account, reason, detail, roomName));
         return true;
     }
     if (QKaBasic::IsRoomManager(QKaBasic::LoginUserID(), roomId))
         QKaBasicPrivate::DelRoomMember(roomId, memberId, false);
     QKaBasicPrivate::DelAllRoomMember(memberId, reason, roomId, detail, true, true);
-    QKaBasicPrivate::AddOPLog(1, RoomTexts::RemovedAndBlacklistedLog(nick, account, reason, roomName));
+    QKaBasicPrivate::AddOPLog(RoomTexts::OpLogAction, RoomTexts::RemovedAndBlacklistedLog(nick, account, reason, roomName));
     return false;
 }
 
@@ -486,5 +491,6 @@ void CAdvanceChatRoom::reportedWithoutPlan(const QString &roomId, const QString 
     const QString nick = QKaBasic::NickName(memberId);
     QKaBasicPrivate::DelRoomMember(roomId, memberId, false);
     QKaBasic::LogInfo(QStringLiteral("CAdvanceChatRoom::Add2BlackAndMoveout:m_roomId=%1 uid= %2").arg(roomId, memberId));
-    QKaBasicPrivate::AddOPLog(1, RoomTexts::ReportedWithoutPlanLog(nick, memberId, reason, QKaBasic::NickName(roomId)));
+    QKaBasicPrivate::AddOPLog(RoomTexts::OpLogAction,
+                              RoomTexts::ReportedWithoutPlanLog(nick, memberId, reason, QKaBasic::NickName(roomId)));
 }

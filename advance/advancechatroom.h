@@ -87,10 +87,12 @@ public slots:
 
 private:
     bool isOwnerOrManager(const QString &roomId) const;
-    // Posts the notice of a mode; returns whether one was posted. knownName: the member's
+    // Posts the notice of a mode; returns whether one was posted. An administrator's report
+    // falls back to the farewell of the warn-N-times mode. knownName: the member's
     // name in the room when already taken (null: look it up).
     bool postNotice(const PlanPtr &plan, int mode, const QString &roomId, const QString &memberId,
-                    const QString &reason, bool useKickText, const QString &knownName = QString()) const;
+                    const QString &reason, bool byAdmin, bool useKickText,
+                    const QString &knownName = QString()) const;
     // Removes the member when allowed; returns true for a plain removal (no blacklisting).
     bool removeMember(const QString &roomId, const QString &memberId, const QString &reason,
                       const QString &detail, bool byAdmin, bool removing, bool ownerOrManager);

@@ -1,5 +1,5 @@
 // Lifecycle, host events, enforcers and their plan snapshots.
-#include "advance/advancechatroommgr.h"
+#include "advance/advancechatroommgr_p.h"
 
 #include "advance/advancemsganalyzer.h"
 #include "model/modelmetatypes.h"
@@ -19,16 +19,6 @@ namespace {
 CAdvanceChatRoomMgr *g_instance = nullptr;
 
 const char kDefaultPlanName[] = "default";
-
-// The first plan (in the hash's order) whose room list holds the room.
-const CPlanViolationCfg *firstPlanHolding(const QHash<QString, CPlanViolationCfg> &plans, const QString &roomId)
-{
-    for (auto it = plans.cbegin(); it != plans.cend(); ++it) {
-        if (it.value().GetRoomList().contains(roomId))
-            return &it.value();
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -92,6 +82,7 @@ void CAdvanceChatRoomMgr::Clear()
     {
         QMutexLocker lock(&m_planLock);
         m_plans.clear();
+        reindexPlans();
         m_recordCache.clear();
         // The removal queue stays: the server was told these members are removed.
     }
@@ -100,10 +91,23 @@ void CAdvanceChatRoomMgr::Clear()
     m_removalTimer->stop();
 }
 
-bool CAdvanceChatRoomMgr::WaitForAnalyses(int msecs)
+CAdvanceChatRoomMgr::CReply::CReply(CAdvanceChatRoomMgr *mgr, RoomTexts::Tip tip)
+    : m_mgr(mgr)
+    , m_generation(mgr->m_generation)
+    , m_tip(tip)
 {
-    const bool msgsDone = m_msgPool->waitForDone(msecs);
-    return m_imagePool->waitForDone(msecs) && msgsDone;
+}
+
+CAdvanceChatRoomMgr *CAdvanceChatRoomMgr::CReply::Accept(int code, const QString &message) const
+{
+    if (!m_mgr || m_mgr->m_generation != m_generation)
+        return nullptr;
+    if (code == 0)
+        return m_mgr;
+    QKaBasic::ShowTipMsg(RoomTexts::TipText(m_tip, message), RoomTexts::TipFailure, nullptr);
+    if (RoomTexts::TipIsLogged(m_tip))
+        QKaBasic::LogError(QStringLiteral("errcode:%1, msg:%2").arg(code).arg(message));
+    return nullptr;
 }
 
 bool CAdvanceChatRoomMgr::onOwnThread() const
@@ -136,13 +140,7 @@ void CAdvanceChatRoomMgr::runPostedCalls()
 
 void CAdvanceChatRoomMgr::OnRecvRoomMsg(const QKaRecvMsg &msg)
 {
-    const QString roomId = msg.SendRoomId();
-    if (!IsRoomInPlan(roomId))
-        return;
-    CPlanViolationCfg plan;
-    if (!GetPlanViolationCfgByRoomID(roomId, &plan))
-        return;
-    CAdvanceChatRoom *room = getOrCreateRoom(roomId, &plan);
+    CAdvanceChatRoom *room = planRoomFor(msg.SendRoomId());
     if (!room)
         return;
     if (msg.IsSysMsg() || msg.SendUserId().isEmpty())
@@ -182,11 +180,9 @@ void CAdvanceChatRoomMgr::OnRoomMemChange(const QSet<QString> &memberIds, const 
 {
     if (roomId.isEmpty() || mode == 0)
         return;
-    CPlanViolationCfg plan;
-    CAdvanceChatRoom *room = GetPlanViolationCfgByRoomID(roomId, &plan) ? getOrCreateRoom(roomId, &plan)
-                                                                          : defaultRoomFor(roomId);
+    CAdvanceChatRoom *room = planRoomFor(roomId);
     if (!room)
-        return;
+        room = defaultRoomFor(roomId);
     if (mode == 1)
         room->OnMembersJoined(memberIds);
     else if (mode == 2)
@@ -195,11 +191,28 @@ void CAdvanceChatRoomMgr::OnRoomMemChange(const QSet<QString> &memberIds, const 
 
 void CAdvanceChatRoomMgr::OnRoomMemInfo(const QString &roomId, const QHash<QString, QKaRoomMemInfo> &members)
 {
-    CPlanViolationCfg plan;
-    if (!GetPlanViolationCfgByRoomID(roomId, &plan))
-        return;
-    if (CAdvanceChatRoom *room = getOrCreateRoom(roomId, &plan))
+    if (CAdvanceChatRoom *room = planRoomFor(roomId))
         room->CheckMembersNickName(members);
+}
+
+CAdvanceChatRoom *CAdvanceChatRoomMgr::planRoomFor(const QString &roomId)
+{
+    {
+        // An enforcer follows the plans (syncRoomPlans): its snapshot says whether the room
+        // is in a plan, without copying a plan per message.
+        QReadLocker lock(&m_roomLock);
+        if (CAdvanceChatRoom *room = m_rooms.value(roomId))
+            return room->Plan() ? room : nullptr;
+    }
+    CPlanViolationCfg plan;
+    {
+        QMutexLocker lock(&m_planLock);
+        const CPlanViolationCfg *found = planOfRoomLocked(roomId);
+        if (!found)
+            return nullptr;
+        plan = *found;
+    }
+    return getOrCreateRoom(roomId, &plan);
 }
 
 CAdvanceChatRoom *CAdvanceChatRoomMgr::getOrCreateRoom(const QString &roomId, const CPlanViolationCfg *plan)
@@ -250,12 +263,58 @@ CAdvanceChatRoom::PlanPtr CAdvanceChatRoomMgr::snapshotOf(const CPlanViolationCf
     return snapshot.plan;
 }
 
+void CAdvanceChatRoomMgr::editPlans(const std::function<void(PlanHash &plans)> &change)
+{
+    {
+        QMutexLocker lock(&m_planLock);
+        change(m_plans);
+        reindexPlans();
+    }
+    syncRoomPlans();
+}
+
+void CAdvanceChatRoomMgr::reindexPlans()
+{
+    m_planOfRoom.clear();
+    m_planOfId.clear();
+    // In the hash's order, the first plan listing a room (or holding an id) wins.
+    for (auto it = m_plans.cbegin(); it != m_plans.cend(); ++it) {
+        const QStringList rooms = it.value().GetRoomList();
+        for (const QString &roomId : rooms) {
+            if (!m_planOfRoom.contains(roomId))
+                m_planOfRoom.insert(roomId, it.key());
+        }
+        if (!m_planOfId.contains(it.value().GetPlanId()))
+            m_planOfId.insert(it.value().GetPlanId(), it.key());
+    }
+}
+
+const CPlanViolationCfg *CAdvanceChatRoomMgr::planOfRoomLocked(const QString &roomId) const
+{
+    const auto name = m_planOfRoom.constFind(roomId);
+    if (name == m_planOfRoom.cend())
+        return nullptr;
+    const auto it = m_plans.constFind(name.value());
+    return it == m_plans.cend() ? nullptr : &it.value();
+}
+
+CAdvanceChatRoomMgr::PlanHash::iterator CAdvanceChatRoomMgr::planEntryLocked(const QString &name, int id)
+{
+    auto it = m_plans.find(name);
+    if (id == 0 || (it != m_plans.end() && it->GetPlanId() == id))
+        return it;
+    const auto moved = m_planOfId.constFind(id);
+    return moved == m_planOfId.cend() ? m_plans.end() : m_plans.find(moved.value());
+}
+
 void CAdvanceChatRoomMgr::syncRoomPlans()
 {
-    QHash<QString, CPlanViolationCfg> plans;
+    PlanHash plans;
+    QHash<QString, QString> planOfRoom;
     {
         QMutexLocker lock(&m_planLock);
         plans = m_plans;
+        planOfRoom = m_planOfRoom;
     }
     QList<CAdvanceChatRoom *> rooms;
     {
@@ -263,11 +322,12 @@ void CAdvanceChatRoomMgr::syncRoomPlans()
         rooms = m_rooms.values();
     }
     for (CAdvanceChatRoom *room : qAsConst(rooms)) {
-        const CPlanViolationCfg *plan = firstPlanHolding(plans, room->RoomId());
-        if (!plan)
+        const auto name = planOfRoom.constFind(room->RoomId());
+        const auto plan = name == planOfRoom.cend() ? plans.cend() : plans.constFind(name.value());
+        if (plan == plans.cend())
             room->ClearPlan();
         else
-            room->SetPlan(snapshotOf(*plan));
+            room->SetPlan(snapshotOf(plan.value()));
     }
     for (auto it = m_snapshots.begin(); it != m_snapshots.end();) {
         if (!plans.contains(it.key()) || plans.value(it.key()) != it->source)
@@ -277,29 +337,3 @@ void CAdvanceChatRoomMgr::syncRoomPlans()
     }
 }
 
-bool CAdvanceChatRoomMgr::HasRoom(const QString &roomId) const
-{
-    QReadLocker lock(&m_roomLock);
-    return m_rooms.contains(roomId);
-}
-
-int CAdvanceChatRoomMgr::RoomCount() const
-{
-    QReadLocker lock(&m_roomLock);
-    return m_rooms.size();
-}
-
-CAdvanceChatRoom::PlanPtr CAdvanceChatRoomMgr::RoomPlan(const QString &roomId) const
-{
-    CAdvanceChatRoom *room = nullptr;
-    {
-        QReadLocker lock(&m_roomLock);
-        room = m_rooms.value(roomId);
-    }
-    return room ? room->Plan() : CAdvanceChatRoom::PlanPtr();
-}
-
-void CAdvanceChatRoomMgr::showTip(const QString &text)
-{
-    QKaBasic::ShowTipMsg(text, 1, nullptr);
-}

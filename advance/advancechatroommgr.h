@@ -16,7 +16,6 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
-#include <QPointer>
 #include <QReadWriteLock>
 #include <QSet>
 #include <QString>
@@ -52,14 +51,11 @@ public:
 
     // Drops plans, rooms, pending pictures, the record cache and the global setting, and stops
     // the removal timer. Removals already reported to the server stay queued until Start.
+    // Replies to requests made before it are late: they change nothing, emit nothing and show
+    // no tip.
     void Clear();
     // (Re)starts the removal timer; InitCfg and InitPlans do it too.
     void Start();
-    void SetRemovalInterval(int ms);
-    int RemovalInterval() const;
-    bool IsRemovalTimerActive() const;
-    // Rooms waiting for the timer, with their members.
-    QMap<QString, QStringList> RemovalQueue() const;
 
     // Host events (GUI thread).
     void OnRecvRoomMsg(const QKaRecvMsg &msg);
@@ -72,7 +68,8 @@ public:
     void InitCfg();
     void InitPlans();
 
-    // Lookups. The plan is copied out; false when no plan lists the room.
+    // Lookups, through one index of the plans (room, id and name to plan). The plan is copied
+    // out; false when no plan lists the room.
     bool GetPlanViolationCfgByRoomID(const QString &roomId, CPlanViolationCfg *plan) const;
     QString GetPlanNameByRoomId(const QString &roomId) const;
     bool IsRoomInPlan(const QString &roomId, QString *planName = nullptr) const;
@@ -91,16 +88,6 @@ public:
     QList<WarningRecord> GetWarningList() const;
     static int GetMaxKeywordCount() { return kMaxKeywordCount; }
     static int GetMaxKeywordBytes() { return kMaxKeywordBytes; }
-
-    // The enforcers (GUI thread): whether a room has one, and the plan it enforces now.
-    bool HasRoom(const QString &roomId) const;
-    int RoomCount() const;
-    CAdvanceChatRoom::PlanPtr RoomPlan(const QString &roomId) const;
-    // The shared enforcer of rooms in no plan; null until first needed.
-    CAdvanceChatRoom *DefaultRoom() const { return m_defaultRoom; }
-    int PendingImageTaskCount() const { return m_pendingImageTasks.size(); }
-    // Blocks until the analyses started so far have run; false on timeout.
-    bool WaitForAnalyses(int msecs = -1);
 
     // Record cache of the record page.
     QList<ViolationRecord> GetViolationRecordsOfMember(const QString &planName, const QString &roomId,
@@ -159,6 +146,10 @@ public slots:
     void OnDealDelRoomTimeOut();
 
 private:
+    friend class CAdvanceChatRoomMgrProbe;
+    class CReply;
+    using PlanHash = QHash<QString, CPlanViolationCfg>;
+
     // Runs the calls that other threads handed to the manager's thread.
     Q_INVOKABLE void runPostedCalls();
 
@@ -168,33 +159,26 @@ private:
     bool onOwnThread() const;
     // Hands a call to the manager's thread; kept under a lock of its own until it runs.
     void postToOwnThread(std::function<void()> call);
+    // The enforcer of a room in a plan (created on first need); null for a room in no plan.
+    CAdvanceChatRoom *planRoomFor(const QString &roomId);
     CAdvanceChatRoom *getOrCreateRoom(const QString &roomId, const CPlanViolationCfg *plan);
     CAdvanceChatRoom *defaultRoomFor(const QString &roomId);
     // The shared snapshot of a plan, rebuilt only when the plan changed.
     CAdvanceChatRoom::PlanPtr snapshotOf(const CPlanViolationCfg &plan);
     // Gives every room the snapshot of the plan that lists it now (none: no plan).
     void syncRoomPlans();
+    // Changes the plans under the plan lock, renews the index, then the rooms' snapshots.
+    void editPlans(const std::function<void(PlanHash &plans)> &change);
+    // Plan lock held: the entries of the index.
+    void reindexPlans();
+    const CPlanViolationCfg *planOfRoomLocked(const QString &roomId) const;
+    // Plan lock held: the entry an answer is about, the plan of that id wherever a rename
+    // answered meanwhile moved it (by name only for id 0); end() when it was deleted meanwhile.
+    PlanHash::iterator planEntryLocked(const QString &name, int id);
     // Adds the plan on the server and, once it answers, to the map.
     void addPlanOnServer(const CPlanViolationCfg &plan, bool announce);
     void queueRemoval(const QString &roomId, const QStringList &memberIds);
     void setGlobalSetting(const GlobalSetting &setting);
-    static void showTip(const QString &text);
-
-    // A plan reply handler's hold on the manager: null once the manager is gone, or cleared
-    // since the request was made (a late answer must not refill a cleared manager).
-    class CReplyGuard
-    {
-    public:
-        explicit CReplyGuard(CAdvanceChatRoomMgr *mgr) : m_mgr(mgr), m_generation(mgr->m_generation) {}
-        CAdvanceChatRoomMgr *get() const
-        {
-            return m_mgr && m_mgr->m_generation == m_generation ? m_mgr.data() : nullptr;
-        }
-
-    private:
-        QPointer<CAdvanceChatRoomMgr> m_mgr;
-        quint64 m_generation;
-    };
 
     struct Snapshot
     {
@@ -203,7 +187,9 @@ private:
     };
 
     mutable QReadWriteLock m_roomLock;
-    QHash<QString, CPlanViolationCfg> m_plans; // plan lock
+    PlanHash m_plans;                      // plan lock
+    QHash<QString, QString> m_planOfRoom;  // plan lock; room -> name of the first plan listing it
+    QHash<int, QString> m_planOfId;        // plan lock; id -> name
     QHash<QString, CAdvanceChatRoom *> m_rooms; // room lock; owned
     mutable QMutex m_warningLock;
     QList<WarningRecord> m_warnings; // warning lock

@@ -19,14 +19,10 @@ bool CAdvanceChatRoomMgr::GetPlanViolationCfgByRoomID(const QString &roomId, CPl
         QKaBasic::LogError(QStringLiteral("GetPlanViolationCfgByRoomID roomid is empty"));
         return false;
     }
-    for (auto it = m_plans.cbegin(); it != m_plans.cend(); ++it) {
-        if (it.value().GetRoomList().contains(roomId)) {
-            if (plan)
-                *plan = it.value();
-            return true;
-        }
-    }
-    return false;
+    const CPlanViolationCfg *found = planOfRoomLocked(roomId);
+    if (found && plan)
+        *plan = *found;
+    return found != nullptr;
 }
 
 bool CAdvanceChatRoomMgr::PlanOfRoom(const QString &roomId, CPlanViolationCfg *plan) const
@@ -49,14 +45,12 @@ QString CAdvanceChatRoomMgr::PlanNameOfRoom(const QString &roomId) const
 bool CAdvanceChatRoomMgr::IsRoomInPlan(const QString &roomId, QString *planName) const
 {
     QMutexLocker lock(&m_planLock);
-    for (auto it = m_plans.cbegin(); it != m_plans.cend(); ++it) {
-        if (it.value().GetRoomList().contains(roomId)) {
-            if (planName)
-                *planName = it.value().GetPlanName();
-            return true;
-        }
-    }
-    return false;
+    const auto it = m_planOfRoom.constFind(roomId);
+    if (it == m_planOfRoom.cend())
+        return false;
+    if (planName)
+        *planName = it.value();
+    return true;
 }
 
 int CAdvanceChatRoomMgr::GetPlanIdByPlanName(const QString &planName) const
@@ -77,13 +71,8 @@ QString CAdvanceChatRoomMgr::GetPlanIdTextByPlanName(const QString &planName) co
 
 QString CAdvanceChatRoomMgr::GetPlanNameByPlanIdText(const QString &idText) const
 {
-    const int id = idText.toInt();
     QMutexLocker lock(&m_planLock);
-    for (auto it = m_plans.cbegin(); it != m_plans.cend(); ++it) {
-        if (it.value().GetPlanId() == id)
-            return it.key();
-    }
-    return QString();
+    return m_planOfId.value(idText.toInt());
 }
 
 QStringList CAdvanceChatRoomMgr::GetRoomListByPlanName(const QString &planName) const

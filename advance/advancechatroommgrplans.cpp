@@ -1,12 +1,10 @@
 // Loading and administration of plans and global settings. The server is the store of record:
 // a change reaches the plans only when its reply reports success.
-#include "advance/advancechatroommgr.h"
+#include "advance/advancechatroommgr_p.h"
 
 #include "model/planjson.h"
 
 #include "http/roomremovememberhttpmgr.h"
-
-#include "host/qkabasic.h"
 
 #include <QMutexLocker>
 
@@ -17,36 +15,15 @@ RoomRemoveMemberHttpMgr *http()
     return RoomRemoveMemberHttpMgr::Instance();
 }
 
-using PlanHash = QHash<QString, CPlanViolationCfg>;
-
-// The entry an answer is about: the plan of that id, wherever a rename answered meanwhile
-// moved it (by name only for id 0); end() when it was deleted meanwhile.
-PlanHash::iterator planEntry(PlanHash &plans, const QString &name, int id)
-{
-    auto it = plans.find(name);
-    if (id == 0 || (it != plans.end() && it->GetPlanId() == id))
-        return it;
-    for (it = plans.begin(); it != plans.end(); ++it) {
-        if (it->GetPlanId() == id)
-            return it;
-    }
-    return plans.end();
-}
-
 } // namespace
 
 void CAdvanceChatRoomMgr::InitCfg()
 {
     Start();
-    const CReplyGuard guard(this);
-    http()->GetConfigInfo([guard](int code, const GlobalSetting &setting) {
-        CAdvanceChatRoomMgr *const self = guard.get();
+    http()->GetConfigInfo([reply = CReply(this, RoomTexts::TipGetConfig)](int code, const GlobalSetting &setting) {
+        CAdvanceChatRoomMgr *const self = reply.Accept(code);
         if (!self)
             return;
-        if (code != 0) {
-            showTip(QStringLiteral("获取自动踢人配置信息失败，请稍后重试"));
-            return;
-        }
         self->setGlobalSetting(setting);
         emit self->SgnGetCfgFinished();
     });
@@ -55,21 +32,15 @@ void CAdvanceChatRoomMgr::InitCfg()
 void CAdvanceChatRoomMgr::InitPlans()
 {
     Start();
-    const CReplyGuard guard(this);
-    http()->GetPlanList([guard](int code, const QList<CPlanViolationCfg> &plans, const QString &message) {
-        CAdvanceChatRoomMgr *const self = guard.get();
+    http()->GetPlanList([reply = CReply(this, RoomTexts::TipGetPlans)](
+                            int code, const QList<CPlanViolationCfg> &plans, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
         if (!self)
             return;
-        if (code != 0) {
-            showTip(QStringLiteral("获取自动踢人方案列表失败，%1").arg(message));
-            return;
-        }
-        {
-            QMutexLocker lock(&self->m_planLock);
+        self->editPlans([&plans](PlanHash &map) {
             for (const CPlanViolationCfg &plan : plans)
-                self->m_plans[plan.GetPlanName()] = plan;
-        }
-        self->syncRoomPlans();
+                map[plan.GetPlanName()] = plan;
+        });
         emit self->SgnGetPlansFinished();
     });
 }
@@ -84,21 +55,12 @@ void CAdvanceChatRoomMgr::InsertPlan(const QString &planName)
 void CAdvanceChatRoomMgr::addPlanOnServer(const CPlanViolationCfg &plan, bool announce)
 {
     const QString planName = plan.GetPlanName();
-    const CReplyGuard guard(this);
-    http()->AddPlan(plan, [guard, planName, announce](int code, const CPlanViolationCfg &added,
-                                                      const QString &message) {
-        CAdvanceChatRoomMgr *const self = guard.get();
+    http()->AddPlan(plan, [reply = CReply(this, RoomTexts::TipAddPlan), planName, announce](
+                              int code, const CPlanViolationCfg &added, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
         if (!self)
             return;
-        if (code != 0) {
-            showTip(message);
-            return;
-        }
-        {
-            QMutexLocker lock(&self->m_planLock);
-            self->m_plans.insert(planName, added);
-        }
-        self->syncRoomPlans();
+        self->editPlans([&](PlanHash &plans) { plans.insert(planName, added); });
         if (announce)
             emit self->SgnAddPlanSucceed(planName);
     });
@@ -110,24 +72,18 @@ bool CAdvanceChatRoomMgr::UpdatePlanName(const QString &oldName, const QString &
         return false;
     // An unknown name sends id 0 (and the server refuses it) without adding an empty plan.
     const int planId = GetPlanIdByPlanName(oldName);
-    const CReplyGuard guard(this);
     const QString body = PlanJson::ToText(PlanJson::RenameJson(planId, newName));
-    http()->ModifyPlan(body, [guard, oldName, newName](int code, const QString &, const QString &message) {
-        CAdvanceChatRoomMgr *const self = guard.get();
+    http()->ModifyPlan(body, [reply = CReply(this, RoomTexts::TipRenamePlan), oldName, newName](
+                                 int code, const QString &, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
         if (!self)
             return;
-        if (code != 0) {
-            showTip(message);
-            return;
-        }
-        {
-            QMutexLocker lock(&self->m_planLock);
-            CPlanViolationCfg renamed = self->m_plans.take(oldName);
-            renamed.SetPlanName(newName);
-            self->m_plans.insert(newName, renamed);
-        }
         // The rooms of the old entry now follow the renamed one.
-        self->syncRoomPlans();
+        self->editPlans([&](PlanHash &plans) {
+            CPlanViolationCfg renamed = plans.take(oldName);
+            renamed.SetPlanName(newName);
+            plans.insert(newName, renamed);
+        });
         emit self->SgnModifyPlanNameSucceed(newName);
     });
     return true;
@@ -145,20 +101,12 @@ void CAdvanceChatRoomMgr::DeletePlanByPlanName(const QString &planName)
             return;
         planId = it.value().GetPlanId();
     }
-    const CReplyGuard guard(this);
-    http()->DeletePlan(planId, [guard, planName](int code, int deletedId, const QString &message) {
-        CAdvanceChatRoomMgr *const self = guard.get();
+    http()->DeletePlan(planId, [reply = CReply(this, RoomTexts::TipDeletePlan), planName](
+                                   int code, int deletedId, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
         if (!self)
             return;
-        if (code != 0) {
-            showTip(QStringLiteral("方案删除失败，%1").arg(message));
-            return;
-        }
-        {
-            QMutexLocker lock(&self->m_planLock);
-            self->m_plans.remove(planName);
-        }
-        self->syncRoomPlans();
+        self->editPlans([&](PlanHash &plans) { plans.remove(planName); });
         GlobalSetting setting = self->GetGlobalSetting();
         if (setting.AutoAddPlanID == QString::number(deletedId)) {
             // New rooms must no longer join the deleted plan.
@@ -183,64 +131,50 @@ void CAdvanceChatRoomMgr::SetRoomListToPlanByPlanName(const QString &planName, c
         if (exists)
             planId = it.value().GetPlanId();
     }
-    const CReplyGuard guard(this);
-    if (exists) {
-        // The page calls it this way after it already removed rooms one by one.
-        if (!applyToExisting)
-            return;
-        const QString body = PlanJson::ToText(PlanJson::RoomsJson(planId, roomIds));
-        http()->ModifyPlan(body, [guard, planName, planId, roomIds](int code, const QString &,
-                                                                    const QString &message) {
-            CAdvanceChatRoomMgr *const self = guard.get();
-            if (!self)
-                return;
-            if (code != 0) {
-                showTip(message);
-                return;
-            }
-            {
-                QMutexLocker lock(&self->m_planLock);
-                auto it = planEntry(self->m_plans, planName, planId);
-                if (it != self->m_plans.end())
-                    it->SetRoomList(roomIds);
-            }
-            self->syncRoomPlans();
-            emit self->SgnModifyPlanRoomsSucceed(roomIds);
-            emit self->SgnUpdataplanList();
-        });
+    if (!exists) {
+        CPlanViolationCfg plan;
+        plan.SetPlanName(planName);
+        plan.SetRoomList(roomIds);
+        addPlanOnServer(plan, false);
         return;
     }
-    CPlanViolationCfg plan;
-    plan.SetPlanName(planName);
-    plan.SetRoomList(roomIds);
-    addPlanOnServer(plan, false);
+    // The page calls it this way after it already removed rooms one by one.
+    if (!applyToExisting)
+        return;
+    const QString body = PlanJson::ToText(PlanJson::RoomsJson(planId, roomIds));
+    http()->ModifyPlan(body, [reply = CReply(this, RoomTexts::TipSetPlanRooms), planName, planId, roomIds](
+                                 int code, const QString &, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
+        if (!self)
+            return;
+        self->editPlans([&](PlanHash &plans) {
+            auto it = self->planEntryLocked(planName, planId);
+            if (it != plans.end())
+                it->SetRoomList(roomIds);
+        });
+        emit self->SgnModifyPlanRoomsSucceed(roomIds);
+        emit self->SgnUpdataplanList();
+    });
 }
 
 void CAdvanceChatRoomMgr::DeleteRoomFromPlan(const QString &roomId, const QString &planIdText)
 {
-    const CReplyGuard guard(this);
-    http()->DeleteRoomFromPlan(roomId, planIdText, [guard, roomId, planIdText](int code, const QString &message) {
-        CAdvanceChatRoomMgr *const self = guard.get();
+    http()->DeleteRoomFromPlan(roomId, planIdText, [reply = CReply(this, RoomTexts::TipDeleteRoom), roomId,
+                                                    planIdText](int code, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
         if (!self)
             return;
-        if (code != 0) {
-            showTip(QStringLiteral("群删除失败，%1").arg(message));
-            return;
-        }
         const QString planName = self->GetPlanNameByPlanIdText(planIdText);
-        bool changed = false;
-        {
-            QMutexLocker lock(&self->m_planLock);
-            auto it = self->m_plans.find(planName);
-            if (!planName.isEmpty() && it != self->m_plans.end()) {
+        if (!planName.isEmpty()) {
+            self->editPlans([&](PlanHash &plans) {
+                auto it = plans.find(planName);
+                if (it == plans.end())
+                    return;
                 QStringList rooms = it->GetRoomList();
                 rooms.removeAll(roomId);
                 it->SetRoomList(rooms);
-                changed = true;
-            }
+            });
         }
-        if (changed)
-            self->syncRoomPlans();
         emit self->SgnDeleteRoomFromPlanSuceed(roomId);
     });
 }
@@ -262,27 +196,21 @@ void CAdvanceChatRoomMgr::SaveViolationRuleCfgByPlanName(const QString &planName
     changed.ApplyPunishments(punishments);
     changed.SetViolationRuleCfg(rule);
     const QString body = PlanJson::ToText(PlanJson::PlanRulesJson(changed));
-    const CReplyGuard guard(this);
-    http()->ModifyPlan(body, [guard, planName, changed, punishments, rule](int code, const QString &,
-                                                                          const QString &message) {
-        CAdvanceChatRoomMgr *const self = guard.get();
+    const int planId = changed.GetPlanId();
+    http()->ModifyPlan(body, [reply = CReply(this, RoomTexts::TipSavePlanRules), planName, planId, punishments,
+                              rule](int code, const QString &, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
         if (!self)
             return;
-        if (code != 0) {
-            showTip(QStringLiteral("保存配置信息失败，%1").arg(message));
-            return;
-        }
-        {
-            QMutexLocker lock(&self->m_planLock);
-            // Only what this request changed: a rename or a room change answered meanwhile
-            // stays, and a plan deleted meanwhile is not brought back.
-            auto it = planEntry(self->m_plans, planName, changed.GetPlanId());
-            if (it != self->m_plans.end()) {
-                it->ApplyPunishments(punishments);
-                it->SetViolationRuleCfg(rule);
-            }
-        }
-        self->syncRoomPlans();
+        // Only what this request changed: a rename or a room change answered meanwhile stays,
+        // and a plan deleted meanwhile is not brought back.
+        self->editPlans([&](PlanHash &plans) {
+            auto it = self->planEntryLocked(planName, planId);
+            if (it == plans.end())
+                return;
+            it->ApplyPunishments(punishments);
+            it->SetViolationRuleCfg(rule);
+        });
         emit self->SgnSaveViolationRuleCfgSucceed();
         emit self->SgnUpdataplanList();
     });
@@ -293,42 +221,29 @@ void CAdvanceChatRoomMgr::SetViolaTionRuleCfgByPlanName(const QString &planName,
     // An unknown name sends id 0 without adding an empty plan.
     const int planId = GetPlanIdByPlanName(planName);
     const QString body = PlanJson::ToText(PlanJson::RuleJson(planId, rule));
-    const CReplyGuard guard(this);
-    http()->ModifyPlan(body, [guard, planName, planId, rule](int code, const QString &, const QString &message) {
-        CAdvanceChatRoomMgr *const self = guard.get();
+    http()->ModifyPlan(body, [reply = CReply(this, RoomTexts::TipSetPlanRule), planName, planId, rule](
+                                 int code, const QString &, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
         if (!self)
             return;
-        if (code != 0) {
-            showTip(message);
-            return;
+        if (planId != 0) {
+            self->editPlans([&](PlanHash &plans) {
+                auto it = self->planEntryLocked(planName, planId);
+                if (it != plans.end())
+                    it->SetViolationRuleCfg(rule);
+            });
         }
-        bool changed = false;
-        {
-            QMutexLocker lock(&self->m_planLock);
-            auto it = planId == 0 ? self->m_plans.end() : planEntry(self->m_plans, planName, planId);
-            if (it != self->m_plans.end()) {
-                it->SetViolationRuleCfg(rule);
-                changed = true;
-            }
-        }
-        if (changed)
-            self->syncRoomPlans();
         emit self->SgnUpdataplanList();
     });
 }
 
 void CAdvanceChatRoomMgr::SetGlobalSettingMsg(const GlobalSetting &setting)
 {
-    const CReplyGuard guard(this);
-    http()->PutConfigInfo(setting, [guard, setting](int code, const QString &message) {
-        CAdvanceChatRoomMgr *const self = guard.get();
+    http()->PutConfigInfo(setting, [reply = CReply(this, RoomTexts::TipPutConfig), setting](int code,
+                                                                                           const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
         if (!self)
             return;
-        if (code != 0) {
-            showTip(QStringLiteral("上传配置信息失败，%1").arg(message));
-            QKaBasic::LogError(QStringLiteral("errcode:%1, msg:%2").arg(code).arg(message));
-            return;
-        }
         self->setGlobalSetting(setting);
         emit self->SgnUpdataplanList();
     });

@@ -1,6 +1,7 @@
 // Warning counts and the timed removal queue.
 #include "advance/advancechatroommgr.h"
 
+#include "advance/roomtexts.h"
 #include "db/removemembercfgdb.h"
 
 #include "host/qkabasic.h"
@@ -13,27 +14,6 @@ void CAdvanceChatRoomMgr::Start()
 {
     if (!m_removalTimer->isActive())
         m_removalTimer->start();
-}
-
-void CAdvanceChatRoomMgr::SetRemovalInterval(int ms)
-{
-    m_removalTimer->setInterval(ms > 0 ? ms : kRemovalIntervalMs);
-}
-
-int CAdvanceChatRoomMgr::RemovalInterval() const
-{
-    return m_removalTimer->interval();
-}
-
-bool CAdvanceChatRoomMgr::IsRemovalTimerActive() const
-{
-    return m_removalTimer->isActive();
-}
-
-QMap<QString, QStringList> CAdvanceChatRoomMgr::RemovalQueue() const
-{
-    QMutexLocker lock(&m_planLock);
-    return m_removalQueue;
 }
 
 void CAdvanceChatRoomMgr::EditWarningTimesFromRoomSlot(WarningRecord waringRecord, EditWarningTimeMode warningMode)
@@ -111,5 +91,5 @@ void CAdvanceChatRoomMgr::OnDealDelRoomTimeOut()
     const QString joined = members.join(QLatin1Char(';'));
     QKaBasicPrivate::DelRoomMemberList(roomId, members);
     QKaBasic::LogInfo(QStringLiteral("CAdvanceChatRoomMgr::OnDealDelRoomTimeOut:roomId = %1, member=%2").arg(roomId, joined));
-    QKaBasicPrivate::AddOPLog(1, QStringLiteral("%1 因【批量踢出】被移除群聊： %2").arg(joined, QKaBasic::NickName(roomId)));
+    QKaBasicPrivate::AddOPLog(RoomTexts::OpLogAction, RoomTexts::QueuedRemovalLog(joined, QKaBasic::NickName(roomId)));
 }

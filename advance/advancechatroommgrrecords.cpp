@@ -1,5 +1,7 @@
 // Violation records, batch removal, relation punishment and the batch black and white lists.
-#include "advance/advancechatroommgr.h"
+#include "advance/advancechatroommgr_p.h"
+
+#include "model/violationreason.h"
 
 #include "http/roomremovememberhttpmgr.h"
 
@@ -7,12 +9,8 @@
 #include "host/qkabasicprivate.h"
 #include "host/qkacfg.h"
 
-#include <QPointer>
-
 namespace {
 
-const QString kBlacklistedReason = QStringLiteral("是黑名单用户");
-constexpr int kManualKickReason = 10;
 
 RoomRemoveMemberHttpMgr *http()
 {
@@ -28,6 +26,25 @@ QString memberEntries(const QString &roomId, const QStringList &memberIds)
     return entries.join(QLatin1Char(','));
 }
 
+// Puts the members on one list, except those on the other one.
+void addMembersToList(const QString &roomId, const QStringList &memberIds, bool blackList)
+{
+    if (roomId.isEmpty() || memberIds.isEmpty())
+        return;
+    QStringList added;
+    for (const QString &id : memberIds) {
+        if (!(blackList ? QKaCfg::IsWhiteUser(id) : QKaCfg::IsBlackUser(id)))
+            added << id;
+    }
+    if (added.isEmpty())
+        return;
+    if (blackList)
+        QKaCfg::AddBlackData(added, true);
+    else
+        QKaCfg::AddWhiteData(added, true);
+    QKaBasicPrivate::AddOPLog(RoomTexts::OpLogAction, RoomTexts::ListedLog(memberEntries(roomId, added), blackList));
+}
+
 } // namespace
 
 void CAdvanceChatRoomMgr::OnInsertViolationRecordToDbSlot(const ViolationRecord &recordMsg)
@@ -39,14 +56,11 @@ void CAdvanceChatRoomMgr::OnInsertViolationRecordToDbSlot(const ViolationRecord 
         postToOwnThread([this, recordMsg] { OnInsertViolationRecordToDbSlot(recordMsg); });
         return;
     }
-    QPointer<CAdvanceChatRoomMgr> self(this);
-    http()->AddViolationRecord(recordMsg, [self](int code, const ViolationRecord &stored, const QString &message) {
+    http()->AddViolationRecord(recordMsg, [reply = CReply(this, RoomTexts::TipAddRecord)](
+                                              int code, const ViolationRecord &stored, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
         if (!self)
             return;
-        if (code != 0) {
-            showTip(QStringLiteral("添加违规信息失败，%1").arg(message));
-            return;
-        }
         emit self->SgnInsertViolationRecordResult(stored);
         emit self->SgnBatchKickRoomSucceed();
     });
@@ -55,51 +69,37 @@ void CAdvanceChatRoomMgr::OnInsertViolationRecordToDbSlot(const ViolationRecord 
 void CAdvanceChatRoomMgr::GetViolationRecordList(QString planId, QString roomId, QString wxid, int page, int pageSize,
                                                  QString keyword, int status, int reason)
 {
-    QPointer<CAdvanceChatRoomMgr> self(this);
-    http()->GetViolationRecordList(
-        planId, roomId, wxid, page, pageSize, keyword, status, reason,
-        [self](int code, const QList<ViolationRecord> &records, int pageCount, int recordCount, const QString &message) {
-            if (!self)
-                return;
-            if (code != 0) {
-                showTip(QStringLiteral("获取违规列表失败，%1").arg(message));
-                return;
-            }
-            emit self->SgnGetRecordListSucceed(records, pageCount, recordCount);
-        });
+    http()->GetViolationRecordList(planId, roomId, wxid, page, pageSize, keyword, status, reason,
+                                   [reply = CReply(this, RoomTexts::TipGetRecords)](
+                                       int code, const QList<ViolationRecord> &records, int pageCount,
+                                       int recordCount, const QString &message) {
+                                       if (CAdvanceChatRoomMgr *const self = reply.Accept(code, message))
+                                           emit self->SgnGetRecordListSucceed(records, pageCount, recordCount);
+                                   });
 }
 
 void CAdvanceChatRoomMgr::GetViolationRecordDetailList(const QString &planId, const QString &roomId,
                                                        const QString &wxid)
 {
-    QPointer<CAdvanceChatRoomMgr> self(this);
-    http()->GetViolationRecordDetail(planId, roomId, wxid,
-                                     [self](int code, const QList<ViolationRecord> &records, const QString &message) {
-                                         if (!self)
-                                             return;
-                                         if (code != 0) {
-                                             showTip(message);
-                                             return;
-                                         }
-                                         emit self->SgnGetViolationRecordDetailListSucceed(records);
-                                     });
+    http()->GetViolationRecordDetail(
+        planId, roomId, wxid,
+        [reply = CReply(this, RoomTexts::TipGetRecordDetails)](int code, const QList<ViolationRecord> &records,
+                                                               const QString &message) {
+            if (CAdvanceChatRoomMgr *const self = reply.Accept(code, message))
+                emit self->SgnGetViolationRecordDetailListSucceed(records);
+        });
 }
 
 void CAdvanceChatRoomMgr::GetRelationPunishList(QString parentWxid, QString planId, QString roomId, QString wxid,
                                                 int page, int pageSize, QString keyword, int status, int reason)
 {
-    QPointer<CAdvanceChatRoomMgr> self(this);
-    http()->GetRelationPunishList(
-        parentWxid, planId, roomId, wxid, page, pageSize, keyword, status, reason,
-        [self, parentWxid, roomId](int code, const QList<ViolationRecord> &records, int, int, const QString &message) {
-            if (!self)
-                return;
-            if (code != 0) {
-                showTip(QStringLiteral("获取连带惩罚列表失败，%1").arg(message));
-                return;
-            }
-            emit self->SgnGetRelationPunishListSucceed(records, parentWxid, roomId);
-        });
+    http()->GetRelationPunishList(parentWxid, planId, roomId, wxid, page, pageSize, keyword, status, reason,
+                                  [reply = CReply(this, RoomTexts::TipGetRelationPunishList), parentWxid, roomId](
+                                      int code, const QList<ViolationRecord> &records, int, int,
+                                      const QString &message) {
+                                      if (CAdvanceChatRoomMgr *const self = reply.Accept(code, message))
+                                          emit self->SgnGetRelationPunishListSucceed(records, parentWxid, roomId);
+                                  });
 }
 
 void CAdvanceChatRoomMgr::BatchKickRoom(QHash<QString, QStringList> roomMembers, bool addToBlack)
@@ -107,15 +107,12 @@ void CAdvanceChatRoomMgr::BatchKickRoom(QHash<QString, QStringList> roomMembers,
     RoomMemberMap rooms;
     for (auto it = roomMembers.cbegin(); it != roomMembers.cend(); ++it)
         rooms.insert(it.key(), it.value());
-    QPointer<CAdvanceChatRoomMgr> self(this);
-    http()->PostBatchKickRoom(rooms, true, 0, kManualKickReason,
-                              [self, roomMembers, addToBlack](int code, const QString &, const RoomMemberMap &) {
+    http()->PostBatchKickRoom(rooms, true, 0, ViolationReason::ManualKick,
+                              [reply = CReply(this, RoomTexts::TipBatchKick), roomMembers, addToBlack](
+                                  int code, const QString &message, const RoomMemberMap &) {
+        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
         if (!self)
             return;
-        if (code != 0) {
-            showTip(QStringLiteral("批量踢出失败"));
-            return;
-        }
         const QStringList roomIds = roomMembers.keys();
         for (const QString &roomId : roomIds) {
             const QStringList members = roomMembers.value(roomId);
@@ -127,10 +124,11 @@ void CAdvanceChatRoomMgr::BatchKickRoom(QHash<QString, QStringList> roomMembers,
                     // The page blacklisted them first; only those still listed are removed.
                     if (!QKaCfg::IsBlackUser(memberId))
                         continue;
-                    QKaBasicPrivate::DelAllRoomMember(memberId, kBlacklistedReason, roomId, QString(), true, true);
-                    QKaBasicPrivate::AddOPLog(1, QStringLiteral("[自动踢人] %1(%2) 因【%3】%4被移出群聊并添加到黑名单：")
-                                                     .arg(QKaBasic::NickName(memberId), QKaBasic::UserName(memberId),
-                                                          QStringLiteral("批量踢出"), roomId));
+                    QKaBasicPrivate::DelAllRoomMember(memberId, RoomTexts::BlacklistedReason(), roomId, QString(),
+                                                      true, true);
+                    QKaBasicPrivate::AddOPLog(RoomTexts::OpLogAction,
+                                              RoomTexts::BatchRemovedAndBlacklistedLog(
+                                                  QKaBasic::NickName(memberId), QKaBasic::UserName(memberId), roomId));
                 }
             }
             QKaBasic::LogInfo(QStringLiteral("CAdvanceChatRoomMgr::BatchKickRoom:roomId = %1, member=%2")
@@ -149,16 +147,11 @@ void CAdvanceChatRoomMgr::BatchKickOneRoom(const QMap<QString, QStringList> &roo
         });
         return;
     }
-    QPointer<CAdvanceChatRoomMgr> self(this);
     http()->PostBatchKickRoom(roomMembers, success, count, reasonCode,
-                              [self](int code, const QString &, const RoomMemberMap &) {
-                                  if (!self)
-                                      return;
-                                  if (code != 0) {
-                                      showTip(QStringLiteral("踢出失败"));
-                                      return;
-                                  }
-                                  emit self->SgnBatchKickRoomSucceed();
+                              [reply = CReply(this, RoomTexts::TipKickAfterWarnings)](
+                                  int code, const QString &message, const RoomMemberMap &) {
+                                  if (CAdvanceChatRoomMgr *const self = reply.Accept(code, message))
+                                      emit self->SgnBatchKickRoomSucceed();
                               });
 }
 
@@ -169,16 +162,12 @@ void CAdvanceChatRoomMgr::PostRelationPunish(QString planId, QString roomId, QSt
     MemberNameMap names;
     for (auto it = members.cbegin(); it != members.cend(); ++it)
         names.insert(it.key(), it.value());
-    QPointer<CAdvanceChatRoomMgr> self(this);
     http()->PostRelationPunish(planId, roomId, wxid, names, isRoomOwner, isKick,
-                               [self, roomId, names, addToBlack](int code, const QString &message,
-                                                                 const MemberNameMap &) {
+                               [reply = CReply(this, RoomTexts::TipRelationPunish), roomId, names, addToBlack](
+                                   int code, const QString &message, const MemberNameMap &) {
+        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
         if (!self)
             return;
-        if (code != 0) {
-            showTip(QStringLiteral("连带惩罚失败，%1").arg(message));
-            return;
-        }
         const QStringList ids = names.keys();
         const QString joined = ids.join(QLatin1Char(';'));
         const QString roomName = QKaBasic::NickName(roomId);
@@ -187,12 +176,11 @@ void CAdvanceChatRoomMgr::PostRelationPunish(QString planId, QString roomId, QSt
             if (QKaBasic::IsRoomManager(QKaBasic::LoginUserID(), roomId))
                 QKaBasicPrivate::DelRoomMemberList(roomId, ids);
             for (const QString &id : ids)
-                QKaBasicPrivate::DelAllRoomMember(id, kBlacklistedReason, roomId, QString(), true, true);
-            QKaBasicPrivate::AddOPLog(1, QStringLiteral("[自动踢人] %1 因【连带惩罚】被移出群聊并加入黑名单：%2").arg(joined, roomName));
+                QKaBasicPrivate::DelAllRoomMember(id, RoomTexts::BlacklistedReason(), roomId, QString(), true, true);
         } else {
             QKaBasicPrivate::DelRoomMemberList(roomId, ids);
-            QKaBasicPrivate::AddOPLog(1, QStringLiteral("[自动踢人] %1 因【连带惩罚】被移出群聊：%2").arg(joined, roomName));
         }
+        QKaBasicPrivate::AddOPLog(RoomTexts::OpLogAction, RoomTexts::RelationRemovedLog(joined, roomName, addToBlack));
         QKaBasic::LogInfo(QStringLiteral("CAdvanceChatRoomMgr::PostRelationPunish:roomId = %1, member=%2").arg(roomId, joined));
         emit self->SgnBatchKickRoomSucceed();
     });
@@ -200,32 +188,10 @@ void CAdvanceChatRoomMgr::PostRelationPunish(QString planId, QString roomId, QSt
 
 void CAdvanceChatRoomMgr::AddMembersToBlackList(const QString &roomId, const QStringList &memberIds)
 {
-    if (roomId.isEmpty() || memberIds.isEmpty())
-        return;
-    QStringList added;
-    for (const QString &id : memberIds) {
-        if (!QKaCfg::IsWhiteUser(id))
-            added << id;
-    }
-    if (added.isEmpty())
-        return;
-    QKaCfg::AddBlackData(added, true);
-    QKaBasicPrivate::AddOPLog(1, QStringLiteral("[自动踢人] %1 因【%2】被加入黑名单")
-                                     .arg(memberEntries(roomId, added), QStringLiteral("批量加入黑名单操作")));
+    addMembersToList(roomId, memberIds, true);
 }
 
 void CAdvanceChatRoomMgr::AddMembersToWhiteList(const QString &roomId, const QStringList &memberIds)
 {
-    if (roomId.isEmpty() || memberIds.isEmpty())
-        return;
-    QStringList added;
-    for (const QString &id : memberIds) {
-        if (!QKaCfg::IsBlackUser(id))
-            added << id;
-    }
-    if (added.isEmpty())
-        return;
-    QKaCfg::AddWhiteData(added, true);
-    QKaBasicPrivate::AddOPLog(1, QStringLiteral("[自动踢人] %1 因【%2】被加入白名单")
-                                     .arg(memberEntries(roomId, added), QStringLiteral("批量加入白名单操作")));
+    addMembersToList(roomId, memberIds, false);
 }

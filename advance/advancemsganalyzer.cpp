@@ -1,8 +1,10 @@
 #include "advance/advancemsganalyzer.h"
 
 #include "advance/appmsgreader.h"
+#include "advance/roomtexts.h"
 #include "model/globalsetting.h"
 #include "model/removemembertype.h"
+#include "model/violationreason.h"
 
 #include "host/qkabasic.h"
 #include "host/qkabasicprivate.h"
@@ -16,22 +18,10 @@
 
 namespace {
 
-const QString kBlacklisted = QStringLiteral("是黑名单用户");
-const QString kLinkShare = QStringLiteral("发链接");
-const QString kMiniProgram = QStringLiteral("发小程序");
-const QString kCard = QStringLiteral("发名片");
-const QString kVideo = QStringLiteral("发小视频");
-const QString kFlooding = QStringLiteral("炸群-");
-const QString kTooManyChars = QStringLiteral("字符大于%1字");
-const QString kTooManyRows = QStringLiteral("信息大于%1行");
-const QString kNickKeyword = QStringLiteral("昵称包含违规词语");
-const QString kMsgKeyword = QStringLiteral("消息包含违规词语");
-const QString kQrCode = QStringLiteral("发二维码");
-const QString kFile = QStringLiteral("发文件");
-const QString kFavNote = QStringLiteral("发笔记");
-const QString kAdminReport = QStringLiteral("被管理员[%1]举报");
-
-constexpr int kFileAppType = 6;
+QString phrase(ViolationReason::Code code)
+{
+    return ViolationReason::Phrase(code);
+}
 
 // A room without a plan has every violation kind switched off.
 ViolationRuleCfg ruleOf(const CAdvanceChatRoom::PlanPtr &plan)
@@ -132,7 +122,7 @@ void CAdvanceMsgAnalyzer::run()
     if (sender == login)
         return;
     if (ownerOrManager && QKaCfg::IsBlackUser(sender)) {
-        QKaBasicPrivate::DelAllRoomMember(sender, kBlacklisted, roomId, QString(), true, true);
+        QKaBasicPrivate::DelAllRoomMember(sender, RoomTexts::BlacklistedReason(), roomId, QString(), true, true);
         return;
     }
 
@@ -159,7 +149,7 @@ CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::Check(const CAdvanceChatRoom::
             return verdict;
     }
     if (type == QKaRecvMsg::Video && rule.video_config != 0)
-        return Verdict{kVideo, rule.video_config, QString(), QJsonObject()};
+        return Verdict{phrase(ViolationReason::Video), rule.video_config, QString(), QJsonObject()};
     if (type == QKaRecvMsg::Text) {
         verdict = checkFlooding(rule);
         if (!verdict.IsNull())
@@ -173,24 +163,24 @@ CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::Check(const CAdvanceChatRoom::
         if (!verdict.IsNull())
             return verdict;
     }
-    if (type == QKaRecvMsg::App && rule.file_config != 0 && AppMsgReader::FirstType(m_msg.content) == kFileAppType)
-        return Verdict{kFile, rule.file_config, QString(), QJsonObject()};
+    if (type == QKaRecvMsg::App && rule.file_config != 0 && AppMsgReader::FirstType(m_msg.content) == AppMsgReader::FileApp)
+        return Verdict{phrase(ViolationReason::File), rule.file_config, QString(), QJsonObject()};
     if (type == QKaRecvMsg::App && rule.favnote_config != 0 && m_msg.parseMsgApp().IsFavNote())
-        return Verdict{kFavNote, rule.favnote_config, QString(), QJsonObject()};
+        return Verdict{phrase(ViolationReason::FavNote), rule.favnote_config, QString(), QJsonObject()};
     return Verdict();
 }
 
 CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkAppShare(const ViolationRuleCfg &rule) const
 {
     const AppMsgReader::ShareInfo info = AppMsgReader::ReadShare(m_msg.content);
-    if ((info.type == 4 || info.type == 5) && rule.share_url_config != 0) {
+    if (AppMsgReader::IsLinkShare(info.type) && rule.share_url_config != 0) {
         if (!isUrlWhiteListed(info.url, m_room->GetGlobalSetting().url_white)) {
             const QString host = QUrl(info.url).host(QUrl::FullyDecoded);
-            return Verdict{kLinkShare, rule.share_url_config, host, QJsonObject{{QStringLiteral("host"), host}}};
+            return Verdict{phrase(ViolationReason::ShareUrl), rule.share_url_config, host, QJsonObject{{QStringLiteral("host"), host}}};
         }
-    } else if ((info.type == 33 || info.type == 36) && rule.app_config != 0) {
+    } else if (AppMsgReader::IsMiniProgram(info.type) && rule.app_config != 0) {
         if (!info.appId.isEmpty() && !isAppWhiteListed(info.appId, m_room->GetGlobalSetting().app_white))
-            return Verdict{kMiniProgram, rule.app_config, info.appId,
+            return Verdict{phrase(ViolationReason::MiniProgram), rule.app_config, info.appId,
                            QJsonObject{{QStringLiteral("appid"), info.appId}}};
     }
     return Verdict();
@@ -200,7 +190,7 @@ CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkCard(const ViolationRuleC
 {
     const QKaMsgCard card = QKaMsgCard::fromXml(m_msg.content.trimmed());
     const QString account = card.Field(QKaMsgCard::FieldUserName);
-    const Verdict violation{kCard, rule.share_card_config, QString(),
+    const Verdict violation{phrase(ViolationReason::ShareCard), rule.share_card_config, QString(),
                             account.isEmpty() ? QJsonObject() : QJsonObject{{QStringLiteral("account"), account}}};
     if (card.Field(QKaMsgCard::FieldCertFlag) == QLatin1String("0"))
         return violation;
@@ -214,12 +204,12 @@ CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkFlooding(const ViolationR
 {
     const QString &content = m_msg.content;
     if (rule.remove_char_config > 0 && content.size() > rule.remove_char_num)
-        return Verdict{kFlooding + kTooManyChars.arg(rule.remove_char_num), rule.remove_char_config, QString(),
+        return Verdict{RoomTexts::FloodingReason(true, rule.remove_char_num), rule.remove_char_config, QString(),
                        QJsonObject{{QStringLiteral("chars"), int(content.size())}}};
     // n line feeds make n + 1 rows, empty ones included.
     const int rows = int(content.count(QLatin1Char('\n'))) + 1;
     if (rule.remove_msg_config > 0 && rows > rule.raw_msg_config)
-        return Verdict{kFlooding + kTooManyRows.arg(rule.raw_msg_config), rule.remove_msg_config, QString(),
+        return Verdict{RoomTexts::FloodingReason(false, rule.raw_msg_config), rule.remove_msg_config, QString(),
                        QJsonObject{{QStringLiteral("rows"), rows}}};
     return Verdict();
 }
@@ -236,14 +226,14 @@ CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkKeywords(const CAdvanceCh
             QString msgKeyword;
             const int msgMode = this->msgKeyword(plan, &msgKeyword);
             if (msgMode != 0 && nickMode > msgMode)
-                return Verdict{kMsgKeyword, msgMode, msgKeyword, QJsonObject{{QStringLiteral("keyword"), msgKeyword}}};
-            return Verdict{kNickKeyword, nickMode, nickKeyword, QJsonObject{{QStringLiteral("keyword"), nickKeyword}}};
+                return Verdict{phrase(ViolationReason::MsgKeyword), msgMode, msgKeyword, QJsonObject{{QStringLiteral("keyword"), msgKeyword}}};
+            return Verdict{phrase(ViolationReason::NicknameKeyword), nickMode, nickKeyword, QJsonObject{{QStringLiteral("keyword"), nickKeyword}}};
         }
     }
     QString keyword;
     const int mode = msgKeyword(plan, &keyword);
     if (mode >= 1)
-        return Verdict{kMsgKeyword, mode, keyword, QJsonObject{{QStringLiteral("keyword"), keyword}}};
+        return Verdict{phrase(ViolationReason::MsgKeyword), mode, keyword, QJsonObject{{QStringLiteral("keyword"), keyword}}};
     return Verdict();
 }
 
@@ -272,7 +262,7 @@ CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkQrCode(const ViolationRul
     if (m_room->GetGlobalSetting().qr_white == 1
         && std::all_of(texts.cbegin(), texts.cend(), [this](const QString &text) { return isQrTextWhiteListed(text); }))
         return Verdict();
-    return Verdict{kQrCode, rule.qr_code_config, QString(),
+    return Verdict{phrase(ViolationReason::QrCode), rule.qr_code_config, QString(),
                    QJsonObject{{QStringLiteral("qr_text"), texts.join(QLatin1Char('\n')).left(1024)}}};
 }
 
@@ -313,7 +303,7 @@ void CAdvanceMsgAnalyzer::handleAdminReport() const
     if (mentioned.isEmpty() || !isAdminReport())
         return;
     const QString adminName = QKaBasic::UserInfo(m_msg.SendUserId()).Field(QKaUserInfo::FieldNickName);
-    const QString reason = kAdminReport.arg(adminName);
+    const QString reason = ViolationReason::AdminReportReason(adminName);
     for (const QString &memberId : mentioned)
         m_room->Add2BlackAndMoveout(memberId, reason, RemoveAndNotice, true, QString());
 }

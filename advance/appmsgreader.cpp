@@ -15,17 +15,17 @@ int typeNumber(QXmlStreamReader &reader)
     return ok ? type : 0;
 }
 
-bool isLinkShare(int type)
-{
-    return type == 4 || type == 5;
-}
-
-bool isMiniProgram(int type)
-{
-    return type == 33 || type == 36;
-}
-
 } // namespace
+
+bool IsLinkShare(int type)
+{
+    return type == VideoLinkApp || type == LinkApp;
+}
+
+bool IsMiniProgram(int type)
+{
+    return type == MiniProgramApp || type == MiniProgramShareApp;
+}
 
 ShareInfo ReadShare(const QString &xml)
 {
@@ -53,7 +53,7 @@ ShareInfo ReadShare(const QString &xml)
         } else if (token == QXmlStreamReader::EndElement && reader.name() == QLatin1String("weappinfo")) {
             inWeApp = false;
         }
-        if ((isLinkShare(info.type) && !info.url.isEmpty()) || (isMiniProgram(info.type) && !info.appId.isEmpty()))
+        if ((IsLinkShare(info.type) && !info.url.isEmpty()) || (IsMiniProgram(info.type) && !info.appId.isEmpty()))
             break;
     }
     return info;

@@ -6,6 +6,18 @@
 // XML that the host refuses to parse (oversized, with a document type) reads as nothing.
 namespace AppMsgReader {
 
+// The app types the checks tell apart.
+enum AppType : int {
+    VideoLinkApp = 4,
+    LinkApp = 5,
+    FileApp = 6,
+    MiniProgramApp = 33,
+    MiniProgramShareApp = 36,
+};
+
+bool IsLinkShare(int type);
+bool IsMiniProgram(int type);
+
 struct ShareInfo
 {
     int type = -1;  // the app type; -1 when absent

@@ -1,33 +1,22 @@
 #include "http/addplan.h"
 
 #include "model/planjson.h"
-#include "http/envelopereply.h"
 
 namespace {
 const QString kId = QStringLiteral("id");
 }
 
-CAddPlan::CAddPlan(QObject *parent)
-    : IHttpTask(parent)
+CAddPlan::CAddPlan(const CPlanViolationCfg &plan, Handler handler)
+    : TEnvelopeTask(EnvelopePolicy::AddPlan, std::move(handler))
+    , m_plan(plan)
 {
+    SetBody(PlanJson::ToText(PlanJson::AddPlanJson(m_plan)));
 }
 
-QString CAddPlan::UrlPath() const
+void CAddPlan::Deliver(const Handler &handler, const CEnvelopeReply &reply)
 {
-    return QStringLiteral("/member-remove/addPlan");
-}
-
-QNetworkReply *CAddPlan::SendRequest(QNetworkAccessManager *nam)
-{
-    return Post(nam, PlanJson::ToText(PlanJson::AddPlanJson(m_plan)), PostRequest);
-}
-
-void CAddPlan::HandleReply(QNetworkReply *reply)
-{
-    if (!m_handler)
-        return;
-    const CEnvelopeReply result = CEnvelopeReply::Parse(*this, reply, QStringLiteral("get config error"));
-    if (!result.data.isEmpty())
-        m_plan.SetPlanId(result.data.contains(kId) ? GetStringFromJsonObj(result.data, kId).toInt() : 0);
-    m_handler(result.code, m_plan, result.message);
+    CPlanViolationCfg added = m_plan;
+    if (!reply.data.isEmpty())
+        added.SetPlanId(reply.data.contains(kId) ? GetStringFromJsonObj(reply.data, kId).toInt() : 0);
+    handler(reply.code, added, reply.message);
 }

@@ -1,26 +1,18 @@
 #pragma once
 
+#include "http/envelopetask.h"
 #include "model/planviolationcfg.h"
-#include "host/ihttptask.h"
-
-#include <functional>
 
 // Creates a plan; the handler receives the plan with the id the server gave it.
-class CAddPlan : public IHttpTask
+class CAddPlan
+    : public TEnvelopeTask<std::function<void(int code, const CPlanViolationCfg &plan, const QString &message)>>
 {
-    Q_OBJECT
 public:
-    using Handler = std::function<void(int code, const CPlanViolationCfg &plan, const QString &message)>;
+    CAddPlan(const CPlanViolationCfg &plan, Handler handler);
 
-    explicit CAddPlan(QObject *parent = nullptr);
-    void SetPlan(const CPlanViolationCfg &plan) { m_plan = plan; }
-    void SetHandler(Handler handler) { m_handler = std::move(handler); }
-
-    QString UrlPath() const override;
-    QNetworkReply *SendRequest(QNetworkAccessManager *nam) override;
-    void HandleReply(QNetworkReply *reply) override;
+protected:
+    void Deliver(const Handler &handler, const CEnvelopeReply &reply) override;
 
 private:
     CPlanViolationCfg m_plan;
-    Handler m_handler;
 };

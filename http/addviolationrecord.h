@@ -1,28 +1,21 @@
 #pragma once
 
+#include "http/envelopetask.h"
 #include "model/violationrecord.h"
-#include "host/ihttptask.h"
-
-#include <functional>
 
 // Reports one violation; the handler receives the record with the server's id and count.
-class CAddViolationRecord : public IHttpTask
+class CAddViolationRecord
+    : public TEnvelopeTask<std::function<void(int code, const ViolationRecord &record, const QString &message)>>
 {
-    Q_OBJECT
 public:
-    using Handler = std::function<void(int code, const ViolationRecord &record, const QString &message)>;
+    // The inviter is looked up now, while the member is still in the room.
+    CAddViolationRecord(const ViolationRecord &record, Handler handler);
 
-    explicit CAddViolationRecord(QObject *parent = nullptr);
-    void SetRecord(const ViolationRecord &record) { m_record = record; }
-    void SetHandler(Handler handler) { m_handler = std::move(handler); }
+    static QJsonObject Body(const ViolationRecord &record);
 
-    QJsonObject Body() const;
-
-    QString UrlPath() const override;
-    QNetworkReply *SendRequest(QNetworkAccessManager *nam) override;
-    void HandleReply(QNetworkReply *reply) override;
+protected:
+    void Deliver(const Handler &handler, const CEnvelopeReply &reply) override;
 
 private:
     ViolationRecord m_record;
-    Handler m_handler;
 };

@@ -1,26 +1,13 @@
 #pragma once
 
-#include "host/ihttptask.h"
-
-#include <functional>
+#include "http/envelopetask.h"
 
 // Removes one room from a plan.
-class CDeleteRoomFromPlan : public IHttpTask
+class CDeleteRoomFromPlan : public TEnvelopeTask<std::function<void(int code, const QString &message)>>
 {
-    Q_OBJECT
 public:
-    using Handler = std::function<void(int code, const QString &message)>;
+    CDeleteRoomFromPlan(const QString &roomId, const QString &planId, Handler handler);
 
-    explicit CDeleteRoomFromPlan(QObject *parent = nullptr);
-    void SetRoom(const QString &roomId, const QString &planId);
-    void SetHandler(Handler handler) { m_handler = std::move(handler); }
-
-    QString UrlPath() const override;
-    QNetworkReply *SendRequest(QNetworkAccessManager *nam) override;
-    void HandleReply(QNetworkReply *reply) override;
-
-private:
-    QString m_roomId;
-    QString m_planId;
-    Handler m_handler;
+protected:
+    void Deliver(const Handler &handler, const CEnvelopeReply &reply) override;
 };

@@ -1,5 +1,7 @@
 #include "http/envelopereply.h"
 
+#include "http/envelopepolicy.h"
+
 #include "host/ihttptask.h"
 #include "host/qkabasic.h"
 
@@ -19,8 +21,8 @@ CEnvelopeReply Failure(const QString &message)
     return out;
 }
 
-CEnvelopeReply Open(const IHttpTask &task, QNetworkReply *reply, const QString &transportText,
-                    const QString &emptyText)
+CEnvelopeReply openEnvelope(const IHttpTask &task, QNetworkReply *reply, const QString &transportText,
+                            const QString &emptyText)
 {
     if (!reply)
         return Failure(transportText);
@@ -53,7 +55,7 @@ CEnvelopeReply Open(const IHttpTask &task, QNetworkReply *reply, const QString &
 CEnvelopeReply CEnvelopeReply::Unwrap(const IHttpTask &task, QNetworkReply *reply, const QString &transportText,
                                       const QString &emptyText)
 {
-    const CEnvelopeReply out = Open(task, reply, transportText, emptyText);
+    const CEnvelopeReply out = openEnvelope(task, reply, transportText, emptyText);
     if (!out.message.isEmpty())
         QKaBasic::LogError(out.message);
     return out;
@@ -72,5 +74,15 @@ CEnvelopeReply CEnvelopeReply::Parse(const IHttpTask &task, QNetworkReply *reply
         QKaBasic::LogInfo(logPrefix + QString::fromUtf8(QJsonDocument(out.data).toJson(QJsonDocument::Compact)));
         out.message = IHttpTask::GetStringFromJsonObj(out.data, kMessage);
     }
+    return out;
+}
+
+CEnvelopeReply CEnvelopeReply::Open(const IHttpTask &task, QNetworkReply *reply, const CEnvelopePolicy &policy)
+{
+    if (policy.opening == CEnvelopePolicy::TaskOpens)
+        return Unwrap(task, reply, policy.transportText, policy.emptyText);
+    CEnvelopeReply out = Parse(task, reply, policy.logPrefix);
+    if (!policy.takesMessage)
+        out.message.clear();
     return out;
 }

@@ -5,6 +5,7 @@
 
 class IHttpTask;
 class QNetworkReply;
+struct CEnvelopePolicy;
 
 // The outcome of one reply as a task hands it on: result code, data object, message.
 struct CEnvelopeReply
@@ -12,6 +13,9 @@ struct CEnvelopeReply
     int code = -1;
     QJsonObject data; // empty unless the reply carried a data object
     QString message;
+
+    // The reply opened as the request's policy says.
+    static CEnvelopeReply Open(const IHttpTask &task, QNetworkReply *reply, const CEnvelopePolicy &policy);
 
     // The task opens the envelope itself: transport failures give transportText, a body that
     // is no JSON object "服务异常！", a plain error reply its message (code -1), an empty or

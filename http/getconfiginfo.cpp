@@ -1,7 +1,6 @@
 #include "http/getconfiginfo.h"
 
 #include "host/qkabasic.h"
-#include "http/envelopereply.h"
 
 #include <QJsonDocument>
 
@@ -10,39 +9,20 @@ const QString kErrcode = QStringLiteral("errcode");
 const QString kInsertBlack = QStringLiteral("is_insert_black");
 }
 
-CGetConfigInfo::CGetConfigInfo(QObject *parent)
-    : CHttpTaskGetPluginCfg(parent)
+CGetConfigInfo::CGetConfigInfo(Handler handler)
+    : TEnvelopeTask(EnvelopePolicy::GetConfigInfo, std::move(handler))
 {
+    AddQuery(QStringLiteral("config_name"), GetTqrConfigName());
 }
 
-QString CGetConfigInfo::UrlPath() const
+void CGetConfigInfo::Deliver(const Handler &handler, const CEnvelopeReply &reply)
 {
-    return QStringLiteral("/config/get");
-}
-
-QNetworkReply *CGetConfigInfo::SendRequest(QNetworkAccessManager *nam)
-{
-    SetQueryItem(QStringLiteral("config_name"), GetTqrConfigName());
-    return Get(nam, GetRequest);
-}
-
-void CGetConfigInfo::HandleReply(QNetworkReply *reply)
-{
-    if (!m_handler)
-        return;
-    QJsonObject obj;
-    ParseReply(reply, obj);
+    const QJsonObject &obj = reply.data;
     QKaBasic::LogDebug(QStringLiteral("CGetConfigInfo:") + QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Compact)));
     GlobalSetting setting;
-    if (obj.isEmpty()) {
-        QKaBasic::LogInfo(QStringLiteral("get config error{}"));
-        m_handler(-1, setting);
-        return;
-    }
-    if (obj.contains(kErrcode)) {
-        QKaBasic::LogInfo(QStringLiteral("get config error")
-                          + QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Compact)));
-        m_handler(GetIntFromJsonObj(obj, kErrcode), setting);
+    // A reply that carries "errcode" is an error reply, whatever the code.
+    if (obj.isEmpty() || obj.contains(kErrcode)) {
+        handler(reply.code, setting);
         return;
     }
     if (obj.contains(kInsertBlack)) {
@@ -54,5 +34,5 @@ void CGetConfigInfo::HandleReply(QNetworkReply *reply)
         setting.qr_white = GetIntFromJsonObj(obj, QStringLiteral("qr_white")) == 1 ? 1 : 0;
         setting.exempt_managers = GetIntFromJsonObj(obj, QStringLiteral("exempt_managers")) == 1 ? 1 : 0;
     }
-    m_handler(0, setting);
+    handler(0, setting);
 }

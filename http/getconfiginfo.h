@@ -1,24 +1,17 @@
 #pragma once
 
+#include "http/envelopetask.h"
 #include "model/globalsetting.h"
+
 #include "host/httptaskgetplugincfg.h"
 
-#include <functional>
-
 // Reads the global settings of advanced mode.
-class CGetConfigInfo : public CHttpTaskGetPluginCfg
+class CGetConfigInfo
+    : public TEnvelopeTask<std::function<void(int code, const GlobalSetting &setting)>, CHttpTaskGetPluginCfg>
 {
-    Q_OBJECT
 public:
-    using Handler = std::function<void(int code, const GlobalSetting &setting)>;
+    explicit CGetConfigInfo(Handler handler);
 
-    explicit CGetConfigInfo(QObject *parent = nullptr);
-    void SetHandler(Handler handler) { m_handler = std::move(handler); }
-
-    QString UrlPath() const override;
-    QNetworkReply *SendRequest(QNetworkAccessManager *nam) override;
-    void HandleReply(QNetworkReply *reply) override;
-
-private:
-    Handler m_handler;
+protected:
+    void Deliver(const Handler &handler, const CEnvelopeReply &reply) override;
 };

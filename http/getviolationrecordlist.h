@@ -1,21 +1,18 @@
 #pragma once
 
+#include "http/envelopetask.h"
+#include "http/violationrecordentry.h"
 #include "model/violationrecord.h"
-#include "host/ihttptask.h"
 
 #include <QList>
 
-#include <functional>
-
 // One page of the violation list of a plan; with a parent member, the members punished
 // together with that member.
-class CGetViolationRecordList : public IHttpTask
+class CGetViolationRecordList
+    : public TEnvelopeTask<std::function<void(int code, const QList<ViolationRecord> &records, int pageCount,
+                                              int recordCount, const QString &message)>>
 {
-    Q_OBJECT
 public:
-    using Handler = std::function<void(int code, const QList<ViolationRecord> &records, int pageCount,
-                                       int recordCount, const QString &message)>;
-
     struct Query
     {
         QString planId;
@@ -29,15 +26,11 @@ public:
         QString parentWxid;
     };
 
-    explicit CGetViolationRecordList(QObject *parent = nullptr);
-    void SetQuery(const Query &query) { m_query = query; }
-    void SetHandler(Handler handler) { m_handler = std::move(handler); }
+    CGetViolationRecordList(const Query &query, Handler handler);
 
-    QString UrlPath() const override;
-    QNetworkReply *SendRequest(QNetworkAccessManager *nam) override;
-    void HandleReply(QNetworkReply *reply) override;
+protected:
+    void Deliver(const Handler &handler, const CEnvelopeReply &reply) override;
 
 private:
-    Query m_query;
-    Handler m_handler;
+    ViolationRecordEntry::MemberLists m_lists;
 };

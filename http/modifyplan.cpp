@@ -1,27 +1,12 @@
 #include "http/modifyplan.h"
 
-#include "http/envelopereply.h"
-
-CModifyPlan::CModifyPlan(QObject *parent)
-    : IHttpTask(parent)
+CModifyPlan::CModifyPlan(const QString &body, Handler handler)
+    : TEnvelopeTask(EnvelopePolicy::ModifyPlan, std::move(handler))
 {
+    SetBody(body);
 }
 
-QString CModifyPlan::UrlPath() const
+void CModifyPlan::Deliver(const Handler &handler, const CEnvelopeReply &reply)
 {
-    return QStringLiteral("/member-remove/modifyPlan");
-}
-
-QNetworkReply *CModifyPlan::SendRequest(QNetworkAccessManager *nam)
-{
-    return Post(nam, m_body, PostRequest);
-}
-
-void CModifyPlan::HandleReply(QNetworkReply *reply)
-{
-    if (!m_handler)
-        return;
-    const CEnvelopeReply result =
-        CEnvelopeReply::Unwrap(*this, reply, QString(), QStringLiteral("自动踢人：修改计划时应答数据为空"));
-    m_handler(result.code, result.data.isEmpty() ? QString() : m_body, result.message);
+    handler(reply.code, reply.data.isEmpty() ? QString() : BodyText(), reply.message);
 }

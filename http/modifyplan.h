@@ -1,26 +1,15 @@
 #pragma once
 
-#include "host/ihttptask.h"
-
-#include <functional>
+#include "http/envelopetask.h"
 
 // Changes a plan with a body the caller built (rename, rooms, rule, punishments and rule).
-class CModifyPlan : public IHttpTask
+class CModifyPlan
+    : public TEnvelopeTask<std::function<void(int code, const QString &body, const QString &message)>>
 {
-    Q_OBJECT
 public:
-    // body: the text that was sent (empty when no reply arrived).
-    using Handler = std::function<void(int code, const QString &body, const QString &message)>;
+    // The handler's body: the text that was sent (empty when no data came back).
+    CModifyPlan(const QString &body, Handler handler);
 
-    explicit CModifyPlan(QObject *parent = nullptr);
-    void SetBody(const QString &body) { m_body = body; }
-    void SetHandler(Handler handler) { m_handler = std::move(handler); }
-
-    QString UrlPath() const override;
-    QNetworkReply *SendRequest(QNetworkAccessManager *nam) override;
-    void HandleReply(QNetworkReply *reply) override;
-
-private:
-    QString m_body;
-    Handler m_handler;
+protected:
+    void Deliver(const Handler &handler, const CEnvelopeReply &reply) override;
 };

@@ -1,29 +1,18 @@
 #include "http/postbatchkickroom.h"
 
-#include "model/planjson.h"
-#include "host/qkabasic.h"
-#include "http/envelopereply.h"
 #include "http/inviterjson.h"
+#include "model/planjson.h"
+
+#include "host/qkabasic.h"
 
 #include <QJsonArray>
 
-CPostBatchKickRoom::CPostBatchKickRoom(QObject *parent)
-    : IHttpTask(parent)
-{
-}
+namespace {
 
-void CPostBatchKickRoom::SetKicks(const RoomMemberMap &rooms, bool kicked, int times, int reason)
-{
-    m_rooms = rooms;
-    m_kicked = kicked;
-    m_times = times;
-    m_reason = reason;
-}
-
-QJsonObject CPostBatchKickRoom::Body() const
+QJsonObject body(const RoomMemberMap &rooms, bool kicked, int times, int reason)
 {
     QJsonArray roomArray;
-    for (auto it = m_rooms.constBegin(); it != m_rooms.constEnd(); ++it) {
+    for (auto it = rooms.constBegin(); it != rooms.constEnd(); ++it) {
         const QKaChatRoomInfo room = QKaBasic::RoomInfo(it.key());
         QJsonArray members;
         for (const QString &wxid : it.value()) {
@@ -33,28 +22,24 @@ QJsonObject CPostBatchKickRoom::Body() const
         }
         roomArray.append(QJsonObject{{QStringLiteral("room_id"), it.key()},
                                      {QStringLiteral("violation_wxids"), members},
-                                     {QStringLiteral("violation_times"), m_times},
-                                     {QStringLiteral("kick_status"), m_kicked ? 1 : 2}});
+                                     {QStringLiteral("violation_times"), times},
+                                     {QStringLiteral("kick_status"), kicked ? 1 : 2}});
     }
-    return QJsonObject{{QStringLiteral("room_ids"), roomArray}, {QStringLiteral("violation_reason"), m_reason}};
+    return QJsonObject{{QStringLiteral("room_ids"), roomArray}, {QStringLiteral("violation_reason"), reason}};
 }
 
-QString CPostBatchKickRoom::UrlPath() const
+} // namespace
+
+CPostBatchKickRoom::CPostBatchKickRoom(const RoomMemberMap &rooms, bool kicked, int times, int reason,
+                                       Handler handler)
+    : TEnvelopeTask(EnvelopePolicy::PostBatchKickRoom, std::move(handler))
+    , m_rooms(rooms)
 {
-    return QStringLiteral("/member-remove/kick");
+    SetBody(PlanJson::ToText(body(rooms, kicked, times, reason)));
+    QKaBasic::LogInfo(QStringLiteral("CPostBatchKickRoom:%1").arg(BodyText()));
 }
 
-QNetworkReply *CPostBatchKickRoom::SendRequest(QNetworkAccessManager *nam)
+void CPostBatchKickRoom::Deliver(const Handler &handler, const CEnvelopeReply &reply)
 {
-    const QString body = PlanJson::ToText(Body());
-    QKaBasic::LogInfo(QStringLiteral("CPostBatchKickRoom:%1").arg(body));
-    return Post(nam, body, PostRequest);
-}
-
-void CPostBatchKickRoom::HandleReply(QNetworkReply *reply)
-{
-    if (!m_handler)
-        return;
-    const CEnvelopeReply result = CEnvelopeReply::Parse(*this, reply, QStringLiteral("get  error"));
-    m_handler(result.code, result.message, m_rooms);
+    handler(reply.code, reply.message, m_rooms);
 }

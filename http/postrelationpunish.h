@@ -1,39 +1,24 @@
 #pragma once
 
-#include "host/ihttptask.h"
+#include "http/envelopetask.h"
 
 #include <QMap>
-
-#include <functional>
 
 using MemberNameMap = QMap<QString, QString>; // member id -> nickname
 
 // Reports the members punished together with a violator (those the violator invited).
-class CPostRelationPunish : public IHttpTask
+class CPostRelationPunish
+    : public TEnvelopeTask<std::function<void(int code, const QString &message, const MemberNameMap &members)>>
 {
-    Q_OBJECT
 public:
-    // The message is always empty.
-    using Handler = std::function<void(int code, const QString &message, const MemberNameMap &members)>;
+    // isOwner: the logged-in user owns the room; isKick: the removal flag. The handler's
+    // message is always empty. The inviters are looked up now.
+    CPostRelationPunish(const QString &planId, const QString &roomId, const QString &wxid,
+                        const MemberNameMap &members, bool isOwner, int isKick, Handler handler);
 
-    explicit CPostRelationPunish(QObject *parent = nullptr);
-    // isOwner: the logged-in user owns the room; isKick: the removal flag.
-    void SetPunishment(const QString &planId, const QString &roomId, const QString &wxid,
-                       const MemberNameMap &members, bool isOwner, int isKick);
-    void SetHandler(Handler handler) { m_handler = std::move(handler); }
-
-    QJsonObject Body() const;
-
-    QString UrlPath() const override;
-    QNetworkReply *SendRequest(QNetworkAccessManager *nam) override;
-    void HandleReply(QNetworkReply *reply) override;
+protected:
+    void Deliver(const Handler &handler, const CEnvelopeReply &reply) override;
 
 private:
-    QString m_planId;
-    QString m_roomId;
-    QString m_wxid;
     MemberNameMap m_members;
-    bool m_isOwner = false;
-    int m_isKick = 0;
-    Handler m_handler;
 };

@@ -1,31 +1,13 @@
 #include "http/putconfiginfo.h"
 
-#include "http/envelopereply.h"
-
-CPutConfigInfo::CPutConfigInfo(QObject *parent)
-    : CHttpTaskSetPluginCfg(parent)
-{
-}
-
-void CPutConfigInfo::SetSetting(const GlobalSetting &setting)
+CPutConfigInfo::CPutConfigInfo(const GlobalSetting &setting, Handler handler)
+    : TEnvelopeTask(EnvelopePolicy::PutConfigInfo, std::move(handler))
 {
     SetConfigValue(setting.ToJson());
+    SetBody(ConfigBody(QStringLiteral("room_member_remove"), ConfigValue()));
 }
 
-QString CPutConfigInfo::UrlPath() const
+void CPutConfigInfo::Deliver(const Handler &handler, const CEnvelopeReply &reply)
 {
-    return QStringLiteral("/config/set");
-}
-
-QNetworkReply *CPutConfigInfo::SendRequest(QNetworkAccessManager *nam)
-{
-    return Post(nam, ConfigBody(QStringLiteral("room_member_remove"), ConfigValue()), PostRequest);
-}
-
-void CPutConfigInfo::HandleReply(QNetworkReply *reply)
-{
-    if (!m_handler)
-        return;
-    const CEnvelopeReply result = CEnvelopeReply::Parse(*this, reply, QStringLiteral("removermember set config error"));
-    m_handler(result.code, result.message);
+    handler(reply.code, reply.message);
 }

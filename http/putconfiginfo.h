@@ -1,25 +1,17 @@
 #pragma once
 
+#include "http/envelopetask.h"
 #include "model/globalsetting.h"
+
 #include "host/httptasksetplugincfg.h"
 
-#include <functional>
-
 // Stores the global settings of advanced mode.
-class CPutConfigInfo : public CHttpTaskSetPluginCfg
+class CPutConfigInfo
+    : public TEnvelopeTask<std::function<void(int code, const QString &message)>, CHttpTaskSetPluginCfg>
 {
-    Q_OBJECT
 public:
-    using Handler = std::function<void(int code, const QString &message)>;
+    CPutConfigInfo(const GlobalSetting &setting, Handler handler);
 
-    explicit CPutConfigInfo(QObject *parent = nullptr);
-    void SetSetting(const GlobalSetting &setting);
-    void SetHandler(Handler handler) { m_handler = std::move(handler); }
-
-    QString UrlPath() const override;
-    QNetworkReply *SendRequest(QNetworkAccessManager *nam) override;
-    void HandleReply(QNetworkReply *reply) override;
-
-private:
-    Handler m_handler;
+protected:
+    void Deliver(const Handler &handler, const CEnvelopeReply &reply) override;
 };

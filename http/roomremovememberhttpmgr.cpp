@@ -1,7 +1,5 @@
 #include "http/roomremovememberhttpmgr.h"
 
-#include "host/pluginid.h"
-
 #include <QPointer>
 
 namespace {
@@ -34,58 +32,37 @@ void RoomRemoveMemberHttpMgr::Release()
 
 void RoomRemoveMemberHttpMgr::GetConfigInfo(CGetConfigInfo::Handler handler)
 {
-    auto *task = new CGetConfigInfo();
-    task->SetPluginId(CPluginId::DODadoVuriduDuruve());
-    task->SetHandler(std::move(handler));
-    AddTask(task);
+    AddTask(new CGetConfigInfo(std::move(handler)));
 }
 
 void RoomRemoveMemberHttpMgr::PutConfigInfo(GlobalSetting setting, CPutConfigInfo::Handler handler)
 {
-    auto *task = new CPutConfigInfo();
-    task->SetPluginId(CPluginId::DODadoVuriduDuruve());
-    task->SetSetting(setting);
-    task->SetHandler(std::move(handler));
-    AddTask(task);
+    AddTask(new CPutConfigInfo(setting, std::move(handler)));
 }
 
 void RoomRemoveMemberHttpMgr::GetPlanList(CGetPlanList::Handler handler)
 {
-    auto *task = new CGetPlanList();
-    task->SetHandler(std::move(handler));
-    AddTask(task);
+    AddTask(new CGetPlanList(std::move(handler)));
 }
 
 void RoomRemoveMemberHttpMgr::AddPlan(CPlanViolationCfg plan, CAddPlan::Handler handler)
 {
-    auto *task = new CAddPlan();
-    task->SetPlan(plan);
-    task->SetHandler(std::move(handler));
-    AddTask(task);
+    AddTask(new CAddPlan(plan, std::move(handler)));
 }
 
 void RoomRemoveMemberHttpMgr::ModifyPlan(QString body, CModifyPlan::Handler handler)
 {
-    auto *task = new CModifyPlan();
-    task->SetBody(body);
-    task->SetHandler(std::move(handler));
-    AddTask(task);
+    AddTask(new CModifyPlan(body, std::move(handler)));
 }
 
 void RoomRemoveMemberHttpMgr::DeletePlan(int planId, CDeletePlan::Handler handler)
 {
-    auto *task = new CDeletePlan();
-    task->SetPlanId(planId);
-    task->SetHandler(std::move(handler));
-    AddTask(task);
+    AddTask(new CDeletePlan(planId, std::move(handler)));
 }
 
 void RoomRemoveMemberHttpMgr::DeleteRoomFromPlan(QString roomId, QString planId, CDeleteRoomFromPlan::Handler handler)
 {
-    auto *task = new CDeleteRoomFromPlan();
-    task->SetRoom(roomId, planId);
-    task->SetHandler(std::move(handler));
-    AddTask(task);
+    AddTask(new CDeleteRoomFromPlan(roomId, planId, std::move(handler)));
 }
 
 void RoomRemoveMemberHttpMgr::GetViolationRecordList(QString planId, QString roomId, QString wxid, int page,
@@ -110,43 +87,28 @@ void RoomRemoveMemberHttpMgr::GetRelationPunishList(QString parentWxid, QString 
     query.status = status;
     query.reason = reason;
     query.parentWxid = parentWxid;
-    auto *task = new CGetViolationRecordList();
-    task->SetQuery(query);
-    task->SetHandler(std::move(handler));
-    AddTask(task);
+    AddTask(new CGetViolationRecordList(query, std::move(handler)));
 }
 
 void RoomRemoveMemberHttpMgr::GetViolationRecordDetail(QString planId, QString roomId, QString wxid,
                                                        CGetViolationRecordDetail::Handler handler)
 {
-    auto *task = new CGetViolationRecordDetail();
-    task->SetMember(planId, roomId, wxid);
-    task->SetHandler(std::move(handler));
-    AddTask(task);
+    AddTask(new CGetViolationRecordDetail(planId, roomId, wxid, std::move(handler)));
 }
 
 void RoomRemoveMemberHttpMgr::AddViolationRecord(ViolationRecord record, CAddViolationRecord::Handler handler)
 {
-    auto *task = new CAddViolationRecord();
-    task->SetRecord(record);
-    task->SetHandler(std::move(handler));
-    AddTask(task);
+    AddTask(new CAddViolationRecord(record, std::move(handler)));
 }
 
 void RoomRemoveMemberHttpMgr::PostBatchKickRoom(RoomMemberMap rooms, bool kicked, int times, int reason,
                                                 CPostBatchKickRoom::Handler handler)
 {
-    auto *task = new CPostBatchKickRoom();
-    task->SetKicks(rooms, kicked, times, reason);
-    task->SetHandler(std::move(handler));
-    AddTask(task);
+    AddTask(new CPostBatchKickRoom(rooms, kicked, times, reason, std::move(handler)));
 }
 
 void RoomRemoveMemberHttpMgr::PostRelationPunish(QString planId, QString roomId, QString wxid, MemberNameMap members,
                                                  bool isOwner, int isKick, CPostRelationPunish::Handler handler)
 {
-    auto *task = new CPostRelationPunish();
-    task->SetPunishment(planId, roomId, wxid, members, isOwner, isKick);
-    task->SetHandler(std::move(handler));
-    AddTask(task);
+    AddTask(new CPostRelationPunish(planId, roomId, wxid, members, isOwner, isKick, std::move(handler)));
 }

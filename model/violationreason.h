@@ -20,9 +20,19 @@ enum Code : int {
     RelationPunish = 11,
     AdminReport = 12,
     FavNote = 13,
+    // Kinds the server has no code for; they are sent as Unknown.
+    File = 100,
 };
 
+// The phrase of a kind as reason texts carry it ("发链接"); empty for Unknown.
+QString Phrase(Code code);
+// The code the server knows the kind by: Unknown for kinds it has no code for.
+int SentCode(Code code);
+// The reason of a report by an administrator: "被管理员[name]举报".
+QString AdminReportReason(const QString &adminName);
+
 // Code of the first known phrase (in code order) that the text contains, case-sensitive; else 0.
+// Only for texts whose code is not known otherwise (texts may hold names and keywords).
 int CodeFromText(const QString &text);
 // Display text of a code from a server reply; empty for unknown codes.
 QString TextFromCode(int code);

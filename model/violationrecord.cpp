@@ -4,7 +4,7 @@
 
 int ViolationRecord::ReasonCode() const
 {
-    return ViolationReason::CodeFromText(violation_reason);
+    return reason_code >= 0 ? reason_code : ViolationReason::CodeFromText(violation_reason);
 }
 
 bool ViolationRecord::operator==(const ViolationRecord &other) const
@@ -12,7 +12,7 @@ bool ViolationRecord::operator==(const ViolationRecord &other) const
     return record_id == other.record_id && state == other.state
         && is_white_member == other.is_white_member && is_black_member == other.is_black_member
         && plan_id == other.plan_id && is_kick == other.is_kick
-        && kick_status == other.kick_status
+        && kick_status == other.kick_status && reason_code == other.reason_code
         && is_count_violation_times == other.is_count_violation_times && wxid == other.wxid
         && nick_name == other.nick_name && room_id == other.room_id
         && plan_name == other.plan_name && violation_reason == other.violation_reason

@@ -17,6 +17,7 @@ struct ViolationRecord
     int plan_id = 0;
     int is_kick = 0;         // 1 to be removed, 2 for mode 5, else 0
     int kick_status = 0;     // 2 when the removal failed
+    int reason_code = -1;    // ViolationReason code of what happened; -1: read violation_reason
     bool is_count_violation_times = false;
     QString wxid;
     QString nick_name;
@@ -39,7 +40,7 @@ struct ViolationRecord
 
     // Only records with a member and a plan name are sent or stored.
     bool IsValid() const { return !wxid.isEmpty() && !plan_name.isEmpty(); }
-    // Reason code of violation_reason (0 when it holds no known phrase).
+    // reason_code when set, else the code of violation_reason (0 when it holds no known phrase).
     int ReasonCode() const;
 
     bool operator==(const ViolationRecord &other) const;

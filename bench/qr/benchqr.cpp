@@ -8,20 +8,16 @@
 // --keep leaves the pictures in their temporary folder.
 
 #include "host/qkautils.h"
+#include "testpictures.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QImageWriter>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
 
 #include <algorithm>
 #include <iterator>
@@ -56,51 +52,13 @@ QImage qrSymbol(QRandomGenerator &rng)
     const int extra = 8 + int(rng.bounded(60));
     for (int i = 0; i < extra; ++i)
         text += alphabet[rng.bounded(int(sizeof(alphabet) - 1))];
-    const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
-                                      .setMargin(0)
-                                      .setEccLevel(int(rng.bounded(4)) * 2)
-                                      .encode(text, 0, 0);
-    QImage image(bits.width() + 8, bits.height() + 8, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    for (int y = 0; y < bits.height(); ++y)
-        for (int x = 0; x < bits.width(); ++x)
-            if (bits.get(x, y))
-                image.setPixel(x + 4, y + 4, qRgb(20, 20, 20));
-    return image;
+    const int eccLevel = int(rng.bounded(4)) * 2;
+    return TestPictures::SymbolImage(ZXing::BarcodeFormat::QRCode, text, 0, 0, eccLevel, qRgb(20, 20, 20));
 }
 
 QImage busyPicture(QSize size, QRandomGenerator &rng)
 {
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, size.width(), size.height());
-    sky.setColorAt(0, QColor::fromHsv(int(rng.bounded(360)), 120, 230));
-    sky.setColorAt(1, QColor::fromHsv(int(rng.bounded(360)), 200, 90));
-    painter.fillRect(image.rect(), sky);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    for (int i = 0; i < 60; ++i) {
-        painter.setBrush(QColor::fromHsv(int(rng.bounded(360)), int(rng.bounded(256)), int(rng.bounded(256))));
-        const int w = 10 + int(rng.bounded(size.width() / 4 + 1));
-        painter.drawEllipse(int(rng.bounded(size.width())), int(rng.bounded(size.height())), w, w * 2 / 3);
-    }
-    QFont font = painter.font();
-    font.setPixelSize(qMax(8, size.height() / 40));
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    for (int line = 1; line < 12; ++line)
-        painter.drawText(size.width() / 20, line * size.height() / 13,
-                         QStringLiteral("Group notice %1: the meeting moves to Friday, bring your slides.").arg(line));
-    painter.end();
-    for (int y = 0; y < size.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const int n = int(rng.bounded(13)) - 6;
-            row[x] = qRgb(qBound(0, qRed(row[x]) + n, 255), qBound(0, qGreen(row[x]) + n, 255),
-                          qBound(0, qBlue(row[x]) + n, 255));
-        }
-    }
-    return image;
+    return TestPictures::BusyPicture(size, rng, TestPictures::BusyStyle::Notice());
 }
 
 // A crop of the photo with the aspect ratio of size, scaled to size.
@@ -131,9 +89,7 @@ QImage withQr(QImage picture, QRandomGenerator &rng, double *modulePx)
 
 bool saveJpeg(const QImage &image, const QString &file, int quality)
 {
-    QImageWriter writer(file, "jpeg");
-    writer.setQuality(quality);
-    return writer.write(image);
+    return TestPictures::Save(image, file, "jpeg", quality);
 }
 
 QImage thumbnail(const QImage &image)

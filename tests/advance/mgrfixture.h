@@ -2,8 +2,9 @@
 
 // The manager against the simulated host and the real server in-process. The account owns
 // rooms One and Two, manages room Three and is a plain member of room Four.
-#include "advance/advancechatroommgr.h"
+#include "advance/advancechatroommgr_p.h"
 #include "model/modelmetatypes.h"
+#include "testscenario.h"
 
 #include "../http/httpfixture.h"
 #include "../http/httpwait.h"
@@ -79,6 +80,12 @@ inline CAdvanceChatRoomMgr *mgr()
     return CAdvanceChatRoomMgr::Instance();
 }
 
+// The manager's inside: enforcers, pools, the removal timer.
+inline CAdvanceChatRoomMgrProbe probe()
+{
+    return CAdvanceChatRoomMgrProbe(mgr());
+}
+
 inline RoomRemoveMemberHttpMgr *http()
 {
     return RoomRemoveMemberHttpMgr::Instance();
@@ -116,7 +123,7 @@ inline bool settle(int ms = 30000)
 {
     QDeadlineTimer deadline(ms);
     do {
-        if (!mgr()->WaitForAnalyses(int(qMax<qint64>(1, deadline.remainingTime()))))
+        if (!probe().WaitForAnalyses(int(qMax<qint64>(1, deadline.remainingTime()))))
             return false;
         QCoreApplication::processEvents();
         if (!HttpWait::Idle(http(), int(qMax<qint64>(1, deadline.remainingTime()))))
@@ -179,19 +186,14 @@ public:
     {
         settle();
         mgr()->Clear();
-        mgr()->SetRemovalInterval(60 * 60 * 1000); // ticks driven by the tests unless they shorten it
+        probe().SetRemovalInterval(60 * 60 * 1000); // ticks driven by the tests unless they shorten it
         mgr()->Start();
         // Drop what an earlier test left queued.
-        while (!mgr()->RemovalQueue().isEmpty())
+        while (!probe().RemovalQueue().isEmpty())
             mgr()->OnDealDelRoomTimeOut();
         if (!DeleteServerPlans())
             return false;
-        QCoreApplication::sendPostedEvents();
-        if (!platform()->loadWorld(world(), error))
-            return false;
-        QCoreApplication::sendPostedEvents();
-        journal()->clear();
-        return true;
+        return TestScenario::LoadWorld(world(), error);
     }
 
     // Every plan of the account on the server is deleted.

@@ -1,9 +1,6 @@
 // The manager's events, enforcers, removal queue, warnings and violation records.
 #include "mgrfixture.h"
-
-#include <ZXing/BarcodeFormat.h>
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
+#include "testpictures.h"
 
 #include <QImage>
 #include <QSqlDatabase>
@@ -18,15 +15,7 @@ namespace {
 
 bool writeQrPicture(const QString &file)
 {
-    ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
-    writer.setMargin(4);
-    const ZXing::BitMatrix matrix = writer.encode(L"https://u.wechat.com/invite", 240, 240);
-    QImage image(matrix.width(), matrix.height(), QImage::Format_Grayscale8);
-    for (int y = 0; y < matrix.height(); ++y) {
-        for (int x = 0; x < matrix.width(); ++x)
-            image.setPixel(x, y, matrix.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    }
-    return image.save(file, "PNG");
+    return TestPictures::WriteQrPng(file, QStringLiteral("https://u.wechat.com/invite"));
 }
 
 PunishmentMap removeOn(const QString &keywords)
@@ -123,13 +112,13 @@ void TstAdvanceChatRoomMgr::messageOfRoomInNoPlanIsIgnored()
     QVERIFY(addPlan("P-none", {kRoom1}, removeOn("广告")));
     mgr()->OnRecvRoomMsg(text(kRoom2, "wxid_u1", "广告"));
     QVERIFY(settle());
-    QVERIFY(!mgr()->HasRoom(kRoom2));
+    QVERIFY(!probe().HasRoom(kRoom2));
     QVERIFY(removedMembers().isEmpty());
 
     // The same words in the plan's room are punished: the plan is in force.
     mgr()->OnRecvRoomMsg(text(kRoom1, "wxid_u1", "广告"));
     QVERIFY(settle());
-    QVERIFY(mgr()->HasRoom(kRoom1));
+    QVERIFY(probe().HasRoom(kRoom1));
     QCOMPARE(removedMembers(), QStringList{"wxid_u1"});
 }
 
@@ -143,7 +132,7 @@ void TstAdvanceChatRoomMgr::systemMessageCreatesTheRoomOnly()
     mgr()->OnRecvRoomMsg(msg);
     mgr()->OnRecvRoomMsg(withSender);
     QVERIFY(settle());
-    QVERIFY(mgr()->HasRoom(kRoom1));
+    QVERIFY(probe().HasRoom(kRoom1));
     QVERIFY(removedMembers().isEmpty());
     QVERIFY(m_env.Violations().isEmpty());
 }
@@ -161,7 +150,7 @@ void TstAdvanceChatRoomMgr::pictureWithQrRuleOffStartsNoTask()
     mgr()->OnRecvRoomMsg(msg);
     mgr()->OnRecvRoomMsg(fromBlacklisted);
     QVERIFY(settle());
-    QCOMPARE(mgr()->PendingImageTaskCount(), 0);
+    QCOMPARE(probe().PendingImageTaskCount(), 0);
     QCOMPARE(journal()->size(), 0);
 }
 
@@ -182,16 +171,16 @@ void TstAdvanceChatRoomMgr::pictureWaitsForItsFile()
     mgr()->OnRecvRoomMsg(msg);
     mgr()->OnRecvRoomMsg(sameKey);
     QVERIFY(settle());
-    QCOMPARE(mgr()->PendingImageTaskCount(), 2);
+    QCOMPARE(probe().PendingImageTaskCount(), 2);
     QVERIFY(removedMembers().isEmpty());
 
     mgr()->OnImageSaved(QStringLiteral("another-key"));
-    QCOMPARE(mgr()->PendingImageTaskCount(), 2);
+    QCOMPARE(probe().PendingImageTaskCount(), 2);
 
     QString error;
     QVERIFY2(platform()->images().save(key, &error), qPrintable(error));
     mgr()->OnImageSaved(key);
-    QCOMPARE(mgr()->PendingImageTaskCount(), 0);
+    QCOMPARE(probe().PendingImageTaskCount(), 0);
     QVERIFY(settle());
     // Both found the QR code: the file was there when they ran.
     QStringList removed = removedMembers();
@@ -220,7 +209,7 @@ void TstAdvanceChatRoomMgr::roomInTwoPlansFollowsTheFirst()
     mgr()->OnRecvRoomMsg(text(kRoom1, "wxid_u1", otherWord));
     QVERIFY(settle());
     QVERIFY(removedMembers().isEmpty());
-    QCOMPARE(mgr()->RoomPlan(kRoom1)->PlanName(), expected);
+    QCOMPARE(probe().RoomPlan(kRoom1)->PlanName(), expected);
     mgr()->OnRecvRoomMsg(text(kRoom1, "wxid_u2", ownWord));
     QVERIFY(settle());
     QCOMPARE(removedMembers(), QStringList{"wxid_u2"});
@@ -240,10 +229,10 @@ void TstAdvanceChatRoomMgr::joinsInRoomWithoutPlanReachTheDefaultRoom()
     journal()->clear();
 
     mgr()->OnRoomMemChange({"wxid_bad"}, kRoom2, 1);
-    QVERIFY(!mgr()->HasRoom(kRoom2));
-    QVERIFY(mgr()->DefaultRoom());
-    QCOMPARE(mgr()->DefaultRoom()->RoomId(), kRoom2);
-    QVERIFY(!mgr()->DefaultRoom()->Plan());
+    QVERIFY(!probe().HasRoom(kRoom2));
+    QVERIFY(probe().DefaultRoom());
+    QCOMPARE(probe().DefaultRoom()->RoomId(), kRoom2);
+    QVERIFY(!probe().DefaultRoom()->Plan());
     QCOMPARE(removedMembers(), QStringList{"wxid_bad"});
     QCOMPARE(journalTexts("DelRoomMember", "room"), QStringList{kRoom2});
 }
@@ -253,13 +242,13 @@ void TstAdvanceChatRoomMgr::memberEventsWithoutRoomOrModeDoNothing()
     QVERIFY(addPlan("P-mem", {kRoom1}));
     mgr()->OnRoomMemChange({"wxid_bad"}, QString(), 1);
     mgr()->OnRoomMemChange({"wxid_bad"}, kRoom1, 0);
-    QVERIFY(!mgr()->HasRoom(kRoom1));
+    QVERIFY(!probe().HasRoom(kRoom1));
     QCOMPARE(journal()->size(), 0);
     // Member information of a room in no plan is not looked at.
     mgr()->OnRoomMemInfo(kRoom2, {});
-    QVERIFY(!mgr()->HasRoom(kRoom2));
+    QVERIFY(!probe().HasRoom(kRoom2));
     mgr()->OnRoomMemInfo(kRoom1, {});
-    QVERIFY(mgr()->HasRoom(kRoom1));
+    QVERIFY(probe().HasRoom(kRoom1));
 }
 
 void TstAdvanceChatRoomMgr::roomsFollowRenameDeleteAndClear()
@@ -267,11 +256,11 @@ void TstAdvanceChatRoomMgr::roomsFollowRenameDeleteAndClear()
     QVERIFY(addPlan("P-old", {kRoom1}, removeOn("旧词")));
     mgr()->OnRecvRoomMsg(text(kRoom1, "wxid_u3", "hello"));
     QVERIFY(settle());
-    QCOMPARE(mgr()->RoomPlan(kRoom1)->PlanName(), QStringLiteral("P-old"));
+    QCOMPARE(probe().RoomPlan(kRoom1)->PlanName(), QStringLiteral("P-old"));
 
     QVERIFY(mgr()->UpdatePlanName("P-old", "P-new"));
     QVERIFY(settle());
-    QCOMPARE(mgr()->RoomPlan(kRoom1)->PlanName(), QStringLiteral("P-new"));
+    QCOMPARE(probe().RoomPlan(kRoom1)->PlanName(), QStringLiteral("P-new"));
     mgr()->OnRecvRoomMsg(text(kRoom1, "wxid_u1", "旧词"));
     QVERIFY(settle());
     const QJsonArray records = m_env.Violations();
@@ -280,7 +269,7 @@ void TstAdvanceChatRoomMgr::roomsFollowRenameDeleteAndClear()
 
     mgr()->DeletePlanByPlanName("P-new");
     QVERIFY(settle());
-    QVERIFY(!mgr()->RoomPlan(kRoom1));
+    QVERIFY(!probe().RoomPlan(kRoom1));
     QVERIFY(!mgr()->IsRoomInPlan(kRoom1));
     mgr()->OnRecvRoomMsg(text(kRoom1, "wxid_u2", "旧词"));
     QVERIFY(settle());
@@ -288,9 +277,9 @@ void TstAdvanceChatRoomMgr::roomsFollowRenameDeleteAndClear()
 
     // Back in a plan: the same enforcer takes the new plan.
     QVERIFY(addPlan("P-again", {kRoom1}, removeOn("新词")));
-    QCOMPARE(mgr()->RoomPlan(kRoom1)->PlanName(), QStringLiteral("P-again"));
+    QCOMPARE(probe().RoomPlan(kRoom1)->PlanName(), QStringLiteral("P-again"));
     mgr()->Clear();
-    QCOMPARE(mgr()->RoomCount(), 0);
+    QCOMPARE(probe().RoomCount(), 0);
     QVERIFY(mgr()->GetAllPlans().isEmpty());
 }
 
@@ -301,22 +290,22 @@ void TstAdvanceChatRoomMgr::removalQueueOneRoomPerTickInOrder()
     mgr()->BatchKickRoom(batch, false);
     QVERIFY(settle());
     QCOMPARE(done.count(), 1);
-    QCOMPARE(mgr()->RemovalQueue().keys(), (QStringList{kRoom1, kRoom2}));
+    QCOMPARE(probe().RemovalQueue().keys(), (QStringList{kRoom1, kRoom2}));
     QVERIFY(journalTexts("DelRoomMemberList").isEmpty());
 
     mgr()->OnDealDelRoomTimeOut();
     QCOMPARE(journalTexts("DelRoomMemberList", "room"), QStringList{kRoom1});
     QCOMPARE(journalTexts("DelRoomMemberList", "members"), QStringList{"wxid_u4,wxid_u1"});
     QCOMPARE(journalTexts("AddOPLog"), QStringList{"wxid_u4;wxid_u1 因【批量踢出】被移除群聊： Room One"});
-    QCOMPARE(mgr()->RemovalQueue().keys(), QStringList{kRoom2});
+    QCOMPARE(probe().RemovalQueue().keys(), QStringList{kRoom2});
 
     // The timer itself drains the rest.
-    mgr()->SetRemovalInterval(20);
-    QVERIFY(waitFor([] { return mgr()->RemovalQueue().isEmpty(); }));
+    probe().SetRemovalInterval(20);
+    QVERIFY(waitFor([] { return probe().RemovalQueue().isEmpty(); }));
     QCOMPARE(journalTexts("DelRoomMemberList", "room"), (QStringList{kRoom1, kRoom2}));
     QCOMPARE(journalTexts("AddOPLog").last(), QStringLiteral("wxid_u1;wxid_u2;wxid_u3 因【批量踢出】被移除群聊： Room Two"));
     QVERIFY(!platform()->roomInfo(kRoom2).MemberIdList().contains("wxid_u2"));
-    QCOMPARE(mgr()->RemovalInterval(), 20);
+    QCOMPARE(probe().RemovalInterval(), 20);
 }
 
 void TstAdvanceChatRoomMgr::removalQueueReplacesARoomsList()
@@ -325,7 +314,7 @@ void TstAdvanceChatRoomMgr::removalQueueReplacesARoomsList()
     QVERIFY(settle());
     mgr()->BatchKickRoom({{kRoom1, {"wxid_u3"}}}, false);
     QVERIFY(settle());
-    QCOMPARE(mgr()->RemovalQueue().value(kRoom1), QStringList{"wxid_u3"});
+    QCOMPARE(probe().RemovalQueue().value(kRoom1), QStringList{"wxid_u3"});
     mgr()->OnDealDelRoomTimeOut();
     QCOMPARE(journalTexts("DelRoomMemberList", "members"), QStringList{"wxid_u3"});
     // An empty queue does nothing.
@@ -338,15 +327,15 @@ void TstAdvanceChatRoomMgr::removalQueueSurvivesClear()
     mgr()->BatchKickRoom({{kRoom2, {"wxid_u1"}}}, false);
     QVERIFY(settle());
     mgr()->Clear();
-    QVERIFY(!mgr()->IsRemovalTimerActive());
-    QCOMPARE(mgr()->RemovalQueue().keys(), QStringList{kRoom2});
+    QVERIFY(!probe().IsRemovalTimerActive());
+    QCOMPARE(probe().RemovalQueue().keys(), QStringList{kRoom2});
 
     // The next start (loading the settings) drains what the server was told.
-    mgr()->SetRemovalInterval(20);
+    probe().SetRemovalInterval(20);
     QSignalSpy cfg(mgr(), &CAdvanceChatRoomMgr::SgnGetCfgFinished);
     mgr()->InitCfg();
-    QVERIFY(mgr()->IsRemovalTimerActive());
-    QVERIFY(waitFor([] { return mgr()->RemovalQueue().isEmpty(); }));
+    QVERIFY(probe().IsRemovalTimerActive());
+    QVERIFY(waitFor([] { return probe().RemovalQueue().isEmpty(); }));
     QCOMPARE(journalTexts("DelRoomMemberList", "members"), QStringList{"wxid_u1"});
     QVERIFY(settle());
     QCOMPARE(cfg.count(), 1);
@@ -355,8 +344,8 @@ void TstAdvanceChatRoomMgr::removalQueueSurvivesClear()
     mgr()->Clear();
     mgr()->BatchKickRoom({{kRoom1, {"wxid_u2"}}}, false);
     QVERIFY(settle());
-    QVERIFY(mgr()->IsRemovalTimerActive());
-    QVERIFY(waitFor([] { return mgr()->RemovalQueue().isEmpty(); }));
+    QVERIFY(probe().IsRemovalTimerActive());
+    QVERIFY(waitFor([] { return probe().RemovalQueue().isEmpty(); }));
     QCOMPARE(journalTexts("DelRoomMemberList", "members"), (QStringList{"wxid_u1", "wxid_u2"}));
 }
 
@@ -402,7 +391,7 @@ void TstAdvanceChatRoomMgr::warningSlotKeepsListAndDatabase()
     QCOMPARE(mgr()->GetWarningsOfRoom(kRoom1), QList<WarningRecord>{raised});
     QVERIFY(mgr()->GetWarningsOfRoom(QString()).isEmpty());
     mgr()->OnRoomMemInfo(kRoom1, {});
-    QVERIFY(mgr()->HasRoom(kRoom1));
+    QVERIFY(probe().HasRoom(kRoom1));
 
     mgr()->EditWarningTimesFromRoomSlot(raised, EditWarningDelete);
     QCOMPARE(warningRows("wxid_w1"), 0);

@@ -161,9 +161,9 @@ void TstAdvanceChatRoomMgrConcurrency::analysesWhilePlansChange()
     QVERIFY(journal()->entries("DelRoomMember").isEmpty());
     // Every enforcer follows the plan that lists its room now.
     for (int r = 0; r < kRooms; ++r) {
-        const CAdvanceChatRoom::PlanPtr plan = mgr()->RoomPlan(roomId(r));
+        const CAdvanceChatRoom::PlanPtr plan = probe().RoomPlan(roomId(r));
         const QString expected = mgr()->GetPlanNameByRoomId(roomId(r));
-        if (!mgr()->HasRoom(roomId(r)))
+        if (!probe().HasRoom(roomId(r)))
             continue;
         QCOMPARE(plan ? plan->PlanName() : QString(), expected);
     }

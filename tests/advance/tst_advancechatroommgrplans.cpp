@@ -185,7 +185,7 @@ void TstAdvanceChatRoomMgrPlans::loadingSettingsAndPlans()
 
     // Loading again overwrites what the server lists (the rooms see it) and keeps the rest.
     mgr()->OnRoomMemInfo(kRoom1, {});
-    QCOMPARE(mgr()->RoomPlan(kRoom1)->RoomList(), QStringList{kRoom1});
+    QCOMPARE(probe().RoomPlan(kRoom1)->RoomList(), QStringList{kRoom1});
     int code = -1;
     const int serverId = mgr()->GetPlanIdByPlanName("L-server");
     http()->ModifyPlan(PlanJson::ToText(PlanJson::RoomsJson(serverId, {kRoom1, kRoom3})),
@@ -196,7 +196,7 @@ void TstAdvanceChatRoomMgrPlans::loadingSettingsAndPlans()
     mgr()->InitPlans();
     QVERIFY(settle());
     QCOMPARE(mgr()->GetRoomListByPlanName("L-server"), (QStringList{kRoom1, kRoom3}));
-    QCOMPARE(mgr()->RoomPlan(kRoom1)->RoomList(), (QStringList{kRoom1, kRoom3}));
+    QCOMPARE(probe().RoomPlan(kRoom1)->RoomList(), (QStringList{kRoom1, kRoom3}));
     QVERIFY(mgr()->GetAllPlans().contains("L-other"));
 }
 
@@ -267,7 +267,7 @@ void TstAdvanceChatRoomMgrPlans::deletePlan()
     QCOMPARE(log.Args("SgnDeletePlanSucceed").value(0).toString(), QStringLiteral("D-plan"));
     QCOMPARE(mgr()->GetAllPlans().keys(), QStringList{"D-keep"});
     QCOMPARE(serverPlans().size(), 1);
-    QVERIFY(!mgr()->RoomPlan(kRoom1));
+    QVERIFY(!probe().RoomPlan(kRoom1));
 
     // Unknown and empty names send nothing.
     mgr()->DeletePlanByPlanName("D-plan");
@@ -341,7 +341,7 @@ void TstAdvanceChatRoomMgrPlans::deleteRoomListedTwice()
     QCOMPARE(log.Args("SgnDeleteRoomFromPlanSuceed").value(0).toString(), kRoom1);
     QCOMPARE(mgr()->GetRoomListByPlanName("T-plan"), QStringList{kRoom2});
     QVERIFY(!serverPlan("T-plan").GetRoomList().contains(kRoom1));
-    QVERIFY(!mgr()->RoomPlan(kRoom1));
+    QVERIFY(!probe().RoomPlan(kRoom1));
 }
 
 void TstAdvanceChatRoomMgrPlans::saveRulesReachesTheRooms()
@@ -490,7 +490,7 @@ void TstAdvanceChatRoomMgrPlans::failuresChangeNothing()
     QVERIFY(settle());
     mgr()->OnRoomMemInfo(kRoom1, {});
     const QHash<QString, CPlanViolationCfg> plans = mgr()->GetAllPlans();
-    const CAdvanceChatRoom::PlanPtr roomPlan = mgr()->RoomPlan(kRoom1);
+    const CAdvanceChatRoom::PlanPtr roomPlan = probe().RoomPlan(kRoom1);
     QVERIFY(roomPlan);
     const QString idText = mgr()->GetPlanIdTextByPlanName("F-plan");
 
@@ -515,7 +515,7 @@ void TstAdvanceChatRoomMgrPlans::failuresChangeNothing()
     QVERIFY2(log.Fired().isEmpty(), qPrintable(log.Fired().join(',')));
     QCOMPARE(mgr()->GetAllPlans(), plans);
     QCOMPARE(mgr()->GetGlobalSetting(), setting);
-    QCOMPARE(mgr()->RoomPlan(kRoom1), roomPlan);
+    QCOMPARE(probe().RoomPlan(kRoom1), roomPlan);
     QCOMPARE(tips().size(), 1);
     // Without a prefix the tip is the request's own message (empty for transport failures).
     QVERIFY2(tips().first().startsWith(tipPrefix), qPrintable(tips().first()));

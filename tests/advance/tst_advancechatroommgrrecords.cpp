@@ -72,6 +72,8 @@ private slots:
     void recordListFailures_data();
     void recordListFailures();
     void recordCacheStartsEmpty();
+    void lateAnswersChangeNothing_data();
+    void lateAnswersChangeNothing();
 
 private:
     CMgrEnv m_env;
@@ -150,7 +152,7 @@ void TstAdvanceChatRoomMgrRecords::batchKickWithBlacklist()
     QCOMPARE(removal.value("black").toBool(), true);
     QCOMPARE(journalTexts("AddOPLog"),
              QStringList{QStringLiteral("[自动踢人] Bad(wxid_bad) 因【批量踢出】%1被移出群聊并添加到黑名单：").arg(kRoom1)});
-    QVERIFY(mgr()->RemovalQueue().isEmpty());
+    QVERIFY(probe().RemovalQueue().isEmpty());
     QVERIFY(platform()->roomInfo(kRoom1).MemberIdList().contains("wxid_u1"));
     QVERIFY(!platform()->roomInfo(kRoom2).MemberIdList().contains("wxid_bad"));
 
@@ -171,7 +173,7 @@ void TstAdvanceChatRoomMgrRecords::batchKickFailureRemovesNobody()
     QVERIFY(settle());
     QVERIFY(m_env.Mend());
     QCOMPARE(done.count(), 0);
-    QVERIFY(mgr()->RemovalQueue().isEmpty());
+    QVERIFY(probe().RemovalQueue().isEmpty());
     QCOMPARE(ops(), (QStringList{"ShowTipMsg", "ShowTipMsg"}));
     QCOMPARE(tips(), (QStringList{"批量踢出失败", "批量踢出失败"}));
 }
@@ -361,6 +363,51 @@ void TstAdvanceChatRoomMgrRecords::recordListFailures()
     QCOMPARE(list.count() + details.count() + relation.count(), 0);
     QCOMPARE(tips().size(), 1);
     QVERIFY2(tips().first().startsWith(tipPrefix), qPrintable(tips().first()));
+}
+
+void TstAdvanceChatRoomMgrRecords::lateAnswersChangeNothing_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("broken");
+    for (const bool broken : {false, true}) {
+        const char *how = broken ? "failed" : "succeeded";
+        QTest::addRow("list %s", how) << "list" << broken;
+        QTest::addRow("batch removal %s", how) << "batch" << broken;
+        QTest::addRow("record %s", how) << "record" << broken;
+    }
+}
+
+// Records follow the plans' rule: an answer to a request made before Clear is dropped.
+void TstAdvanceChatRoomMgrRecords::lateAnswersChangeNothing()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, broken);
+    QVERIFY(addPlan("L-plan", {kRoom1}));
+    QSignalSpy list(mgr(), &CAdvanceChatRoomMgr::SgnGetRecordListSucceed);
+    QSignalSpy removed(mgr(), &CAdvanceChatRoomMgr::SgnBatchKickRoomSucceed);
+    QSignalSpy stored(mgr(), &CAdvanceChatRoomMgr::SgnInsertViolationRecordResult);
+    if (broken)
+        QVERIFY(m_env.Break());
+    if (operation == "list") {
+        mgr()->GetViolationRecordList(QString::number(mgr()->GetPlanIdByPlanName("L-plan")), kRoom1, QString(), 1, 10,
+                                      QString(), 0, 0);
+    } else if (operation == "batch") {
+        mgr()->BatchKickRoom({{kRoom1, {"wxid_u1"}}}, false);
+    } else {
+        ViolationRecord record;
+        record.plan_name = QStringLiteral("L-plan");
+        record.plan_id = mgr()->GetPlanIdByPlanName("L-plan");
+        record.room_id = kRoom1;
+        record.wxid = QStringLiteral("wxid_u1");
+        mgr()->OnInsertViolationRecordToDbSlot(record);
+    }
+    mgr()->Clear();
+    QVERIFY(settle());
+    if (broken)
+        QVERIFY(m_env.Mend());
+    QCOMPARE(list.count() + removed.count() + stored.count(), 0);
+    QVERIFY(tips().isEmpty());
+    QVERIFY(probe().RemovalQueue().isEmpty());
 }
 
 void TstAdvanceChatRoomMgrRecords::recordCacheStartsEmpty()

@@ -4,6 +4,7 @@
 #include "advance/advancemsganalyzer.h"
 #include "advance/advanceroomowner.h"
 #include "model/planviolationcfg.h"
+#include "testscenario.h"
 
 #include "host/sim/actionjournal.h"
 #include "host/hoststorage.h"
@@ -67,11 +68,7 @@ inline QJsonObject world()
 // Fresh world and empty journal.
 inline bool reset(const QJsonObject &scenario = world(), QString *error = nullptr)
 {
-    QCoreApplication::sendPostedEvents();
-    const bool ok = CSimAccess::Platform()->loadWorld(scenario, error);
-    QCoreApplication::sendPostedEvents();
-    CSimAccess::Journal()->clear();
-    return ok;
+    return TestScenario::LoadWorld(scenario, error);
 }
 
 inline CActionJournal *journal()

@@ -1,6 +1,7 @@
 #include "analysisfixture.h"
 
 #include "model/violationreason.h"
+#include "http/addviolationrecord.h"
 
 #include "host/qkacfg.h"
 #include "host/sim/simaccess.h"
@@ -40,6 +41,8 @@ private slots:
     void punishmentModes();
     void noticeTemplates();
     void adminReportFallsBackToFarewell();
+    void adminNameLeavesStatusAndCode_data();
+    void adminNameLeavesStatusAndCode();
     void removedMemberWaitsUntilTheyLeave();
     void neverPunished_data();
     void neverPunished();
@@ -237,6 +240,48 @@ void TstAdvanceChatRoom::adminReportFallsBackToFarewell()
     // Other verdicts of a closed mode post nothing.
     target->Add2BlackAndMoveout("wxid_u2", kLink, 2, false, QString());
     QCOMPARE(sentTexts().size(), 1);
+}
+
+// The administrator's name is part of the reason text; what is stored follows what happened.
+void TstAdvanceChatRoom::adminNameLeavesStatusAndCode_data()
+{
+    QTest::addColumn<QString>("roomId");
+    QTest::addColumn<QString>("adminName");
+    QTest::addColumn<int>("kickStatus");
+
+    for (const QString &name : {QStringLiteral("Admin"), QStringLiteral("发链接失败"), QStringLiteral("踢出失败")}) {
+        QTest::addRow("owner, %s", qPrintable(name)) << kRoomA << name << 0;
+        QTest::addRow("plain member, %s", qPrintable(name)) << kRoomC << name << 2;
+    }
+}
+
+void TstAdvanceChatRoom::adminNameLeavesStatusAndCode()
+{
+    QFETCH(QString, roomId);
+    QFETCH(QString, adminName);
+    QFETCH(int, kickStatus);
+    CAdvanceChatRoom *target = room(roomId, "times3=1");
+    const QString reason = ViolationReason::AdminReportReason(adminName);
+    target->Add2BlackAndMoveout(kU1, reason, 2, true, QString());
+    const ViolationRecord r = m_owner->records().first();
+    QCOMPARE(r.kick_status, kickStatus);
+    QCOMPARE(r.ReasonCode(), int(ViolationReason::AdminReport));
+    QCOMPARE(CAddViolationRecord::Body(r).value("violation_reason").toInt(), int(ViolationReason::AdminReport));
+
+    // After warnings: the removal's outcome and code, not the name, reach the server.
+    ViolationRecord warned;
+    warned.room_id = roomId;
+    warned.plan_id = kPlanId;
+    warned.wxid = "wxid_u2";
+    warned.violation_times = 2;
+    warned.warning.mode = 3;
+    warned.warning.reason = reason;
+    warned.warning.is_admin_report = true;
+    target->CheckWarnAndKick(warned);
+    const QList<TestOwner::BatchKick> kicks = m_owner->kicks();
+    QCOMPARE(kicks.size(), 1);
+    QCOMPARE(kicks.first().success, kickStatus == 0);
+    QCOMPARE(kicks.first().reasonCode, int(ViolationReason::AdminReport));
 }
 
 void TstAdvanceChatRoom::removedMemberWaitsUntilTheyLeave()

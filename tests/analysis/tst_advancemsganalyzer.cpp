@@ -1,11 +1,8 @@
 #include "analysisfixture.h"
+#include "testpictures.h"
 
 #include "host/qkacfg.h"
 #include "host/sim/simaccess.h"
-
-#include <ZXing/BarcodeFormat.h>
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -58,20 +55,6 @@ QString cardXml(const QString &userName, const QString &certFlag)
 QString workCardXml()
 {
     return QStringLiteral("<msg username=\"1688850000000000@openim\" nickname=\"Zhang\" openimappid=\"3552365301\" />");
-}
-
-// A picture holding a QR code of the text, as a phone would send it.
-bool writeQrPicture(const QString &file, const QString &text)
-{
-    ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
-    writer.setMargin(4);
-    const ZXing::BitMatrix matrix = writer.encode(text.toStdWString(), 240, 240);
-    QImage image(matrix.width(), matrix.height(), QImage::Format_Grayscale8);
-    for (int y = 0; y < matrix.height(); ++y) {
-        for (int x = 0; x < matrix.width(); ++x)
-            image.setPixel(x, y, matrix.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    }
-    return image.save(file, "PNG");
 }
 
 bool writePlainPicture(const QString &file)
@@ -432,7 +415,7 @@ void TstAdvanceMsgAnalyzer::qrPicture()
 {
     const QString qrFile = m_root.filePath("qr.png");
     const QString plainFile = m_root.filePath("plain.png");
-    QVERIFY(writeQrPicture(qrFile, "https://u.wechat.com/some-group-invite"));
+    QVERIFY(TestPictures::WriteQrPng(qrFile, "https://u.wechat.com/some-group-invite"));
     QVERIFY(writePlainPicture(plainFile));
     m_room->SetPlan(plan("qr=2"));
 

@@ -47,7 +47,10 @@ void TstRoomTexts::outcome()
     QFETCH(int, warningTime);
     QFETCH(bool, ownerOrManager);
     QFETCH(QString, text);
-    QCOMPARE(RoomTexts::OutcomeText(reason, removing, posted, count, warningTime, ownerOrManager), text);
+    bool failed = true;
+    QCOMPARE(RoomTexts::OutcomeText(reason, removing, posted, count, warningTime, ownerOrManager, &failed), text);
+    // The texts of this table hold no failure mark of their own.
+    QCOMPARE(failed, text.contains(QStringLiteral("失败")));
 }
 
 void TstRoomTexts::notice_data()

@@ -1,17 +1,13 @@
 #include "host/barcodedetector.h"
 #include "host/grayimagereader.h"
 #include "host/qkautils.h"
+#include "testpictures.h"
 
 #include <QtTest>
 
-#include <QImageWriter>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
 
 #include <atomic>
 #include <cstdio>
@@ -21,78 +17,19 @@
 
 namespace {
 
-// A symbol from ZXing's writer, one pixel per module, black on white, with its quiet zone.
-QImage symbolImage(ZXing::BarcodeFormat format, const std::string &text, int width = 0, int height = 0)
-{
-    const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(format).setMargin(0).encode(text, width, height);
-    const int quiet = format == ZXing::BarcodeFormat::QRCode ? 4 : 2;
-    QImage image(bits.width() + 2 * quiet, bits.height() + 2 * quiet, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    for (int y = 0; y < bits.height(); ++y)
-        for (int x = 0; x < bits.width(); ++x)
-            if (bits.get(x, y))
-                image.setPixel(x + quiet, y + quiet, qRgb(0, 0, 0));
-    return image;
-}
+using TestPictures::QrSymbol;
+using TestPictures::SymbolImage;
+using TestPictures::WithSymbol;
 
-QImage qrSymbol(int modulePx, const std::string &text = "https://group.example.com/join?code=7f3a91c2")
-{
-    const QImage one = symbolImage(ZXing::BarcodeFormat::QRCode, text);
-    return one.scaled(one.size() * modulePx, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-}
-
-// Something like a photo or a busy screenshot: gradient, shapes, text and sensor noise.
 QImage busyPicture(QSize size, quint32 seed)
 {
     QRandomGenerator rng(seed);
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, size.width(), size.height());
-    sky.setColorAt(0, QColor::fromHsv(int(rng.bounded(360)), 120, 230));
-    sky.setColorAt(1, QColor::fromHsv(int(rng.bounded(360)), 200, 90));
-    painter.fillRect(image.rect(), sky);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < 40; ++i) {
-        painter.setBrush(QColor::fromHsv(int(rng.bounded(360)), int(rng.bounded(256)), int(rng.bounded(256))));
-        painter.setPen(Qt::NoPen);
-        const int w = 10 + int(rng.bounded(size.width() / 4 + 1));
-        painter.drawEllipse(int(rng.bounded(size.width())), int(rng.bounded(size.height())), w, w * 2 / 3);
-    }
-    painter.setPen(Qt::black);
-    QFont font = painter.font();
-    font.setPixelSize(qMax(8, size.height() / 30));
-    painter.setFont(font);
-    for (int line = 1; line < 6; ++line)
-        painter.drawText(size.width() / 20, line * size.height() / 7,
-                         QStringLiteral("Weekend sale %1: scan, share and win a prize!").arg(line));
-    painter.end();
-    for (int y = 0; y < size.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const int n = int(rng.bounded(17)) - 8;
-            row[x] = qRgb(qBound(0, qRed(row[x]) + n, 255), qBound(0, qGreen(row[x]) + n, 255),
-                          qBound(0, qBlue(row[x]) + n, 255));
-        }
-    }
-    return image;
-}
-
-QImage withSymbol(QImage picture, const QImage &symbol, QPoint at, qreal angle = 0)
-{
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(at + QPoint(symbol.width() / 2, symbol.height() / 2));
-    painter.rotate(angle);
-    painter.drawImage(-symbol.width() / 2, -symbol.height() / 2, symbol);
-    return picture;
+    return TestPictures::BusyPicture(size, rng, TestPictures::BusyStyle::Sale());
 }
 
 bool save(const QImage &image, const QString &path, const QByteArray &format, bool progressive = false)
 {
-    QImageWriter writer(path, format);
-    writer.setQuality(80);
-    writer.setProgressiveScanWrite(progressive);
-    return writer.write(image);
+    return TestPictures::Save(image, path, format, 80, progressive);
 }
 
 // libjpeg writes the CMYK files (print and Photoshop exports) that Qt cannot write.
@@ -191,18 +128,18 @@ void TestBarcodeFile::qrPictures_data()
     QTest::addColumn<QString>("file");
 
     const QImage photo = busyPicture(QSize(2400, 1600), 1);
-    QVERIFY(save(withSymbol(photo, qrSymbol(10), QPoint(1500, 700)), path("full.jpg"), "jpeg"));
+    QVERIFY(save(WithSymbol(photo, QrSymbol(10), QPoint(1500, 700)), path("full.jpg"), "jpeg"));
     QTest::newRow("full-size photo, halved while decoding") << path("full.jpg");
 
     const QImage phone = busyPicture(QSize(1080, 1920), 2);
-    QVERIFY(save(withSymbol(phone, qrSymbol(8), QPoint(300, 1200), 12), path("poster.jpg"), "jpeg"));
+    QVERIFY(save(WithSymbol(phone, QrSymbol(8), QPoint(300, 1200), 12), path("poster.jpg"), "jpeg"));
     QTest::newRow("phone poster, code turned 12 degrees") << path("poster.jpg");
 
     const QImage thumb = busyPicture(QSize(300, 200), 3);
-    QVERIFY(save(withSymbol(thumb, qrSymbol(3, "weixin://group/42"), QPoint(180, 70)), path("thumb.jpg"), "jpeg"));
+    QVERIFY(save(WithSymbol(thumb, QrSymbol(3, "weixin://group/42"), QPoint(180, 70)), path("thumb.jpg"), "jpeg"));
     QTest::newRow("thumbnail") << path("thumb.jpg");
 
-    const QImage shot = withSymbol(busyPicture(QSize(1280, 720), 4), qrSymbol(6), QPoint(100, 200));
+    const QImage shot = WithSymbol(busyPicture(QSize(1280, 720), 4), QrSymbol(6), QPoint(100, 200));
     QVERIFY(save(shot, path("progressive.jpg"), "jpeg", true));
     QTest::newRow("progressive JPEG") << path("progressive.jpg");
     QVERIFY(save(shot.convertToFormat(QImage::Format_Grayscale8), path("gray.jpg"), "jpeg"));
@@ -217,7 +154,7 @@ void TestBarcodeFile::qrPictures_data()
     QTest::newRow("JPEG without extension") << path("no-extension");
 
     // Black modules on a transparent sheet: transparent pixels are black in ARGB.
-    const QImage code = qrSymbol(8);
+    const QImage code = QrSymbol(8);
     QImage sticker(code.size() + QSize(40, 40), QImage::Format_ARGB32);
     sticker.fill(Qt::transparent);
     for (int y = 0; y < code.height(); ++y)
@@ -271,14 +208,14 @@ void TestBarcodeFile::picturesWithoutQr_data()
 
     // Other symbologies are not what the check is about.
     const QImage photo = busyPicture(QSize(1200, 800), 14);
-    const QImage matrix = symbolImage(ZXing::BarcodeFormat::DataMatrix, "https://group.example.com/dm");
-    QVERIFY(save(withSymbol(photo, matrix.scaled(matrix.size() * 8), QPoint(200, 200)), path("datamatrix.jpg"), "jpeg"));
+    const QImage matrix = SymbolImage(ZXing::BarcodeFormat::DataMatrix, "https://group.example.com/dm");
+    QVERIFY(save(WithSymbol(photo, matrix.scaled(matrix.size() * 8), QPoint(200, 200)), path("datamatrix.jpg"), "jpeg"));
     QTest::newRow("Data Matrix") << path("datamatrix.jpg");
-    const QImage aztec = symbolImage(ZXing::BarcodeFormat::Aztec, "https://group.example.com/az");
-    QVERIFY(save(withSymbol(photo, aztec.scaled(aztec.size() * 8), QPoint(200, 200)), path("aztec.jpg"), "jpeg"));
+    const QImage aztec = SymbolImage(ZXing::BarcodeFormat::Aztec, "https://group.example.com/az");
+    QVERIFY(save(WithSymbol(photo, aztec.scaled(aztec.size() * 8), QPoint(200, 200)), path("aztec.jpg"), "jpeg"));
     QTest::newRow("Aztec") << path("aztec.jpg");
-    const QImage linear = symbolImage(ZXing::BarcodeFormat::Code128, "6901234567892", 0, 60);
-    QVERIFY(save(withSymbol(photo, linear.scaled(linear.width() * 3, 180), QPoint(200, 200)), path("code128.jpg"),
+    const QImage linear = SymbolImage(ZXing::BarcodeFormat::Code128, "6901234567892", 0, 60);
+    QVERIFY(save(WithSymbol(photo, linear.scaled(linear.width() * 3, 180), QPoint(200, 200)), path("code128.jpg"),
                  "jpeg"));
     QTest::newRow("Code 128") << path("code128.jpg");
 }
@@ -296,7 +233,7 @@ void TestBarcodeFile::hostileFiles_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("error");
 
-    const QImage shot = withSymbol(busyPicture(QSize(640, 480), 21), qrSymbol(5), QPoint(300, 260));
+    const QImage shot = WithSymbol(busyPicture(QSize(640, 480), 21), QrSymbol(5), QPoint(300, 260));
     QVERIFY(save(shot, path("source.jpg"), "jpeg"));
     QVERIFY(save(QImage(1, 1, QImage::Format_RGB32), path("one-pixel.png"), "png"));
     QVERIFY(save(shot, path("source.png"), "png"));
@@ -389,9 +326,9 @@ void TestBarcodeFile::largePicturesAreHalved()
 void TestBarcodeFile::concurrentCalls()
 {
     const QImage photo = busyPicture(QSize(800, 600), 41);
-    QVERIFY(save(withSymbol(photo, qrSymbol(5), QPoint(400, 200)), path("pool-yes.jpg"), "jpeg"));
+    QVERIFY(save(WithSymbol(photo, QrSymbol(5), QPoint(400, 200)), path("pool-yes.jpg"), "jpeg"));
     QVERIFY(save(photo, path("pool-no.jpg"), "jpeg"));
-    QVERIFY(save(withSymbol(photo, qrSymbol(4), QPoint(100, 300)), path("pool-yes.png"), "png"));
+    QVERIFY(save(WithSymbol(photo, QrSymbol(4), QPoint(100, 300)), path("pool-yes.png"), "png"));
 
     const std::vector<std::pair<QString, bool>> files = {
         {path("pool-yes.jpg"), true}, {path("pool-no.jpg"), false}, {path("pool-yes.png"), true}};

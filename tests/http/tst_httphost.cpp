@@ -187,29 +187,25 @@ private slots:
         int calls = 0;
         int code = 0;
         QString message = QStringLiteral("unset");
-        CGetPlanList list;
-        list.SetHandler([&](int c, const QList<CPlanViolationCfg> &, const QString &m) { ++calls, code = c, message = m; });
+        CGetPlanList list([&](int c, const QList<CPlanViolationCfg> &, const QString &m) { ++calls, code = c, message = m; });
         list.HandleReply(nullptr);
         QCOMPARE(calls, 1);
         QCOMPARE(code, -1);
         QCOMPARE(message, QStringLiteral("访问出错"));
 
-        CModifyPlan modify;
-        modify.SetHandler([&](int c, const QString &, const QString &m) { ++calls, code = c, message = m; });
+        CModifyPlan modify(QString(), [&](int c, const QString &, const QString &m) { ++calls, code = c, message = m; });
         modify.HandleReply(nullptr);
         QCOMPARE(calls, 2);
         QCOMPARE(message, QString());
 
-        CAddPlan add;
-        add.SetHandler([&](int c, const CPlanViolationCfg &, const QString &) { ++calls, code = c; });
+        CAddPlan add(CPlanViolationCfg(), [&](int c, const CPlanViolationCfg &, const QString &) { ++calls, code = c; });
         add.HandleReply(nullptr);
-        CGetConfigInfo config;
-        config.SetHandler([&](int c, const GlobalSetting &) { ++calls, code = c; });
+        CGetConfigInfo config([&](int c, const GlobalSetting &) { ++calls, code = c; });
         config.HandleReply(nullptr);
         QCOMPARE(calls, 4);
         QCOMPARE(code, -1);
 
-        CDeletePlan noHandler; // nothing to call
+        CDeletePlan noHandler(0, nullptr); // nothing to call
         noHandler.HandleReply(nullptr);
     }
 

@@ -306,7 +306,7 @@ private slots:
         QFETCH(int, state);
         QFETCH(int, kickStatus);
         QFETCH(QString, text);
-        QCOMPARE(CGetViolationRecordDetail::Description(QStringLiteral("R"), times, state, kickStatus), text);
+        QCOMPARE(ViolationRecordEntry::Description(QStringLiteral("R"), times, state, kickStatus), text);
     }
 
     void batchKickMarksMembersRemoved()

@@ -1,0 +1,96 @@
+#include "http/violationrecordentry.h"
+
+#include "model/violationreason.h"
+
+#include "host/ihttptask.h"
+#include "host/qkacfg.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+
+namespace {
+
+constexpr int kStateRemoved = 1;
+constexpr int kStateWarned = 2;
+constexpr int kKickFailed = 2;
+
+QString text(const QJsonObject &entry, const char *key)
+{
+    return IHttpTask::GetStringFromJsonObj(entry, QLatin1String(key));
+}
+
+int number(const QJsonObject &entry, const char *key)
+{
+    return IHttpTask::GetIntFromJsonObj(entry, QLatin1String(key));
+}
+
+QSet<QString> toSet(const QStringList &ids)
+{
+    return QSet<QString>(ids.cbegin(), ids.cend());
+}
+
+ViolationRecord readEntry(const QJsonObject &entry, ViolationRecordEntry::Form form,
+                          const ViolationRecordEntry::MemberLists &lists)
+{
+    ViolationRecord record;
+    record.wxid = text(entry, "violation_wxid");
+    record.violation_times = number(entry, "violation_times");
+    if (form == ViolationRecordEntry::Detail) {
+        const qint64 ctime = text(entry, "ctime").toLongLong();
+        record.timestamp = QDateTime::fromSecsSinceEpoch(ctime).toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
+        record.kick_status = number(entry, "kick_status");
+        record.state = number(entry, "state");
+        record.violation_reason = ViolationRecordEntry::Description(
+            ViolationReason::TextFromCode(number(entry, "violation_reason")), record.violation_times, record.state,
+            record.kick_status);
+        return record;
+    }
+    record.record_id = text(entry, "id").toInt();
+    record.room_id = text(entry, "room_id");
+    record.nick_name = text(entry, "nickname");
+    record.state = number(entry, "status");
+    record.is_relation_punish = number(entry, "is_relation_punish") == 1 ? 1 : 0;
+    record.violation_reason = ViolationReason::TextFromCodeList(text(entry, "violation_reasons"));
+    record.is_white_member = lists.white.contains(record.wxid) ? 1 : 0;
+    record.is_black_member = lists.black.contains(record.wxid) ? 1 : 0;
+    record.invite_wxid = text(entry, "invite_wxid");
+    record.invite_nickname = text(entry, "invite_nickname");
+    record.invite_headimgurl = text(entry, "invite_headimgurl");
+    return record;
+}
+
+} // namespace
+
+namespace ViolationRecordEntry {
+
+MemberLists MemberLists::Current()
+{
+    return MemberLists{toSet(QKaCfg::WhiteList()), toSet(QKaCfg::BlackList())};
+}
+
+QList<ViolationRecord> Read(const QJsonArray &data, Form form, const MemberLists &lists)
+{
+    QList<ViolationRecord> records;
+    for (const QJsonValue &value : data) {
+        if (value.isObject())
+            records.append(readEntry(value.toObject(), form, lists));
+    }
+    return records;
+}
+
+QString Description(const QString &reason, int times, int state, int kickStatus)
+{
+    const QString because = QStringLiteral("因【") + reason + QStringLiteral("】");
+    if (state == kStateRemoved && kickStatus != kKickFailed) {
+        return times > 0 ? because + QStringLiteral("被警告%1次后踢出").arg(times) : because + QStringLiteral("被踢出");
+    }
+    if (state == kStateRemoved) {
+        return times > 0 ? because + QStringLiteral("被警告%1次后踢出失败(非群主群)").arg(times)
+                         : because + QStringLiteral("踢出失败(非群主群)");
+    }
+    if (state == kStateWarned)
+        return because + QStringLiteral("被警告");
+    return QString();
+}
+
+} // namespace ViolationRecordEntry
