@@ -65,7 +65,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption plugin(QStringLiteral("plugin"), QStringLiteral("The plug-in library to load."),
                                     QStringLiteral("PATH"));
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Show the embedded server's log."));
-    parser.addOptions({server, token, key, quiet, settle, records, plugin, verbose});
+    const QCommandLineOption timings(QStringLiteral("timings"),
+                                     QStringLiteral("Print on stderr when the first event was fed and when the plug-in "
+                                                    "last acted (ms since the epoch)."));
+    parser.addOptions({server, token, key, quiet, settle, records, plugin, verbose, timings});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -79,6 +82,7 @@ int main(int argc, char *argv[])
     options.pluginPath = parser.isSet(plugin) ? parser.value(plugin) : CPluginHost::DefaultPluginPath();
     options.records = parser.isSet(records);
     options.verbose = parser.isSet(verbose);
+    options.timings = parser.isSet(timings);
     if (!readMs(parser, quiet.names().constFirst(), &options.quietMs))
         return usageError(QStringLiteral("--quiet-ms needs a whole number of at least 0"));
     if (!readMs(parser, settle.names().constFirst(), &options.settleMs))

@@ -16,4 +16,6 @@ struct ReplayOptions
     int settleMs = 30;
     bool records = false;
     bool verbose = false;
+    // Print when the events began and the plug-in last acted (for the replay benchmark).
+    bool timings = false;
 };

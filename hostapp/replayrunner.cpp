@@ -61,7 +61,7 @@ int CReplayRunner::Run()
 
     m_platform = CSimAccess::Platform();
     CActionJournal *journal = CSimAccess::Journal();
-    connect(journal, &CActionJournal::entryRecorded, this, &CReplayRunner::markActivity, Qt::QueuedConnection);
+    connect(journal, &CActionJournal::entryRecorded, this, &CReplayRunner::markAction, Qt::QueuedConnection);
 
     int exitCode = 0;
     {
@@ -82,6 +82,8 @@ int CReplayRunner::Run()
                 warn(QStringLiteral("the plug-in did not finish loading its plans in time"));
 
             const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
+            m_firstEventMs = startMs;
+            m_lastActionMs = startMs;
             const QList<ReplayEvent> events = m_scenario.Events();
             for (const ReplayEvent &event : events) {
                 feed(event, startMs);
@@ -103,6 +105,8 @@ int CReplayRunner::Run()
     QCoreApplication::sendPostedEvents();
     QKaBasic::Release();
     CHostStorage::setDataRoot(QString());
+    if (m_options.timings && exitCode == 0)
+        printTimings();
     return exitCode;
 }
 
@@ -125,7 +129,7 @@ void CReplayRunner::feed(const ReplayEvent &event, qint64 startMs)
     const QString &kind = event.kind;
     QString error;
     bool ok = true;
-    markActivity();
+    markAction();
     if (kind == QLatin1String("text")) {
         ok = m_platform->receiveText(room, from, text, idList(f.value(QStringLiteral("at_list"))), stamp, &error);
     } else if (kind == QLatin1String("raw")) {
@@ -178,7 +182,7 @@ bool CReplayRunner::waitQuiet(int quietMs, int timeoutMs)
         const int pending = CHttpMgr::PendingTaskCountAll();
         if (pending != lastPending || pending > 0) {
             lastPending = pending;
-            markActivity();
+            markAction();
         }
         if (m_sinceActivity.elapsed() >= quietMs) {
             quiet = true;
@@ -202,6 +206,20 @@ void CReplayRunner::runFor(int ms)
 void CReplayRunner::markActivity()
 {
     m_sinceActivity.start();
+}
+
+void CReplayRunner::markAction()
+{
+    markActivity();
+    m_lastActionMs = QDateTime::currentMSecsSinceEpoch();
+}
+
+void CReplayRunner::printTimings() const
+{
+    const QJsonObject times{{QStringLiteral("first_event_ms"), double(m_firstEventMs)},
+                            {QStringLiteral("last_action_ms"), double(m_lastActionMs)},
+                            {QStringLiteral("exit_ms"), double(QDateTime::currentMSecsSinceEpoch())}};
+    std::fprintf(stderr, "qka-host: timings %s\n", QJsonDocument(times).toJson(QJsonDocument::Compact).constData());
 }
 
 void CReplayRunner::printRecords(CReplayServer *server)

@@ -30,6 +30,8 @@ private:
     bool waitQuiet(int quietMs, int timeoutMs);
     void runFor(int ms);
     void markActivity();
+    void markAction();
+    void printTimings() const;
     void printRecords(CReplayServer *server);
     static void writeOut(const QByteArray &bytes);
 
@@ -37,4 +39,6 @@ private:
     const ReplayOptions m_options;
     CSimPlatform *m_platform = nullptr;
     QElapsedTimer m_sinceActivity;
+    qint64 m_firstEventMs = 0;
+    qint64 m_lastActionMs = 0;
 };
