@@ -9,6 +9,7 @@
 
 #include <QMutexLocker>
 #include <QReadLocker>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -30,6 +31,8 @@ const CPlanViolationCfg *firstPlanHolding(const QHash<QString, CPlanViolationCfg
     return nullptr;
 }
 
+constexpr int kIdleYieldRounds = 200;
+constexpr unsigned long kIdleSleepUs = 50;
 } // namespace
 
 CAdvanceChatRoomMgr *CAdvanceChatRoomMgr::Instance()
@@ -104,6 +107,24 @@ bool CAdvanceChatRoomMgr::WaitForAnalyses(int msecs)
 {
     const bool msgsDone = m_msgPool->waitForDone(msecs);
     return m_imagePool->waitForDone(msecs) && msgsDone;
+}
+
+bool CAdvanceChatRoomMgr::WaitUntilIdle(int msecs) const
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (int round = 0;; ++round) {
+        // A thread counts as active from the moment a task is handed to it until it is done.
+        if (m_msgPool->activeThreadCount() == 0 && m_imagePool->activeThreadCount() == 0)
+            return true;
+        if (msecs >= 0 && waited.elapsed() >= msecs)
+            return false;
+        // Analyses take microseconds: yield first, sleep only on long ones.
+        if (round < kIdleYieldRounds)
+            QThread::yieldCurrentThread();
+        else
+            QThread::usleep(kIdleSleepUs);
+    }
 }
 
 bool CAdvanceChatRoomMgr::onOwnThread() const

@@ -101,6 +101,9 @@ public:
     int PendingImageTaskCount() const { return m_pendingImageTasks.size(); }
     // Blocks until the analyses started so far have run; false on timeout.
     bool WaitForAnalyses(int msecs = -1);
+    // The same for a caller that waits after every message: keeps the pools' threads, which
+    // waitForDone ends (each next analysis would then start a thread of its own).
+    bool WaitUntilIdle(int msecs = -1) const;
 
     // Record cache of the record page.
     QList<ViolationRecord> GetViolationRecordsOfMember(const QString &planName, const QString &roomId,
