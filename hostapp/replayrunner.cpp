@@ -23,8 +23,6 @@
 
 namespace {
 constexpr int kPollMs = 10;
-// Loading the plans is two requests in a row; a short calm after them means they are in.
-constexpr int kStartSettleMs = 150;
 constexpr int kStartTimeoutMs = 60000;
 constexpr int kEndTimeoutMs = 600000;
 
@@ -64,6 +62,7 @@ int CReplayRunner::Run()
     connect(journal, &CActionJournal::entryRecorded, this, &CReplayRunner::markAction, Qt::QueuedConnection);
 
     int exitCode = 0;
+    qApp->installEventFilter(this);
     {
         CReplayServer server;
         CPluginHost host;
@@ -75,10 +74,11 @@ int CReplayRunner::Run()
             exitCode = 1;
         } else {
             journal->clear();
+            m_host = &host;
             IMainPageInterfacePro *plugin = host.Plugin();
             plugin->mainPage();
             plugin->StartWork();
-            if (!waitQuiet(kStartSettleMs, kStartTimeoutMs))
+            if (!settle(kStartTimeoutMs))
                 warn(QStringLiteral("the plug-in did not finish loading its plans in time"));
 
             const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
@@ -87,16 +87,21 @@ int CReplayRunner::Run()
             const QList<ReplayEvent> events = m_scenario.Events();
             for (const ReplayEvent &event : events) {
                 feed(event, startMs);
+                if (m_options.pipeline) {
+                    QCoreApplication::processEvents();
+                    continue;
+                }
+                if (!settle(kEndTimeoutMs))
+                    warn(QStringLiteral("events[%1]: the plug-in did not come to rest in time").arg(event.index));
                 if (m_options.settleMs > 0)
                     waitQuiet(m_options.settleMs, kEndTimeoutMs);
-                else
-                    QCoreApplication::processEvents();
             }
             if (!waitQuiet(m_options.quietMs, kEndTimeoutMs))
                 warn(QStringLiteral("the plug-in did not come to rest in time"));
             plugin->StopWork();
             QCoreApplication::sendPostedEvents();
             writeOut(journal->toJsonLines());
+            m_host = nullptr;
             host.Unload();
             if (m_options.records)
                 printRecords(&server);
@@ -194,6 +199,39 @@ bool CReplayRunner::waitQuiet(int quietMs, int timeoutMs)
     poll.start();
     loop.exec();
     return quiet;
+}
+
+bool CReplayRunner::settle(int timeoutMs)
+{
+    QElapsedTimer total;
+    total.start();
+    // Ends a blocking wait for a reply at the deadline.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    for (;;) {
+        const int left = timeoutMs - int(total.elapsed());
+        if (left <= 0 || (m_host && !m_host->WaitForIdle(left)))
+            return false;
+        const quint64 before = m_eventsDelivered;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        // Outside an event loop nothing else frees finished requests.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (CHttpMgr::PendingTaskCountAll() > 0) {
+            markAction();
+            deadline.start(left);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            continue;
+        }
+        if (m_eventsDelivered == before && (!m_host || m_host->WaitForIdle(0)))
+            return true;
+    }
+}
+
+bool CReplayRunner::eventFilter(QObject *watched, QEvent *event)
+{
+    ++m_eventsDelivered;
+    return QObject::eventFilter(watched, event);
 }
 
 void CReplayRunner::runFor(int ms)

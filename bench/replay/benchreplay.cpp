@@ -3,7 +3,8 @@
 // (start to first event, last action to exit beyond the quiet wait), the peak memory, and
 // checks that every violation reached the server and every notice reached the journal.
 //
-//   qka-bench-replay [--messages N] [--quiet-ms N] [-- extra qka-host options]
+//   qka-bench-replay [--messages N] [--quiet-ms N] [--write PATH] [-- extra qka-host options]
+// --write only writes the scenario with violations to PATH, for replaying it by hand.
 
 #include "bench/replay/benchscenario.h"
 #include "bench/replay/hostrun.h"
@@ -17,6 +18,8 @@
 
 namespace {
 
+const char *const kUsage =
+    "usage: qka-bench-replay [--messages N] [--quiet-ms N] [--write PATH] [-- qka-host options]\n";
 constexpr double kGoalViolating = 10000;
 constexpr double kGoalClean = 100000;
 constexpr double kGoalFixedS = 0.5;
@@ -26,6 +29,7 @@ struct Settings
 {
     int messages = 20000;
     int quietMs = 1000;
+    QString writePath;
     QStringList hostOptions;
 };
 
@@ -126,6 +130,10 @@ int main(int argc, char *argv[])
         args = args.mid(0, split);
     }
     for (int i = 0; i + 1 < args.size(); i += 2) {
+        if (args.at(i) == QLatin1String("--write")) {
+            settings.writePath = args.at(i + 1);
+            continue;
+        }
         bool ok = false;
         const int value = args.at(i + 1).toInt(&ok);
         if (ok && value >= 0 && args.at(i) == QLatin1String("--messages"))
@@ -135,13 +143,23 @@ int main(int argc, char *argv[])
         else
             ok = false;
         if (!ok) {
-            std::fprintf(stderr, "usage: qka-bench-replay [--messages N] [--quiet-ms N] [-- qka-host options]\n");
+            std::fprintf(stderr, "%s", kUsage);
             return 2;
         }
     }
     if (args.size() % 2 != 0) {
-        std::fprintf(stderr, "usage: qka-bench-replay [--messages N] [--quiet-ms N] [-- qka-host options]\n");
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
+    }
+    if (!settings.writePath.isEmpty()) {
+        CBenchScenario::Shape shape;
+        shape.messages = settings.messages;
+        QString error;
+        if (!CBenchScenario(shape).Write(settings.writePath, &error)) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(error));
+            return 1;
+        }
+        return 0;
     }
     bool ok = runOnce(settings, 0);
     ok = runOnce(settings, 50) && ok;
