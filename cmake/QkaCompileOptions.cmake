@@ -7,6 +7,14 @@ if(QKA_SANITIZE)
     add_link_options(-fsanitize=${_qka_san})
 endif()
 
+# Fuzzing builds: coverage for libFuzzer and AddressSanitizer + UBSan in every library; the fuzz
+# targets themselves add the fuzzer's main (fuzz/CMakeLists.txt).
+if(QKA_BUILD_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
 # ThreadSanitizer builds: tests link first a library that makes Qt's locks and thread-pool
 # hand-offs visible to the sanitizer (tests/tsan/qttsanannotations.cpp).
 if(QKA_SANITIZE MATCHES "thread")

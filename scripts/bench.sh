@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the release configuration in build/ and runs every benchmark (build/bench/**/qka-bench-*).
+# Builds the release configuration in build/ and runs every benchmark (build/bench/**/qka-bench-*):
+# keyword analysis, QR detection, the server under load and the server against hostile clients.
 # Benchmarks are never tests: run them by hand and read the figures.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: a normal build, the
-# AddressSanitizer + UBSan build, and the ThreadSanitizer build of the concurrency tests.
+# AddressSanitizer + UBSan build, the ThreadSanitizer build of the concurrency tests, and the
+# fuzz targets.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -35,3 +36,6 @@ cmake --build build-tsan --parallel "$jobs" --target "${tsan_tests[@]}"
 echo "== test build-tsan"
 export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp second_deadlock_stack=1"
 (cd build-tsan && ctest --output-on-failure --parallel "$jobs" -L concurrency)
+
+# libFuzzer targets (fuzz/): a clang build in build-fuzz/, each target for 30 s from its seeds.
+bash scripts/fuzz.sh 30

@@ -1,5 +1,6 @@
 #include "server/qkaserver.h"
 
+#include "server/httpfront.h"
 #include "server/keyfile.h"
 #include "server/serverdb.h"
 #include "server/serverlog.h"
@@ -7,24 +8,13 @@
 #include "server/violationlist.h"
 #include "server/violationstore.h"
 
-#include <httplib.h>
-
 #include <arpa/inet.h>
-
-#include <chrono>
-#include <thread>
-
-namespace {
-constexpr int kIoTimeoutSeconds = 10;
-constexpr int kKeepAliveSeconds = 5;
-} // namespace
 
 struct CQkaServer::Private {
     CServerDb db;
     std::unique_ptr<CAccountStore> accounts;
     std::unique_ptr<CServerRoutes> routes;
-    std::unique_ptr<httplib::Server> http;
-    std::thread thread;
+    std::unique_ptr<CHttpFront> http;
     int port = -1;
 };
 
@@ -86,29 +76,18 @@ int CQkaServer::Start(const QString &host, int port, QString *error)
         *error = QStringLiteral("invalid port %1").arg(port);
         return -1;
     }
-    auto http = std::make_unique<httplib::Server>();
-    d->routes->Install(*http);
-    http->set_read_timeout(kIoTimeoutSeconds, 0);
-    http->set_write_timeout(kIoTimeoutSeconds, 0);
-    http->set_keep_alive_timeout(kKeepAliveSeconds);
+    CServerRoutes *routes = d->routes.get();
+    auto http = std::make_unique<CHttpFront>([routes](const HttpRequest &request) { return routes->Handle(request); },
+                                             &CServerRoutes::TransportError);
     const std::string address = host == QLatin1String("localhost") ? std::string("127.0.0.1") : host.toStdString();
-    int bound = port;
-    if (port == 0) {
-        bound = http->bind_to_any_port(address);
-    } else if (!http->bind_to_port(address, port)) {
-        bound = -1;
-    }
-    if (bound <= 0) {
-        *error = QStringLiteral("cannot listen on %1:%2").arg(host).arg(port);
+    std::string problem;
+    const int bound = http->Bind(address, port, &problem);
+    if (bound <= 0 || !http->Start(&problem)) {
+        *error = QStringLiteral("cannot listen on %1:%2: %3").arg(host).arg(port).arg(QString::fromStdString(problem));
         return -1;
     }
-    httplib::Server *raw = http.get();
     d->http = std::move(http);
     d->port = bound;
-    d->thread = std::thread([raw] { raw->listen_after_bind(); });
-    // Return once the accept loop runs, so that callers can announce the address.
-    for (int i = 0; i < 5000 && !raw->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return bound;
 }
 
@@ -116,16 +95,14 @@ void CQkaServer::Stop()
 {
     if (!d->http)
         return;
-    d->http->stop();
-    if (d->thread.joinable())
-        d->thread.join();
+    d->http->Stop();
     d->http.reset();
     d->port = -1;
 }
 
 bool CQkaServer::IsRunning() const
 {
-    return d->http && d->http->is_running();
+    return d->http && d->http->IsRunning();
 }
 
 int CQkaServer::Port() const

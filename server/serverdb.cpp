@@ -90,7 +90,9 @@ bool CServerDb::Open(const QString &path, QString *error)
     m_path = path;
     sqlite3_busy_timeout(m_db, 5000);
     sqlite3_extended_result_codes(m_db, 1);
-    if (!Execute("PRAGMA foreign_keys = ON;") || !Execute("PRAGMA journal_mode = WAL;") || !Migrate(error)) {
+    if (!Execute("PRAGMA foreign_keys = ON;") || !Execute("PRAGMA journal_mode = WAL;")
+        // Each commit reaches the disk before its request is acknowledged, even across a power loss.
+        || !Execute("PRAGMA synchronous = FULL;") || !Migrate(error)) {
         if (error->isEmpty())
             *error = QStringLiteral("cannot prepare database %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(m_db)));
         sqlite3_close(m_db);

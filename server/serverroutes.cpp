@@ -4,14 +4,12 @@
 #include "server/servercrypto.h"
 #include "server/serverlog.h"
 
-#include <httplib.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
 
-const char *const kJsonType = "application/json; charset=utf-8";
 const QString kErrcode = QStringLiteral("errcode");
 const QString kMessage = QStringLiteral("message");
 
@@ -37,7 +35,17 @@ QString HttpErrorText(int status)
     case 413:
         return QStringLiteral("请求数据过大");
     case 400:
+    case 505:
         return QStringLiteral("请求格式错误");
+    case 408:
+        return QStringLiteral("请求超时");
+    case 414:
+    case 431:
+        return QStringLiteral("请求头过大");
+    case 501:
+        return QStringLiteral("不支持的传输编码");
+    case 503:
+        return QStringLiteral("服务器繁忙");
     default:
         return QStringLiteral("请求失败");
     }
@@ -60,7 +68,7 @@ QJsonObject BadRequest(const QString &message)
     return Data(StoreResult::Fail(StoreResult::BadRequest, message));
 }
 
-bool Body(const httplib::Request &req, QJsonObject *object, QJsonObject *errorReply)
+bool Body(const HttpRequest &req, QJsonObject *object, QJsonObject *errorReply)
 {
     QString error;
     if (CBodyReader::Parse(req.body, object, &error))
@@ -69,12 +77,12 @@ bool Body(const httplib::Request &req, QJsonObject *object, QJsonObject *errorRe
     return false;
 }
 
-QString Query(const httplib::Request &req, const char *key)
+QString Query(const HttpRequest &req, const char *key)
 {
-    return req.has_param(key) ? QString::fromStdString(req.get_param_value(key)) : QString();
+    return req.HasParam(key) ? QString::fromStdString(req.Param(key)) : QString();
 }
 
-bool QueryCount(const httplib::Request &req, const char *key, int *value)
+bool QueryCount(const HttpRequest &req, const char *key, int *value)
 {
     *value = 0;
     const QString text = Query(req, key);
@@ -113,9 +121,9 @@ std::string CServerRoutes::PlainError(int code, const QString &message)
     return Compact(QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("msg"), message}});
 }
 
-bool CServerRoutes::Authenticate(const httplib::Request &req, ServerAccount *account)
+bool CServerRoutes::Authenticate(const HttpRequest &req, ServerAccount *account)
 {
-    const std::string header = req.get_header_value("Authorization");
+    const std::string header = req.Header("authorization");
     const QString value = QString::fromStdString(header).trimmed();
     const QString scheme = QStringLiteral("Bearer ");
     if (!value.startsWith(scheme, Qt::CaseInsensitive))
@@ -123,66 +131,71 @@ bool CServerRoutes::Authenticate(const httplib::Request &req, ServerAccount *acc
     return m_accounts.Resolve(value.mid(scheme.size()).trimmed(), account);
 }
 
-void CServerRoutes::Serve(const httplib::Request &req, httplib::Response &res, const Route &route)
+HttpResponse CServerRoutes::Serve(const HttpRequest &req, const Route &route)
 {
     // Every reply the client must read goes out as HTTP 200; the code inside tells success from failure.
-    res.status = 200;
+    HttpResponse res;
     ServerAccount account;
     if (!Authenticate(req, &account)) {
-        res.set_content(PlainError(StoreResult::Unauthorized, QStringLiteral("未登录或登录已过期")), kJsonType);
+        res.body = PlainError(StoreResult::Unauthorized, QStringLiteral("未登录或登录已过期"));
         ServerReply::Log(req.method, req.path, res.status, StoreResult::Unauthorized);
-        return;
+        return res;
     }
     const QJsonObject data = route(account, req);
     const QByteArray sealed = CServerCrypto::Seal(account.key, QJsonDocument(data).toJson(QJsonDocument::Compact));
     if (sealed.isEmpty()) {
-        res.set_content(PlainError(StoreResult::Internal, QStringLiteral("服务器内部错误")), kJsonType);
+        res.body = PlainError(StoreResult::Internal, QStringLiteral("服务器内部错误"));
         ServerReply::Log(req.method, req.path, res.status, StoreResult::Internal);
-        return;
+        return res;
     }
-    res.set_content(Compact(QJsonObject{{QStringLiteral("encdata"), QString::fromLatin1(sealed)}}), kJsonType);
+    res.body = Compact(QJsonObject{{QStringLiteral("encdata"), QString::fromLatin1(sealed)}});
     ServerReply::Log(req.method, req.path, res.status, data.value(kErrcode).toInt());
+    return res;
 }
 
-void CServerRoutes::Install(httplib::Server &server)
+HttpResponse CServerRoutes::Handle(const HttpRequest &req)
 {
-    using Method = QJsonObject (CServerRoutes::*)(const ServerAccount &, const httplib::Request &);
-    const auto bind = [this](Method method) {
-        return [this, method](const httplib::Request &req, httplib::Response &res) {
-            Serve(req, res, [this, method](const ServerAccount &a, const httplib::Request &r) {
-                return (this->*method)(a, r);
-            });
-        };
+    using Method = QJsonObject (CServerRoutes::*)(const ServerAccount &, const HttpRequest &);
+    struct Entry {
+        const char *method;
+        const char *path;
+        Method handler;
     };
-    server.Get("/config/get", bind(&CServerRoutes::GetConfig));
-    server.Post("/config/set", bind(&CServerRoutes::SetConfig));
-    server.Get("/member-remove/plans", bind(&CServerRoutes::Plans));
-    server.Post("/member-remove/addPlan", bind(&CServerRoutes::AddPlan));
-    server.Post("/member-remove/modifyPlan", bind(&CServerRoutes::ModifyPlan));
-    server.Get("/member-remove/delPlan", bind(&CServerRoutes::DeletePlan));
-    server.Post("/member-remove/delPlanRoom", bind(&CServerRoutes::DeletePlanRoom));
-    server.Post("/member-remove/addViolation", bind(&CServerRoutes::AddViolation));
-    server.Get("/member-remove/violationRecord", bind(&CServerRoutes::ViolationRecords));
-    server.Get("/member-remove/violationDetail", bind(&CServerRoutes::ViolationDetail));
-    server.Post("/member-remove/kick", bind(&CServerRoutes::Kick));
-    server.Post("/member-remove/relationPunish", bind(&CServerRoutes::RelationPunish));
-    server.Get("/member-remove/allViolations", bind(&CServerRoutes::AllViolations));
-
-    server.set_payload_max_length(MaxBodySize);
-    // Failures before a route runs (unknown path, oversized body, malformed request) get a plain error.
-    server.set_error_handler([](const httplib::Request &req, httplib::Response &res) {
-        if (res.body.empty())
-            res.set_content(PlainError(res.status, HttpErrorText(res.status)), kJsonType);
-        ServerReply::Log(req.method.empty() ? "-" : req.method, req.path.empty() ? "-" : req.path, res.status, 0);
-    });
-    server.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
-        res.status = 500;
-        // The error handler that runs next writes the log line.
-        res.set_content(PlainError(StoreResult::Internal, QStringLiteral("服务器内部错误")), kJsonType);
-    });
+    static const Entry kRoutes[] = {
+        {"GET", "/config/get", &CServerRoutes::GetConfig},
+        {"POST", "/config/set", &CServerRoutes::SetConfig},
+        {"GET", "/member-remove/plans", &CServerRoutes::Plans},
+        {"POST", "/member-remove/addPlan", &CServerRoutes::AddPlan},
+        {"POST", "/member-remove/modifyPlan", &CServerRoutes::ModifyPlan},
+        {"GET", "/member-remove/delPlan", &CServerRoutes::DeletePlan},
+        {"POST", "/member-remove/delPlanRoom", &CServerRoutes::DeletePlanRoom},
+        {"POST", "/member-remove/addViolation", &CServerRoutes::AddViolation},
+        {"GET", "/member-remove/violationRecord", &CServerRoutes::ViolationRecords},
+        {"GET", "/member-remove/violationDetail", &CServerRoutes::ViolationDetail},
+        {"POST", "/member-remove/kick", &CServerRoutes::Kick},
+        {"POST", "/member-remove/relationPunish", &CServerRoutes::RelationPunish},
+        {"GET", "/member-remove/allViolations", &CServerRoutes::AllViolations},
+    };
+    for (const Entry &entry : kRoutes) {
+        if (req.method == entry.method && req.path == entry.path) {
+            const Method handler = entry.handler;
+            return Serve(req, [this, handler](const ServerAccount &a, const HttpRequest &r) { return (this->*handler)(a, r); });
+        }
+    }
+    return TransportError(404, req);
 }
 
-QJsonObject CServerRoutes::GetConfig(const ServerAccount &account, const httplib::Request &req)
+HttpResponse CServerRoutes::TransportError(int status, const HttpRequest &partial)
+{
+    HttpResponse res;
+    res.status = status;
+    res.body = status == 500 ? PlainError(StoreResult::Internal, QStringLiteral("服务器内部错误"))
+                             : PlainError(status, HttpErrorText(status));
+    ServerReply::Log(partial.method.empty() ? "-" : partial.method, partial.path.empty() ? "-" : partial.path, status, 0);
+    return res;
+}
+
+QJsonObject CServerRoutes::GetConfig(const ServerAccount &account, const HttpRequest &req)
 {
     const QString name = ServerReply::Query(req, "config_name");
     if (name.isEmpty())
@@ -193,7 +206,7 @@ QJsonObject CServerRoutes::GetConfig(const ServerAccount &account, const httplib
     return result.IsOk() ? value : ServerReply::Data(result);
 }
 
-QJsonObject CServerRoutes::SetConfig(const ServerAccount &account, const httplib::Request &req)
+QJsonObject CServerRoutes::SetConfig(const ServerAccount &account, const HttpRequest &req)
 {
     QJsonObject body;
     QJsonObject error;
@@ -212,14 +225,14 @@ QJsonObject CServerRoutes::SetConfig(const ServerAccount &account, const httplib
     return ServerReply::Data(m_configs.Set(account.id, name, value));
 }
 
-QJsonObject CServerRoutes::Plans(const ServerAccount &account, const httplib::Request &)
+QJsonObject CServerRoutes::Plans(const ServerAccount &account, const HttpRequest &)
 {
     QJsonArray plans;
     const StoreResult result = m_plans.List(account.id, &plans);
     return ServerReply::Data(result, result.IsOk() ? QJsonObject{{QStringLiteral("data"), plans}} : QJsonObject());
 }
 
-QJsonObject CServerRoutes::AddPlan(const ServerAccount &account, const httplib::Request &req)
+QJsonObject CServerRoutes::AddPlan(const ServerAccount &account, const HttpRequest &req)
 {
     QJsonObject body;
     QJsonObject error;
@@ -231,7 +244,7 @@ QJsonObject CServerRoutes::AddPlan(const ServerAccount &account, const httplib::
                              result.IsOk() ? QJsonObject{{QStringLiteral("id"), QString::number(id)}} : QJsonObject());
 }
 
-QJsonObject CServerRoutes::ModifyPlan(const ServerAccount &account, const httplib::Request &req)
+QJsonObject CServerRoutes::ModifyPlan(const ServerAccount &account, const HttpRequest &req)
 {
     QJsonObject body;
     QJsonObject error;
@@ -240,7 +253,7 @@ QJsonObject CServerRoutes::ModifyPlan(const ServerAccount &account, const httpli
     return ServerReply::Data(m_plans.Modify(account.id, body));
 }
 
-QJsonObject CServerRoutes::DeletePlan(const ServerAccount &account, const httplib::Request &req)
+QJsonObject CServerRoutes::DeletePlan(const ServerAccount &account, const HttpRequest &req)
 {
     qint64 id = 0;
     if (!CBodyReader::ParseId(ServerReply::Query(req, "id"), &id))
@@ -248,7 +261,7 @@ QJsonObject CServerRoutes::DeletePlan(const ServerAccount &account, const httpli
     return ServerReply::Data(m_plans.Delete(account.id, id));
 }
 
-QJsonObject CServerRoutes::DeletePlanRoom(const ServerAccount &account, const httplib::Request &req)
+QJsonObject CServerRoutes::DeletePlanRoom(const ServerAccount &account, const HttpRequest &req)
 {
     QJsonObject body;
     QJsonObject error;

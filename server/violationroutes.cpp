@@ -3,7 +3,7 @@
 #include "server/bodyreader.h"
 #include "server/violationlist.h"
 
-#include <httplib.h>
+#include "server/httpmessage.h"
 
 #include <QJsonArray>
 
@@ -59,7 +59,7 @@ bool ReadMembers(CBodyReader &outer, const QString &key, QList<MemberRef> *membe
 
 } // namespace
 
-QJsonObject CServerRoutes::AddViolation(const ServerAccount &account, const httplib::Request &req)
+QJsonObject CServerRoutes::AddViolation(const ServerAccount &account, const HttpRequest &req)
 {
     QJsonObject body;
     QJsonObject error;
@@ -87,7 +87,7 @@ QJsonObject CServerRoutes::AddViolation(const ServerAccount &account, const http
                                                  {QStringLiteral("current_violation_times"), times}});
 }
 
-QJsonObject CServerRoutes::ViolationRecords(const ServerAccount &account, const httplib::Request &req)
+QJsonObject CServerRoutes::ViolationRecords(const ServerAccount &account, const HttpRequest &req)
 {
     qint64 planId = 0;
     if (!CBodyReader::ParseId(ServerReply::Query(req, "plan_id"), &planId))
@@ -112,7 +112,7 @@ QJsonObject CServerRoutes::ViolationRecords(const ServerAccount &account, const 
     return ServerReply::Data(result, CViolationList::Summaries(rows, query));
 }
 
-QJsonObject CServerRoutes::ViolationDetail(const ServerAccount &account, const httplib::Request &req)
+QJsonObject CServerRoutes::ViolationDetail(const ServerAccount &account, const HttpRequest &req)
 {
     qint64 planId = 0;
     if (!CBodyReader::ParseId(ServerReply::Query(req, "plan_id"), &planId))
@@ -127,7 +127,7 @@ QJsonObject CServerRoutes::ViolationDetail(const ServerAccount &account, const h
     return ServerReply::Data(result, QJsonObject{{QStringLiteral("data"), CViolationList::Details(rows)}});
 }
 
-QJsonObject CServerRoutes::Kick(const ServerAccount &account, const httplib::Request &req)
+QJsonObject CServerRoutes::Kick(const ServerAccount &account, const HttpRequest &req)
 {
     QJsonObject body;
     QJsonObject error;
@@ -159,7 +159,7 @@ QJsonObject CServerRoutes::Kick(const ServerAccount &account, const httplib::Req
     return ServerReply::Data(m_violations.AddKicks(account.id, reports, reason));
 }
 
-QJsonObject CServerRoutes::RelationPunish(const ServerAccount &account, const httplib::Request &req)
+QJsonObject CServerRoutes::RelationPunish(const ServerAccount &account, const HttpRequest &req)
 {
     QJsonObject body;
     QJsonObject error;
@@ -179,7 +179,7 @@ QJsonObject CServerRoutes::RelationPunish(const ServerAccount &account, const ht
     return ServerReply::Data(m_violations.AddRelation(account.id, planId, roomId, parent, members, isKick, kickStatus));
 }
 
-QJsonObject CServerRoutes::AllViolations(const ServerAccount &account, const httplib::Request &)
+QJsonObject CServerRoutes::AllViolations(const ServerAccount &account, const HttpRequest &)
 {
     QList<ViolationRow> rows;
     const StoreResult result = m_violations.AllViolations(account.id, &rows);

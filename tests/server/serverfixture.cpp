@@ -69,6 +69,13 @@ int ServerProcess::Stop()
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
+void ServerProcess::Kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(10000);
+    StdErr();
+}
+
 QByteArray ServerProcess::StdErr()
 {
     m_stderr += m_process.readAllStandardError();

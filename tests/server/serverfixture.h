@@ -37,6 +37,8 @@ public:
     bool Start();
     // Stops with SIGTERM; the exit code (non-zero also for sanitizer reports), -1 when it crashed.
     int Stop();
+    // Ends the process with SIGKILL, as a crash or power cut would; Start serves the same database again.
+    void Kill();
     int Port() const { return m_port; }
     QString DbPath() const;
     bool IsRunning() const { return m_process.state() == QProcess::Running; }

@@ -6,7 +6,38 @@
 
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <mutex>
+
+namespace {
+
+int Connect(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval timeout{15, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void Send(int fd, const QByteArray &bytes)
+{
+    ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL);
+}
+
+} // namespace
 
 class TestServerEmbedded : public QObject
 {
@@ -15,6 +46,7 @@ class TestServerEmbedded : public QObject
 private slots:
     void startServeStop();
     void refusesNonLoopbackAndUnopened();
+    void stopEndsOpenConnections();
 };
 
 void TestServerEmbedded::startServeStop()
@@ -91,6 +123,39 @@ void TestServerEmbedded::refusesNonLoopbackAndUnopened()
     QVERIFY(CQkaServer::IsLoopback("127.0.0.2"));
     QVERIFY(CQkaServer::IsLoopback("::1"));
     QVERIFY(CQkaServer::IsLoopback("localhost"));
+}
+
+void TestServerEmbedded::stopEndsOpenConnections()
+{
+    CQkaServer::SetLogSink([](const std::string &) {});
+    QTemporaryDir dir;
+    CQkaServer server;
+    QString error;
+    QVERIFY2(server.Open(dir.filePath("s.db"), &error), qPrintable(error));
+    const int port = server.Start("127.0.0.1", 0, &error);
+    QVERIFY2(port > 0, qPrintable(error));
+
+    // A kept-alive connection after one answer, one that never sent a byte, one half-way through a request.
+    const int kept = Connect(port);
+    const int idle = Connect(port);
+    const int partial = Connect(port);
+    QVERIFY(kept >= 0 && idle >= 0 && partial >= 0);
+    Send(kept, "GET /member-remove/plans HTTP/1.1\r\nHost: x\r\n\r\n");
+    Send(partial, "POST /config/set HTTP/1.1\r\nContent-Length: 50\r\n\r\n{");
+    char buffer[4096];
+    const ssize_t answered = ::recv(kept, buffer, sizeof(buffer), 0);
+    QVERIFY(answered > 0);
+    QVERIFY(QByteArray(buffer, static_cast<int>(answered)).contains("Connection: keep-alive"));
+
+    server.Stop();
+    QVERIFY(!server.IsRunning());
+    for (const int fd : {kept, idle, partial}) {
+        // Closed by the stop: end of stream or a reset, never the receive time-out.
+        const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+        QVERIFY(n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK));
+        ::close(fd);
+    }
+    CQkaServer::SetLogSink(nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestServerEmbedded)

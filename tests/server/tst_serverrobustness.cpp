@@ -170,6 +170,32 @@ int RawReplyCode(const QByteArray &reply, const QByteArray &key)
     return QJsonDocument::fromJson(plain).object().value("errcode").toInt();
 }
 
+int ConnectLoopback(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval timeout{15, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int StatusOf(const QByteArray &reply)
+{
+    return reply.startsWith("HTTP/1.1 ") ? reply.mid(9, 3).toInt() : 0;
+}
+
+QByteArray Chunk(const QByteArray &data)
+{
+    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+}
+
 } // namespace
 
 class TestServerRobustness : public QObject
@@ -181,6 +207,11 @@ private slots:
     void cleanupTestCase();
     void fuzzedBodiesAndRequestsChangeNothing();
     void oversizedBodyIsRefused();
+    void transportRefusesAtOnce_data();
+    void transportRefusesAtOnce();
+    void chunkedBodyWithinLimitIsServed();
+    void pipelinedRequestsOnKeptAliveConnection();
+    void slowClientsDoNotHoldOthers();
     void unknownPathGetsPlainError();
     void concurrentClientsAreSerialised();
     void secretsAreNotKeptInClear();
@@ -237,6 +268,107 @@ void TestServerRobustness::oversizedBodyIsRefused()
     QVERIFY(!reply.object.value("msg").toString().isEmpty());
     QCOMPARE(DumpDatabase(m_server.DbPath()), before);
     QCOMPARE(m_a->Get("/member-remove/plans").Code(), 0);
+}
+
+void TestServerRobustness::transportRefusesAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    const QByteArray get = "GET /member-remove/plans HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer TOKEN\r\n";
+    const QByteArray post = "POST /config/set HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer TOKEN\r\n";
+    QByteArray manyLines;
+    for (int i = 0; i < 100; ++i)
+        manyLines += "X-Fill-" + QByteArray::number(i) + ": " + QByteArray(1000, 'a') + "\r\n";
+    QByteArray chunked = post + "Transfer-Encoding: chunked\r\n\r\n"
+        + Chunk(R"({"config_name":"big","config_value":{"v":")");
+    for (int i = 0; i < 17; ++i)
+        chunked += Chunk(QByteArray(65536, 'x'));
+    chunked += Chunk("\"}}") + "0\r\n\r\n";
+
+    // Each is answered while the client still holds its side open: no waiting for bytes that never come.
+    QTest::newRow("header block over 64 KiB") << get + manyLines + "\r\n" << 431;
+    QTest::newRow("header line over 8 KiB") << get + "X-Long: " + QByteArray(9000, 'a') + "\r\n\r\n" << 431;
+    QTest::newRow("chunked body over 1 MiB") << chunked << 413;
+    QTest::newRow("announced body over 1 MiB") << post + "Content-Length: 100000000\r\n\r\n" << 413;
+    QTest::newRow("negative length") << post + "Content-Length: -1\r\n\r\n" << 400;
+    QTest::newRow("length beyond 64 bits") << post + "Content-Length: 18446744073709551616\r\n\r\n" << 400;
+    QTest::newRow("length with letters") << post + "Content-Length: 12abc\r\n\r\n" << 400;
+    QTest::newRow("two different lengths") << post + "Content-Length: 5\r\nContent-Length: 6\r\n\r\n" << 400;
+    QTest::newRow("length and chunked") << post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n" << 400;
+    QTest::newRow("unknown transfer coding") << post + "Transfer-Encoding: gzip\r\n\r\n" << 501;
+    QTest::newRow("chunk size not hex") << post + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" << 400;
+    QTest::newRow("folded header") << get + " folded\r\n\r\n" << 400;
+    QTest::newRow("other protocol version") << QByteArray("GET / HTTP/2.0\r\n\r\n") << 505;
+}
+
+void TestServerRobustness::transportRefusesAtOnce()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    const QString before = DumpDatabase(m_server.DbPath());
+    request.replace("TOKEN", m_a->account().token.toLatin1());
+    const QByteArray reply = RawExchange(m_server.Port(), request, false);
+    QCOMPARE(StatusOf(reply), status);
+    QCOMPARE(RawReplyCode(reply, m_a->account().key), status);
+    QVERIFY(reply.contains("Connection: close"));
+    QCOMPARE(DumpDatabase(m_server.DbPath()), before);
+    QCOMPARE(m_a->Get("/member-remove/plans").Code(), 0);
+}
+
+void TestServerRobustness::chunkedBodyWithinLimitIsServed()
+{
+    const QByteArray request = "POST /config/set HTTP/1.1\r\nHost: x\r\nConnection: close\r\nAuthorization: Bearer "
+        + m_a->account().token.toLatin1() + "\r\nTransfer-Encoding: chunked\r\n\r\n"
+        + Chunk(R"({"config_name":"chunked",)") + Chunk(R"("config_value":{"v":")") + Chunk(QByteArray(100000, 'y'))
+        + Chunk("\"}}") + "0\r\nX-Trailer: t\r\n\r\n";
+    const QByteArray reply = RawExchange(m_server.Port(), request, false);
+    QCOMPARE(StatusOf(reply), 200);
+    QCOMPARE(RawReplyCode(reply, m_a->account().key), 0);
+    const ApiReply stored = m_a->Get("/config/get", QUrlQuery{{"config_name", "chunked"}});
+    QVERIFY(stored.sealed);
+    QCOMPARE(stored.object.value("v").toString().size(), 100000);
+}
+
+void TestServerRobustness::pipelinedRequestsOnKeptAliveConnection()
+{
+    const QByteArray auth = "Authorization: Bearer " + m_a->account().token.toLatin1() + "\r\n";
+    const QByteArray body = R"({"name":"Piped"})";
+    const QByteArray requests = "GET /member-remove/plans HTTP/1.1\r\nHost: x\r\n" + auth + "\r\n"
+        + "POST /member-remove/addPlan HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body
+        + "GET /member-remove/plans HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + auth + "\r\n";
+    const int fd = ConnectLoopback(m_server.Port());
+    QVERIFY(fd >= 0);
+    QCOMPARE(::send(fd, requests.constData(), static_cast<size_t>(requests.size()), MSG_NOSIGNAL), ssize_t(requests.size()));
+    QByteArray replies;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0)
+        replies.append(buffer, static_cast<int>(n));
+    ::close(fd);
+    QCOMPARE(replies.count("HTTP/1.1 200 OK"), 3);
+    QCOMPARE(replies.count("Connection: keep-alive"), 2);
+    QCOMPARE(replies.count("Connection: close"), 1);
+    const QJsonArray plans = m_a->Get("/member-remove/plans").object.value("data").toArray();
+    QVERIFY(std::any_of(plans.begin(), plans.end(), [](const QJsonValue &p) { return p["name"] == "Piped"; }));
+}
+
+void TestServerRobustness::slowClientsDoNotHoldOthers()
+{
+    // Far more half-sent requests than the server has workers.
+    std::vector<int> slow;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = ConnectLoopback(m_server.Port());
+        QVERIFY(fd >= 0);
+        const QByteArray part = i % 2 ? QByteArray("GET /member-remove/plans HTTP/1.1\r\nX-Slow: a")
+                                      : QByteArray("POST /config/set HTTP/1.1\r\nContent-Length: 1000\r\n\r\n{");
+        ::send(fd, part.constData(), static_cast<size_t>(part.size()), MSG_NOSIGNAL);
+        slow.push_back(fd);
+    }
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(m_a->Get("/member-remove/plans").Code(), 0);
+    for (const int fd : slow)
+        ::close(fd);
 }
 
 void TestServerRobustness::unknownPathGetsPlainError()
