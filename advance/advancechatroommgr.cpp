@@ -9,6 +9,7 @@
 
 #include <QMutexLocker>
 #include <QReadLocker>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -20,6 +21,8 @@ CAdvanceChatRoomMgr *g_instance = nullptr;
 
 const char kDefaultPlanName[] = "default";
 
+constexpr int kIdleYieldRounds = 200;
+constexpr unsigned long kIdleSleepUs = 50;
 } // namespace
 
 CAdvanceChatRoomMgr *CAdvanceChatRoomMgr::Instance()
@@ -108,6 +111,24 @@ CAdvanceChatRoomMgr *CAdvanceChatRoomMgr::CReply::Accept(int code, const QString
     if (RoomTexts::TipIsLogged(m_tip))
         QKaBasic::LogError(QStringLiteral("errcode:%1, msg:%2").arg(code).arg(message));
     return nullptr;
+}
+
+bool CAdvanceChatRoomMgr::WaitUntilIdle(int msecs) const
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (int round = 0;; ++round) {
+        // A thread counts as active from the moment a task is handed to it until it is done.
+        if (m_msgPool->activeThreadCount() == 0 && m_imagePool->activeThreadCount() == 0)
+            return true;
+        if (msecs >= 0 && waited.elapsed() >= msecs)
+            return false;
+        // Analyses take microseconds: yield first, sleep only on long ones.
+        if (round < kIdleYieldRounds)
+            QThread::yieldCurrentThread();
+        else
+            QThread::usleep(kIdleSleepUs);
+    }
 }
 
 bool CAdvanceChatRoomMgr::onOwnThread() const

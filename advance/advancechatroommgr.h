@@ -89,6 +89,10 @@ public:
     static int GetMaxKeywordCount() { return kMaxKeywordCount; }
     static int GetMaxKeywordBytes() { return kMaxKeywordBytes; }
 
+    // Blocks until the analyses started so far have run and what they posted was delivered; false
+    // on timeout. Keeps the pools' threads (waitForDone would end them).
+    bool WaitUntilIdle(int msecs = -1) const;
+
     // Record cache of the record page.
     QList<ViolationRecord> GetViolationRecordsOfMember(const QString &planName, const QString &roomId,
                                                        const QString &wxid) const;

@@ -1,5 +1,6 @@
 #include "host/hoststorage.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,9 @@ QString g_rootOverride;
 
 // Files the host reads are small; anything bigger is not ours.
 constexpr qint64 kMaxJsonFileSize = 64 * 1024 * 1024;
+// Names up to this long stay as they are; a longer one is its head and a digest (65 bytes).
+constexpr int kMaxPlainNameBytes = 120;
+constexpr int kLongNameHeadBytes = 80;
 }
 
 QString CHostStorage::dataRoot()
@@ -39,7 +43,17 @@ void CHostStorage::setDataRoot(const QString &path)
 QString CHostStorage::encodeName(const QString &name)
 {
     // Percent-encode everything but [A-Za-z0-9_-~]; '.' too, so ".." cannot climb.
-    return QString::fromLatin1(QUrl::toPercentEncoding(name, QByteArray(), QByteArrayLiteral(".")));
+    const QByteArray encoded = QUrl::toPercentEncoding(name, QByteArray(), QByteArrayLiteral("."));
+    if (encoded.size() <= kMaxPlainNameBytes)
+        return QString::fromLatin1(encoded);
+    // A file name holds at most 255 bytes: keep a readable head and the digest of the whole id.
+    // Longer than any plain name, so the two kinds never meet.
+    QByteArray head = encoded.left(kLongNameHeadBytes);
+    const int cut = head.lastIndexOf('%');
+    if (cut >= 0 && cut > head.size() - 3)
+        head.truncate(cut);
+    const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QString::fromLatin1(head + '~' + digest);
 }
 
 QString CHostStorage::accountDir(const QString &wxid)

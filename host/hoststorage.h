@@ -15,7 +15,8 @@ public:
 
     // <root>/accounts/<encoded wxid>, created on demand; empty for an empty wxid.
     static QString accountDir(const QString &wxid);
-    // A path-safe single folder/file name for any id ("..", "/" and the like are encoded).
+    // A path-safe single folder/file name for any id ("..", "/" and the like are encoded), at most
+    // 145 bytes: a long id becomes its head and the digest of the whole.
     static QString encodeName(const QString &name);
 
     static bool writeFile(const QString &path, const QByteArray &data, QString *error = nullptr);

@@ -3,6 +3,7 @@
 #include "host/qkabasic.h"
 #include "host/serversettings.h"
 
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -25,6 +26,12 @@ constexpr int kTokenExpiredCode = 401;
 
 // Doubles hold every integer up to 2^53 exactly.
 constexpr double kMaxExactInteger = 9007199254740992.0;
+
+bool isLoopback(const QUrl &url)
+{
+    const QString host = url.host();
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+}
 
 } // namespace
 
@@ -63,6 +70,12 @@ QNetworkRequest IHttpTask::BuildRequest(int type)
     }
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", "Bearer " + settings.Token().toLatin1());
+    // Qt writes a request's header and body in two sends on sockets without TCP_NODELAY, which
+    // it gives no way to set: on a kept-alive connection Nagle holds the body back until the
+    // server's delayed ACK, some 40 ms. On loopback a fresh connection per request costs far
+    // less, and leaves no idle connection behind to hold up the server's shutdown.
+    if (isLoopback(url))
+        request.setRawHeader("Connection", "close");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(m_timeoutMs);
     return request;

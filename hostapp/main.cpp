@@ -57,15 +57,21 @@ int main(int argc, char *argv[])
                                    QStringLiteral("Stop after nothing happened for this long (default 1000)."),
                                    QStringLiteral("N"));
     const QCommandLineOption settle(QStringLiteral("settle-ms"),
-                                    QStringLiteral("After each event, wait until nothing happened for this long "
-                                                   "(default 30; 0 feeds the events back to back)."),
+                                    QStringLiteral("After each event, once the plug-in is at rest, also wait until "
+                                                   "nothing happened for this long (default 0)."),
                                     QStringLiteral("N"));
     const QCommandLineOption records(QStringLiteral("records"),
                                      QStringLiteral("Print the violations stored on the server after the journal."));
     const QCommandLineOption plugin(QStringLiteral("plugin"), QStringLiteral("The plug-in library to load."),
                                     QStringLiteral("PATH"));
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Show the embedded server's log."));
-    parser.addOptions({server, token, key, quiet, settle, records, plugin, verbose});
+    const QCommandLineOption timings(QStringLiteral("timings"),
+                                     QStringLiteral("Print on stderr when the first event was fed and when the plug-in "
+                                                    "last acted (ms since the epoch)."));
+    const QCommandLineOption pipeline(QStringLiteral("pipeline"),
+                                      QStringLiteral("Feed the events back to back, without waiting for the plug-in "
+                                                     "to come to rest (the journal's order may vary)."));
+    parser.addOptions({server, token, key, quiet, settle, pipeline, records, plugin, verbose, timings});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -79,6 +85,8 @@ int main(int argc, char *argv[])
     options.pluginPath = parser.isSet(plugin) ? parser.value(plugin) : CPluginHost::DefaultPluginPath();
     options.records = parser.isSet(records);
     options.verbose = parser.isSet(verbose);
+    options.timings = parser.isSet(timings);
+    options.pipeline = parser.isSet(pipeline);
     if (!readMs(parser, quiet.names().constFirst(), &options.quietMs))
         return usageError(QStringLiteral("--quiet-ms needs a whole number of at least 0"));
     if (!readMs(parser, settle.names().constFirst(), &options.settleMs))

@@ -9,6 +9,7 @@
 
 namespace {
 const QString kIid = QStringLiteral("IID");
+const char *const kIdleProbe = "WaitForIdle(int)";
 
 QString pluginFileName()
 {
@@ -62,7 +63,19 @@ bool CPluginHost::Load(const QString &path, QString *error)
         m_loader.unload();
         return false;
     }
+    m_root = root;
+    m_hasIdleProbe = root->metaObject()->indexOfMethod(kIdleProbe) >= 0;
     return true;
+}
+
+bool CPluginHost::WaitForIdle(int msecs) const
+{
+    if (!m_plugin || !m_hasIdleProbe)
+        return true;
+    bool idle = true;
+    QMetaObject::invokeMethod(m_root, "WaitForIdle", Qt::DirectConnection, Q_RETURN_ARG(bool, idle),
+                              Q_ARG(int, msecs));
+    return idle;
 }
 
 void CPluginHost::Unload()
@@ -71,5 +84,7 @@ void CPluginHost::Unload()
         return;
     m_plugin->Release();
     m_plugin = nullptr;
+    m_root = nullptr;
+    m_hasIdleProbe = false;
     m_loader.unload();
 }

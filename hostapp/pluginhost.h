@@ -20,10 +20,15 @@ public:
 
     bool Load(const QString &path, QString *error);
     IMainPageInterfacePro *Plugin() const { return m_plugin; }
+    // Blocks until the plug-in's own threads are idle, at most msecs, when the plug-in offers
+    // "bool WaitForIdle(int)"; true at once when it does not.
+    bool WaitForIdle(int msecs) const;
     // Releases the page and unloads the library.
     void Unload();
 
 private:
     QPluginLoader m_loader;
     IMainPageInterfacePro *m_plugin = nullptr;
+    QObject *m_root = nullptr;
+    bool m_hasIdleProbe = false;
 };

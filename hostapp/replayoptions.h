@@ -12,8 +12,14 @@ struct ReplayOptions
     QString token;
     QString key;
     int quietMs = 1000;
-    // After each event, the replay lets the plug-in settle until nothing happened for this long.
-    int settleMs = 30;
+    // After each event the replay waits until the plug-in is at rest; then, if this is above 0,
+    // also until nothing happened for this long.
+    int settleMs = 0;
+    // Feed the events back to back without waiting for rest: faster, but analyses of different
+    // events overlap, so the journal's order may vary between runs.
+    bool pipeline = false;
     bool records = false;
     bool verbose = false;
+    // Print when the events began and the plug-in last acted (for the replay benchmark).
+    bool timings = false;
 };

@@ -23,8 +23,6 @@
 
 namespace {
 constexpr int kPollMs = 10;
-// Loading the plans is two requests in a row; a short calm after them means they are in.
-constexpr int kStartSettleMs = 150;
 constexpr int kStartTimeoutMs = 60000;
 constexpr int kEndTimeoutMs = 600000;
 
@@ -61,9 +59,10 @@ int CReplayRunner::Run()
 
     m_platform = CSimAccess::Platform();
     CActionJournal *journal = CSimAccess::Journal();
-    connect(journal, &CActionJournal::entryRecorded, this, &CReplayRunner::markActivity, Qt::QueuedConnection);
+    connect(journal, &CActionJournal::entryRecorded, this, &CReplayRunner::markAction, Qt::QueuedConnection);
 
     int exitCode = 0;
+    qApp->installEventFilter(this);
     {
         CReplayServer server;
         CPluginHost host;
@@ -75,26 +74,34 @@ int CReplayRunner::Run()
             exitCode = 1;
         } else {
             journal->clear();
+            m_host = &host;
             IMainPageInterfacePro *plugin = host.Plugin();
             plugin->mainPage();
             plugin->StartWork();
-            if (!waitQuiet(kStartSettleMs, kStartTimeoutMs))
+            if (!settle(kStartTimeoutMs))
                 warn(QStringLiteral("the plug-in did not finish loading its plans in time"));
 
             const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
+            m_firstEventMs = startMs;
+            m_lastActionMs = startMs;
             const QList<ReplayEvent> events = m_scenario.Events();
             for (const ReplayEvent &event : events) {
                 feed(event, startMs);
+                if (m_options.pipeline) {
+                    QCoreApplication::processEvents();
+                    continue;
+                }
+                if (!settle(kEndTimeoutMs))
+                    warn(QStringLiteral("events[%1]: the plug-in did not come to rest in time").arg(event.index));
                 if (m_options.settleMs > 0)
                     waitQuiet(m_options.settleMs, kEndTimeoutMs);
-                else
-                    QCoreApplication::processEvents();
             }
             if (!waitQuiet(m_options.quietMs, kEndTimeoutMs))
                 warn(QStringLiteral("the plug-in did not come to rest in time"));
             plugin->StopWork();
             QCoreApplication::sendPostedEvents();
             writeOut(journal->toJsonLines());
+            m_host = nullptr;
             host.Unload();
             if (m_options.records)
                 printRecords(&server);
@@ -103,6 +110,8 @@ int CReplayRunner::Run()
     QCoreApplication::sendPostedEvents();
     QKaBasic::Release();
     CHostStorage::setDataRoot(QString());
+    if (m_options.timings && exitCode == 0)
+        printTimings();
     return exitCode;
 }
 
@@ -125,7 +134,7 @@ void CReplayRunner::feed(const ReplayEvent &event, qint64 startMs)
     const QString &kind = event.kind;
     QString error;
     bool ok = true;
-    markActivity();
+    markAction();
     if (kind == QLatin1String("text")) {
         ok = m_platform->receiveText(room, from, text, idList(f.value(QStringLiteral("at_list"))), stamp, &error);
     } else if (kind == QLatin1String("raw")) {
@@ -178,7 +187,7 @@ bool CReplayRunner::waitQuiet(int quietMs, int timeoutMs)
         const int pending = CHttpMgr::PendingTaskCountAll();
         if (pending != lastPending || pending > 0) {
             lastPending = pending;
-            markActivity();
+            markAction();
         }
         if (m_sinceActivity.elapsed() >= quietMs) {
             quiet = true;
@@ -192,6 +201,39 @@ bool CReplayRunner::waitQuiet(int quietMs, int timeoutMs)
     return quiet;
 }
 
+bool CReplayRunner::settle(int timeoutMs)
+{
+    QElapsedTimer total;
+    total.start();
+    // Ends a blocking wait for a reply at the deadline.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    for (;;) {
+        const int left = timeoutMs - int(total.elapsed());
+        if (left <= 0 || (m_host && !m_host->WaitForIdle(left)))
+            return false;
+        const quint64 before = m_eventsDelivered;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        // Outside an event loop nothing else frees finished requests.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (CHttpMgr::PendingTaskCountAll() > 0) {
+            markAction();
+            deadline.start(left);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            continue;
+        }
+        if (m_eventsDelivered == before && (!m_host || m_host->WaitForIdle(0)))
+            return true;
+    }
+}
+
+bool CReplayRunner::eventFilter(QObject *watched, QEvent *event)
+{
+    ++m_eventsDelivered;
+    return QObject::eventFilter(watched, event);
+}
+
 void CReplayRunner::runFor(int ms)
 {
     QEventLoop loop;
@@ -202,6 +244,20 @@ void CReplayRunner::runFor(int ms)
 void CReplayRunner::markActivity()
 {
     m_sinceActivity.start();
+}
+
+void CReplayRunner::markAction()
+{
+    markActivity();
+    m_lastActionMs = QDateTime::currentMSecsSinceEpoch();
+}
+
+void CReplayRunner::printTimings() const
+{
+    const QJsonObject times{{QStringLiteral("first_event_ms"), double(m_firstEventMs)},
+                            {QStringLiteral("last_action_ms"), double(m_lastActionMs)},
+                            {QStringLiteral("exit_ms"), double(QDateTime::currentMSecsSinceEpoch())}};
+    std::fprintf(stderr, "qka-host: timings %s\n", QJsonDocument(times).toJson(QJsonDocument::Compact).constData());
 }
 
 void CReplayRunner::printRecords(CReplayServer *server)

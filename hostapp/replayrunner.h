@@ -22,19 +22,33 @@ public:
     // The process exit code: 0 done, 1 the replay could not run.
     int Run();
 
+protected:
+    // Counts the events delivered on this thread, so settle() sees whether a round did anything.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     bool prepare(CReplayServer *server, const QString &dataDir, QString *error);
     void feed(const ReplayEvent &event, qint64 startMs);
     // Runs the event loop until nothing happened for quietMs and no request is in flight
     // (or until timeoutMs passed). False on timeout.
     bool waitQuiet(int quietMs, int timeoutMs);
+    // Runs until the plug-in is at rest: its analyses finished, everything they posted
+    // delivered, every request answered, and a round of all that delivered nothing new.
+    // No fixed wait, so the journal's order follows from the events alone. False on timeout.
+    bool settle(int timeoutMs);
     void runFor(int ms);
     void markActivity();
+    void markAction();
+    void printTimings() const;
     void printRecords(CReplayServer *server);
     static void writeOut(const QByteArray &bytes);
 
     const CReplayScenario m_scenario;
     const ReplayOptions m_options;
     CSimPlatform *m_platform = nullptr;
+    const CPluginHost *m_host = nullptr;
+    quint64 m_eventsDelivered = 0;
     QElapsedTimer m_sinceActivity;
+    qint64 m_firstEventMs = 0;
+    qint64 m_lastActionMs = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "host/sim/simworld.h"
 #include "hostapp/replayeventcheck.h"
+#include "hostapp/replayplancheck.h"
+#include "server/accountstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +17,6 @@
 namespace {
 const QString kPlans = QStringLiteral("plans");
 const QString kName = QStringLiteral("name");
-const QString kRoomWxids = QStringLiteral("room_wxids");
 const QString kGlobalSetting = QStringLiteral("global_setting");
 const QString kAutoAddPlanId = QStringLiteral("AutoAddPlanID");
 const QString kEvents = QStringLiteral("events");
@@ -62,6 +63,10 @@ bool CReplayScenario::Load(const QString &path, QString *error)
     if (!CSimWorld::fromJson(m_root, &world, &worldError))
         return failAt(worldError);
     m_accountId = world.account.WxId();
+    // The server keeps no account it could not name; say so before anything runs.
+    if (!CAccountStore::IsValidWxid(m_accountId))
+        return failAt(QStringLiteral("account.wxid: not an id the server keeps (too long, or spaces or control "
+                                     "characters)"));
 
     QString where;
     if (!readPlans(&where) || !readGlobalSetting(&where) || !readEvents(&where))
@@ -86,21 +91,23 @@ bool CReplayScenario::readPlans(QString *error)
     const QJsonArray plans = m_root.value(kPlans).toArray();
     QSet<QString> names;
     for (int i = 0; i < plans.size(); ++i) {
+        if (!plans.at(i).isObject()) {
+            *error = QStringLiteral("plans[%1]: must be an object").arg(i);
+            return false;
+        }
         const QJsonObject plan = plans.at(i).toObject();
-        const QJsonValue name = plan.value(kName);
-        if (!plans.at(i).isObject() || !name.isString() || name.toString().trimmed().isEmpty()) {
-            *error = QStringLiteral("plans[%1].name: missing or empty").arg(i);
+        QString field;
+        QString why;
+        if (!CReplayPlanCheck::CheckPlan(plan, &field, &why)) {
+            *error = QStringLiteral("plans[%1].%2: %3").arg(i).arg(field, why);
             return false;
         }
-        if (names.contains(name.toString())) {
-            *error = QStringLiteral("plans[%1].name: duplicate plan name %2").arg(i).arg(name.toString());
+        const QString name = plan.value(kName).toString();
+        if (names.contains(name)) {
+            *error = QStringLiteral("plans[%1].name: duplicate plan name %2").arg(i).arg(name);
             return false;
         }
-        if (plan.contains(kRoomWxids) && !plan.value(kRoomWxids).isString()) {
-            *error = QStringLiteral("plans[%1].room_wxids: must be a string").arg(i);
-            return false;
-        }
-        names.insert(name.toString());
+        names.insert(name);
         m_plans.append(plan);
     }
     return true;
@@ -117,6 +124,12 @@ bool CReplayScenario::readGlobalSetting(QString *error)
         return false;
     }
     const QJsonObject given = m_root.value(kGlobalSetting).toObject();
+    QString field;
+    QString why;
+    if (!CReplayPlanCheck::CheckGlobalSetting(given, &field, &why)) {
+        *error = QStringLiteral("global_setting.%1: %2").arg(field, why);
+        return false;
+    }
     for (auto it = given.begin(); it != given.end(); ++it)
         m_globalSetting.insert(it.key(), it.value());
     const QJsonValue autoAdd = m_globalSetting.value(kAutoAddPlanId);

@@ -26,8 +26,9 @@ void RoomRemoveMemberHttpMgr::Release()
         return;
     RoomRemoveMemberHttpMgr *mgr = g_instance;
     g_instance.clear();
-    mgr->Clear();
-    mgr->deleteLater();
+    // At once, not later: the host may unload the library next, and the queue's connections
+    // to the server close with it instead of idling until the server drops them.
+    delete mgr;
 }
 
 void RoomRemoveMemberHttpMgr::GetConfigInfo(CGetConfigInfo::Handler handler)

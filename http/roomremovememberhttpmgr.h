@@ -22,7 +22,8 @@ class RoomRemoveMemberHttpMgr : public CHttpMgr
     Q_OBJECT
 public:
     static RoomRemoveMemberHttpMgr *Instance();
-    // Drops pending requests (their handlers are not called) and deletes the instance later.
+    // Drops pending requests (their handlers are not called) and deletes the instance at once;
+    // never from inside one of its handlers.
     static void Release();
 
     void GetConfigInfo(CGetConfigInfo::Handler handler);

@@ -34,6 +34,12 @@ void CDODadoVuriduDuruve::Release()
     m_mainPage = nullptr;
 }
 
+bool CDODadoVuriduDuruve::WaitForIdle(int msecs)
+{
+    // Without a page there is no manager, and nothing to wait for.
+    return !m_mainPage || CAdvanceChatRoomMgr::Instance()->WaitUntilIdle(msecs);
+}
+
 QWidget *CDODadoVuriduDuruve::mainPage()
 {
     if (!m_mainPage)

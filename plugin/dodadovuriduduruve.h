@@ -34,6 +34,10 @@ public:
     // The current style's sheet from the resources; empty when there is none.
     static QString StyleSheet();
 
+    // For a host that paces its input (the stand-in host's replay): blocks until no message
+    // analysis is running or waiting, at most msecs (< 0: no limit). True when none is.
+    Q_INVOKABLE bool WaitForIdle(int msecs);
+
 private:
     CMainPage *page();
     void DealRoomIsCfged(const QStringList &roomIds);

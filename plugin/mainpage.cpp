@@ -3,6 +3,7 @@
 
 #include "advance/advancechatroommgr.h"
 #include "db/removemembercfgdb.h"
+#include "http/roomremovememberhttpmgr.h"
 #include "plugin/usercfgmgr.h"
 
 namespace {
@@ -22,6 +23,8 @@ CMainPage::~CMainPage()
 {
     CUserCfgMgr::Release();
     CAdvanceChatRoomMgr::Release();
+    // Last: the managers above may still have had requests queued.
+    RoomRemoveMemberHttpMgr::Release();
     delete ui;
 }
 

@@ -21,9 +21,14 @@ CRemoveMemberCommand CRemoveMemberCommand::Parse(const QString &text)
     if (url.host(QUrl::FullyDecoded) != kHost)
         return command;
     const QUrlQuery query(url);
+    const QString memberId = query.queryItemValue(kUid, QUrl::FullyDecoded).trimmed();
+    const QString roomId = query.queryItemValue(kRid, QUrl::FullyDecoded);
+    // Without a member and a room there is nothing to order.
+    if (memberId.isEmpty() || roomId.isEmpty())
+        return command;
     command.m_null = false;
-    command.m_memberId = query.queryItemValue(kUid, QUrl::FullyDecoded).trimmed();
-    command.m_roomId = query.queryItemValue(kRid, QUrl::FullyDecoded);
+    command.m_memberId = memberId;
+    command.m_roomId = roomId;
     command.m_addToBlack = query.queryItemValue(kAddToBlack, QUrl::FullyDecoded) == QLatin1String("1");
     return command;
 }

@@ -7,7 +7,8 @@
 class CRemoveMemberCommand
 {
 public:
-    // Null unless the text starts with "vr://" (case-sensitive) and names the one command.
+    // Null unless the text starts with "vr://" (case-sensitive), names the one command and
+    // gives a member ("uid") and a room ("rid").
     static CRemoveMemberCommand Parse(const QString &text);
 
     bool IsNull() const { return m_null; }

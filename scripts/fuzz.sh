@@ -22,7 +22,9 @@ if [ ${#names[@]} -eq 0 ]; then
 fi
 cmake --build build-fuzz --parallel "$(nproc)" --target "${names[@]/#/fuzz_}"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# Full stacks at allocation: Qt is built without frame pointers, and the leak suppressions that
+# name a Qt function (scripts/lsan.supp) only match a stack that reaches it.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p build-fuzz/artifacts

@@ -1,6 +1,7 @@
 #include "hostfixture.h"
 
 #include "host/hostlog.h"
+#include "host/hoststorage.h"
 #include "host/jsonfile.h"
 #include "host/qkabasicprivate.h"
 #include "host/qkacfg.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -42,6 +44,8 @@ private slots:
     void unreadableListIsKeptAside();
     void userStoreWithoutLogin();
     void userStoreNamesStayInsideTheAccount();
+    void longNamesAreBoundedAndDistinct_data();
+    void longNamesAreBoundedAndDistinct();
     void userDbPathAndLogs();
     void dataRootFromEnvironment();
     void textAndJsonFiles();
@@ -165,6 +169,32 @@ void TstHostPersistence::userStoreNamesStayInsideTheAccount()
     QVERIFY(QFile::exists(hostile.FilePath()));
     QVERIFY(!QFile::exists(m_root.path() + "/escape.json"));
     QCOMPARE(QDir(m_accountDir + "/usercfg").entryList(QDir::Files).size(), 1);
+}
+
+void TstHostPersistence::longNamesAreBoundedAndDistinct_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("sibling"); // shares the head, differs at the end
+    QTest::newRow("ascii") << QString(300, QLatin1Char('a')) << QString(299, QLatin1Char('a')) + QLatin1Char('b');
+    QTest::newRow("chinese") << QString(200, QChar(0x7fa4)) << QString(200, QChar(0x7fa4)) + QLatin1Char('x');
+    QTest::newRow("escapes across the cut") << QStringLiteral("a/") + QString(100, QLatin1Char('/'))
+                                            << QStringLiteral("a/") + QString(101, QLatin1Char('/'));
+}
+
+void TstHostPersistence::longNamesAreBoundedAndDistinct()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, sibling);
+    const QString encoded = CHostStorage::encodeName(name);
+    QVERIFY2(encoded.size() <= 145, qPrintable(encoded));
+    QVERIFY(!encoded.contains(QLatin1Char('/')));
+    QVERIFY(CHostStorage::encodeName(sibling) != encoded);
+    QCOMPARE(CHostStorage::encodeName(name), encoded);
+    // A short name keeps its plain form, which no long name can take.
+    QCOMPARE(CHostStorage::encodeName(QStringLiteral("wxid_a.b")), QStringLiteral("wxid_a%2Eb"));
+    // The account folder and a store inside it can be made.
+    QVERIFY(QFileInfo(CHostStorage::accountDir(name)).isDir());
+    QVERIFY(CHostStorage::writeFile(CHostStorage::accountDir(name) + QLatin1Char('/') + encoded + ".json", "{}"));
 }
 
 void TstHostPersistence::userDbPathAndLogs()

@@ -311,6 +311,48 @@ void TestReplay::refusedScenarios_data()
     QTest::newRow("new room twice")
         << head + R"("events": [{"kind": "new_room", "room": {"id": "r1", "name": "again", "members": []}}]})"
         << QStringLiteral("events[0].room.id");
+    // Plan bodies and the setting are checked here, not by the server while seeding.
+    QTest::newRow("plan keywords not text")
+        << head + R"("plans": [{"name": "P", "room_wxids": "r1", "only_notice": {"keywords": 5}}], "events": []})"
+        << QStringLiteral("plans[0].only_notice.keywords");
+    QTest::newRow("plan punishment not an object")
+        << head + R"("plans": [{"name": "P", "only_move": []}], "events": []})" << QStringLiteral("plans[0].only_move");
+    QTest::newRow("plan rule as text")
+        << head + R"("plans": [{"name": "P"}, {"name": "Q", "qr_code_config": "1"}], "events": []})"
+        << QStringLiteral("plans[1].qr_code_config");
+    QTest::newRow("flood window fraction")
+        << head + R"("plans": [{"name": "P", "continue_msg": {"sendSec": 1.5}}], "events": []})"
+        << QStringLiteral("plans[0].continue_msg.sendSec");
+    QTest::newRow("switch as text")
+        << head + R"("plans": [{"name": "P", "notice_times_remove": {"open": "yes"}}], "events": []})"
+        << QStringLiteral("plans[0].notice_times_remove.open");
+    QTest::newRow("trial not a flag")
+        << head + R"("plans": [{"name": "P", "trial": 2}], "events": []})" << QStringLiteral("plans[0].trial");
+    QTest::newRow("plan name too long")
+        << head + R"("plans": [{"name": ")" + QByteArray(101, 'n') + R"("}], "events": []})" << QStringLiteral("plans[0].name");
+    QTest::newRow("setting flag as text")
+        << head + R"("global_setting": {"is_insert_black": "yes"}, "events": []})"
+        << QStringLiteral("global_setting.is_insert_black");
+    QTest::newRow("plan with every field typed right")
+        << head + R"("plans": [{"name": "P", "room_wxids": "r1", "only_notice": {"open": 1, "keywords": "a\nb",
+                      "warning_time": "3"}, "notice_times_remove": {"open": true, "warning_time": 2},
+                      "qr_code_config": 1, "continue_msg": {"sendSec": 10, "msgCount": 5}, "trial": 0, "warning_days": 7}],
+                      "global_setting": {"is_insert_black": 1, "url_white": "a.com", "AutoAddPlanID": "@P"}, "events": []})"
+        << QString();
+    // Account and room folders take a bounded name for any id, however long or foreign.
+    const QByteArray longId = "wxid_" + QString(123, QChar(0x7fa4)).toUtf8();
+    const QByteArray longRoom = QByteArray(400, 'r') + "@chatroom";
+    QTest::newRow("very long ids")
+        << R"({"account": {"wxid": ")" + longId + R"(", "nickname": "Admin"},
+              "rooms": [{"id": ")" + longRoom + R"(", "name": "R", "owner": ")" + longId + R"(",
+                         "members": [{"wxid": ")" + longId + R"("}, {"wxid": "wxid_u1", "nickname": "U1"}]}],
+              "plans": [{"name": "P", "room_wxids": ")" + longRoom + R"(",
+                         "only_notice": {"open": true, "keyword_open": true, "keywords": "bad", "warning": "no"}}],
+              "events": [{"kind": "text", "room": ")" + longRoom + R"(", "from": "wxid_u1", "text": "hi"}]})"
+        << QString();
+    QTest::newRow("account id the server refuses")
+        << R"({"account": {"wxid": ")" + QByteArray(129, 'w') + R"("}, "rooms": [], "events": []})"
+        << QStringLiteral("account.wxid");
     QTest::newRow("joined member may speak, unknown keys ignored")
         << head + R"("colour": "blue", "events": [{"kind": "join", "room": "r1", "members": [{"wxid": "wxid_n"}], "why": 1},
                                                    {"kind": "text", "room": "r1", "from": "wxid_n", "text": "hi"},
