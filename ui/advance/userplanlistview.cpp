@@ -32,7 +32,12 @@ CUserPlanListView::CUserPlanListView(QWidget *parent)
     connect(m_delegate, &CUserPlanItemDelegate::SgnSelectedIndex, this, &CUserPlanListView::OnItemClicked);
     connect(m_delegate, &CUserPlanItemDelegate::SgnMouseIndelet, this, &CUserPlanListView::MouseIndelet);
     connect(m_delegate, &CUserPlanItemDelegate::SgnUpdateToolTip, this, &CUserPlanListView::OnChangeToolTip);
-    connect(m_ui->planListView, &QListView::clicked, this, &CUserPlanListView::OnItemClicked);
+    connect(m_delegate, &CUserPlanItemDelegate::SgnDelPlan, this, [this] { m_pressOnMark = true; });
+    connect(m_ui->planListView, &QListView::clicked, this, [this](const QModelIndex &index) {
+        if (!m_pressOnMark)
+            OnItemClicked(index);
+        m_pressOnMark = false;
+    });
     connect(m_ui->pbQuery, &QPushButton::clicked, this, &CUserPlanListView::OnSearchPlanBtnClicked);
     connect(m_ui->lineEditSearchPlan, &QLineEdit::textEdited, this, &CUserPlanListView::OnSearchPlanTextEdited);
     // The clear mark of the field changes the text without an edit.
@@ -196,7 +201,9 @@ void CUserPlanListView::OnItemClicked(const QModelIndex &index)
 bool CUserPlanListView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_ui->planListView->viewport()) {
-        if (event->type() == QEvent::MouseMove) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_pressOnMark = false;
+        } else if (event->type() == QEvent::MouseMove) {
             const QPoint pos = static_cast<QMouseEvent *>(event)->pos();
             const QModelIndex index = m_ui->planListView->indexAt(pos);
             m_delegate->OnMouseMove(index, m_ui->planListView->visualRect(index), pos, m_ui->planListView->font());

@@ -67,4 +67,5 @@ private:
     QAbstractItemModel *m_source = nullptr;
     int m_sortOrder = -1;
     int m_sortRole = Qt::DisplayRole;
+    bool m_pressOnMark = false; // the last press was the delete mark's: its release is no click
 };
