@@ -90,6 +90,8 @@ void CAdvanceChatRoomMgr::Clear()
         // The removal queue stays: the server was told these members are removed.
     }
     m_snapshots.clear();
+    // Writes still waiting belong to the account that was cleared; the one in flight is ignored.
+    m_settingWrites.clear();
     setGlobalSetting(GlobalSetting());
     m_removalTimer->stop();
 }
@@ -99,6 +101,11 @@ CAdvanceChatRoomMgr::CReply::CReply(CAdvanceChatRoomMgr *mgr, RoomTexts::Tip tip
     , m_generation(mgr->m_generation)
     , m_tip(tip)
 {
+}
+
+CAdvanceChatRoomMgr *CAdvanceChatRoomMgr::CReply::InTime() const
+{
+    return m_mgr && m_mgr->m_generation == m_generation ? m_mgr.data() : nullptr;
 }
 
 CAdvanceChatRoomMgr *CAdvanceChatRoomMgr::CReply::Accept(int code, const QString &message) const

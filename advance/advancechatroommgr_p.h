@@ -17,6 +17,8 @@ public:
 
     // The manager for a success in time; null for a late or failed reply.
     CAdvanceChatRoomMgr *Accept(int code, const QString &message = QString()) const;
+    // The manager when the reply is in time, whatever its code; null when late.
+    CAdvanceChatRoomMgr *InTime() const;
 
 private:
     QPointer<CAdvanceChatRoomMgr> m_mgr;

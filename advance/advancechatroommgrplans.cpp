@@ -236,15 +236,3 @@ void CAdvanceChatRoomMgr::SetViolaTionRuleCfgByPlanName(const QString &planName,
         emit self->SgnUpdataplanList();
     });
 }
-
-void CAdvanceChatRoomMgr::SetGlobalSettingMsg(const GlobalSetting &setting)
-{
-    http()->PutConfigInfo(setting, [reply = CReply(this, RoomTexts::TipPutConfig), setting](int code,
-                                                                                           const QString &message) {
-        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
-        if (!self)
-            return;
-        self->setGlobalSetting(setting);
-        emit self->SgnUpdataplanList();
-    });
-}

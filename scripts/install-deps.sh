@@ -8,6 +8,7 @@ packages=(
     libzxing-dev libjpeg-dev libhyperscan-dev
     libcpp-httplib-dev libssl-dev libsqlite3-dev
     clang libclang-rt-14-dev
+    xvfb xauth fonts-noto-cjk
 )
 
 missing=()
