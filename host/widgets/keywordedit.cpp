@@ -4,6 +4,7 @@
 #include "host/widgets/flowlayout.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -59,6 +60,9 @@ void CKeywordEdit::SetMaxBytes(int bytes)
 void CKeywordEdit::SetPlaceholderText(const QString &text)
 {
     m_placeholder = text;
+    // Wide enough to read the whole hint, which names the limits.
+    const int hintWidth = m_input->fontMetrics().horizontalAdvance(text) + 24;
+    m_input->setMinimumWidth(qBound(240, hintWidth, 520));
     m_textEdit->setPlaceholderText(text.isEmpty() ? QString() : text + QStringLiteral("，一行一个"));
     updateInputState();
 }

@@ -434,6 +434,11 @@ void TstRuleEditor::violationKindBelongsToOneMode()
     QVERIFY(!child<QPushButton>("pBUrlShareSetting")->isVisible());
     QTest::mouseClick(child<QCheckBox>("cboxUrlShare"), Qt::LeftButton, {}, QPoint(4, 4));
     QVERIFY(child<QPushButton>("pBUrlShareSetting")->isVisible());
+    QSignalSpy whiteList(m_editor, &CPlanRuleCfg::SgnWhiteListClicked);
+    QTest::mouseClick(child<QPushButton>("pBUrlShareSetting"), Qt::LeftButton);
+    QCOMPARE(whiteList.count(), 1);
+    QCOMPARE(whiteList.first().at(0).toString(), QString("K-plan"));
+    QCOMPARE(whiteList.first().at(1).toInt(), 1);
 }
 
 void TstRuleEditor::warningCountField_data()

@@ -28,6 +28,8 @@ const QList<RemoveMemberType> kModes = {OnlyRemove, RemoveAndNotice, NoticeTimes
 CPlanRuleCfg::CPlanRuleCfg(QWidget *parent) : CMaskCloseWidget(parent), m_ui(new Ui::CPlanRuleCfg)
 {
     setObjectName(QStringLiteral("planRuleCfg"));
+    // Before the form exists, so that every child is polished with it; the body keeps its own look.
+    body()->setStyleSheet(body()->styleSheet() + RuleEditorLook::StyleSheet());
     m_ui->setupUi(body());
     setBodySize(QSize(920, 640));
     m_ui->widgetRuleBtn->SetItemHeight(40);
@@ -48,7 +50,6 @@ CPlanRuleCfg::CPlanRuleCfg(QWidget *parent) : CMaskCloseWidget(parent), m_ui(new
     m_ui->pBBlack->setCursor(Qt::PointingHandCursor);
     m_ui->pBBlack->setProperty("linkButton", true);
     RuleEditorLook::MakeSwitch(m_ui->tbtnSwitchState);
-    body()->setStyleSheet(RuleEditorLook::StyleSheet());
     m_ui->labelBlackAfter->setProperty("hint", true);
     m_ui->labelTitleName->setProperty("hint", true);
     m_ui->pbtnSettingTip->setProperty("helpButton", true);
@@ -333,7 +334,7 @@ void CPlanRuleCfg::OnFunctionTipIsFloatOn(QWidget *widget)
 
 void CPlanRuleCfg::openWhiteList(int page)
 {
-    Q_UNUSED(page)
+    emit SgnWhiteListClicked(m_planName, page);
 }
 
 void CPlanRuleCfg::showExportDone(const QString &title, const QString &text)
