@@ -4,6 +4,7 @@
 #include "host/widgets/keywordedit.h"
 #include "host/widgets/texteditmsg.h"
 #include "typing.h"
+#include "ui/advance/globalsettingpage.h"
 #include "ui/advance/keywordsettingwidget.h"
 #include "ui/advance/newplanwizard.h"
 #include "ui/advance/planrulecfg.h"
@@ -435,7 +436,16 @@ void TstRuleEditor::violationKindBelongsToOneMode()
     QTest::mouseClick(child<QCheckBox>("cboxUrlShare"), Qt::LeftButton, {}, QPoint(4, 4));
     QVERIFY(child<QPushButton>("pBUrlShareSetting")->isVisible());
     QSignalSpy whiteList(m_editor, &CPlanRuleCfg::SgnWhiteListClicked);
+    int shownPage = -1;
+    QTimer::singleShot(50, [&shownPage]() {
+        auto *dialog = qobject_cast<CGlobalSettingPage *>(QApplication::activeModalWidget());
+        if (dialog) {
+            shownPage = dialog->Page();
+            dialog->reject();
+        }
+    });
     QTest::mouseClick(child<QPushButton>("pBUrlShareSetting"), Qt::LeftButton);
+    QCOMPARE(shownPage, 1);
     QCOMPARE(whiteList.count(), 1);
     QCOMPARE(whiteList.first().at(0).toString(), QString("K-plan"));
     QCOMPARE(whiteList.first().at(1).toInt(), 1);

@@ -7,6 +7,7 @@
 #include "host/qkabasic.h"
 #include "host/widgets/arrowwidget.h"
 #include "host/widgets/cmessagebox.h"
+#include "ui/advance/globalsettingpage.h"
 #include "ui/advance/kickerrulecfg.h"
 #include "ui/advance/ruleeditorlook.h"
 #include "ui/advance/settingtipwidget.h"
@@ -335,6 +336,8 @@ void CPlanRuleCfg::OnFunctionTipIsFloatOn(QWidget *widget)
 void CPlanRuleCfg::openWhiteList(int page)
 {
     emit SgnWhiteListClicked(m_planName, page);
+    CGlobalSettingPage dialog(this, m_planName, page);
+    dialog.exec();
 }
 
 void CPlanRuleCfg::showExportDone(const QString &title, const QString &text)

@@ -47,7 +47,7 @@ signals:
     void SgnBackBtnClicked();
     // Wizard only: the half-made plan of that name is to be removed.
     void SgnDeletePlan(const QString &strPlanName);
-    // A white-list button of the violation kinds: the page opens the global settings on that
+    // A white-list button of the violation kinds, before the global settings open on that
     // page (1 links, 2 mini programs, 3 public accounts).
     void SgnWhiteListClicked(const QString &strPlanName, int page);
 
