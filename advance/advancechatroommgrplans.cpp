@@ -144,9 +144,13 @@ void CAdvanceChatRoomMgr::SetRoomListToPlanByPlanName(const QString &planName, c
     const QString body = PlanJson::ToText(PlanJson::RoomsJson(planId, roomIds));
     http()->ModifyPlan(body, [reply = CReply(this, RoomTexts::TipSetPlanRooms), planName, planId, roomIds](
                                  int code, const QString &, const QString &message) {
-        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
+        CAdvanceChatRoomMgr *const self = reply.InTime();
         if (!self)
             return;
+        if (!reply.Accept(code, message)) {
+            emit self->SgnModifyPlanRoomsFailed(planName, message);
+            return;
+        }
         self->editPlans([&](PlanHash &plans) {
             auto it = self->planEntryLocked(planName, planId);
             if (it != plans.end())
@@ -199,9 +203,13 @@ void CAdvanceChatRoomMgr::SaveViolationRuleCfgByPlanName(const QString &planName
     const int planId = changed.GetPlanId();
     http()->ModifyPlan(body, [reply = CReply(this, RoomTexts::TipSavePlanRules), planName, planId, punishments,
                               rule](int code, const QString &, const QString &message) {
-        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
+        CAdvanceChatRoomMgr *const self = reply.InTime();
         if (!self)
             return;
+        if (!reply.Accept(code, message)) {
+            emit self->SgnSaveViolationRuleCfgFailed(planName, message);
+            return;
+        }
         // Only what this request changed: a rename or a room change answered meanwhile stays,
         // and a plan deleted meanwhile is not brought back.
         self->editPlans([&](PlanHash &plans) {
