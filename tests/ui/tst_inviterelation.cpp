@@ -57,7 +57,7 @@ QStringList treeLines(QTreeWidget *tree)
 QStringList labelsOf(QTreeWidget *tree, QTreeWidgetItem *item)
 {
     QStringList texts;
-    QWidget *row = tree->itemWidget(item, 1);
+    QWidget *row = tree->itemWidget(item, 0);
     const QList<QLabel *> labels = row ? row->findChildren<QLabel *>() : QList<QLabel *>();
     for (const QLabel *label : labels)
         texts << label->text();

@@ -126,7 +126,8 @@ void TstShotsRecords::recordTable()
     QVERIFY(CSimAccess::Platform()->leave(kRoom1, {"wxid_u6"}));
 
     QWidget page;
-    page.setStyleSheet(QStringLiteral("background:#FFFFFF;"));
+    page.setObjectName(QStringLiteral("page"));
+    page.setStyleSheet(QStringLiteral("#page{background:#FFFFFF;}"));
     auto *layout = new QVBoxLayout(&page);
     layout->setContentsMargins(16, 16, 16, 16);
     CRemoveDailyDelegate *delegate = nullptr;
@@ -149,15 +150,13 @@ void TstShotsRecords::recordTable()
 
 void TstShotsRecords::detailPopup()
 {
-    QWidget page;
-    page.resize(620, 240);
-    page.setStyleSheet(QStringLiteral("background:#F7F8FA;"));
-    auto *popup = new ArrowWidget(&page);
-    popup->setStartPos(200);
-    popup->setTriangleInfo(10, 6);
+    // The page's popup: an arrow bubble 537 x 164 (triangle 10 x 6 at 200) around the list.
+    ArrowWidget popup;
+    popup.setStartPos(200);
+    popup.setTriangleInfo(10, 6);
     auto *list = new CRemoveMsgTipList;
     list->setObjectName(QStringLiteral("removeMsgTipList"));
-    popup->setCenterWidget(list);
+    popup.setCenterWidget(list);
     QList<ViolationRecord> records;
     const QStringList texts{"因【发二维码】被警告", "因【发二维码】被警告2次后踢出", "因【发链接】踢出失败(非群主群)"};
     for (int i = 0; i < texts.size(); ++i) {
@@ -167,13 +166,11 @@ void TstShotsRecords::detailPopup()
         records << r;
     }
     list->SetRecords(records);
-    popup->resize(540, 140);
-    popup->move(40, 40);
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
-    popup->show();
-    QVERIFY(SaveScreenshot(&page, QStringLiteral("records_detail_popup")));
-    QCOMPARE(ChildrenNotShown(&page, {"removeMsgTipList", "removeTableView"}), QStringList());
+    popup.resize(540, 140);
+    popup.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&popup));
+    QVERIFY(SaveScreenshot(&popup, QStringLiteral("records_detail_popup")));
+    QCOMPARE(ChildrenNotShown(&popup, {"removeMsgTipList", "removeTableView"}), QStringList());
 }
 
 void TstShotsRecords::batchKickDialog()
@@ -184,7 +181,7 @@ void TstShotsRecords::batchKickDialog()
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     dlg.findChild<QCheckBox *>("cBAddToBlack")->setChecked(true);
     QVERIFY(SaveScreenshot(&dlg, QStringLiteral("records_batch_kick_dialog")));
-    QCOMPARE(ChildrenNotShown(&dlg, {"labelIcon", "labelTitle", "cBAddToBlack", "pbtnCancel", "pbOk"}),
+    QCOMPARE(ChildrenNotShown(&dlg, {"labelIcon", "labelTipTitle", "cBAddToBlack", "pbtnCancel", "pbOk"}),
              QStringList());
 }
 
@@ -192,8 +189,9 @@ void TstShotsRecords::roomAssignment()
 {
     QVERIFY(MgrFixture::addPlan("方案1", {kRoom1}));
     QWidget page;
+    page.setObjectName(QStringLiteral("page"));
     page.resize(960, 720);
-    page.setStyleSheet(QStringLiteral("background:#F7F8FA;"));
+    page.setStyleSheet(QStringLiteral("#page{background:#F7F8FA;}"));
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     auto *overlay = new CSetRoomWidget(&page);
@@ -210,7 +208,7 @@ void TstShotsRecords::roomAssignment()
 
 void TstShotsRecords::inviteDialog()
 {
-    QVERIFY(CSimAccess::Platform()->leave(kRoom1, {"wxid_u4"}));
+    QVERIFY(CSimAccess::Platform()->leave(kRoom1, {"wxid_inviter"}));
     CDlgInviteRelation dlg(nullptr, "wxid_u1", kRoom1, "wxid_inviter", QString(), QString(), "1");
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 
 namespace {
@@ -51,6 +52,9 @@ CDlgInviteRelation::CDlgInviteRelation(QWidget *parent, const QString &wxid, con
     tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tree->header()->setStretchLastSection(true);
     tree->setColumnCount(2);
+    // The violator is the current item; nothing is shown as selected.
+    tree->setSelectionMode(QAbstractItemView::NoSelection);
+    tree->setFocusPolicy(Qt::NoFocus);
     setTitle(QStringLiteral("“%1”的邀请关系树").arg(GetNickName(wxid)));
 
     connect(tree, &QTreeWidget::itemClicked, this, &CDlgInviteRelation::checktreeItem);
@@ -111,7 +115,7 @@ void CDlgInviteRelation::buildTree()
     refreshCheckState(memberItem);
     updateParentItem(memberItem);
     m_ui->treeWidget->scrollToItem(memberItem);
-    m_ui->treeWidget->setCurrentItem(memberItem, 1);
+    m_ui->treeWidget->setCurrentItem(memberItem, 0, QItemSelectionModel::NoUpdate);
 
     if (!mayKick()) {
         m_ui->btnkick->setToolTip(kRightsTip);
@@ -135,26 +139,42 @@ QTreeWidgetItem *CDlgInviteRelation::addItem(QTreeWidgetItem *parent, const QStr
     item->setData(0, TickedRole, false);
     item->setData(0, ItemTextRole, name + QStringLiteral("：微信号：") + wxid);
     item->setCheckState(0, Qt::Unchecked);
-    item->setIcon(0, QIcon(QKaBasic::GetUserHeadImg(wxid)));
     if (!tickable)
         item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
     const QString tip = QStringLiteral("<qt>微信号：%1<br/>昵称：%2</qt>").arg(wxid.toHtmlEscaped(), name.toHtmlEscaped());
     item->setToolTip(0, tip);
     item->setToolTip(1, tip);
 
+    // Picture and labels sit over column 0 right of the tree's own check box; clicks go through
+    // them to the tree.
     auto *row = new QWidget;
-    row->setToolTip(tip);
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(4, 0, 8, 0);
+    const int lead = leadWidth();
+    layout->setContentsMargins(lead, 0, 8, 0);
     layout->setSpacing(6);
-    layout->addWidget(plainLabel(name, inRoom ? kNameInRoomStyle : kNameLeftStyle, row));
+    auto *head = new QLabel(row);
+    head->setFixedSize(m_ui->treeWidget->iconSize());
+    head->setScaledContents(true);
+    head->setPixmap(QKaBasic::GetUserHeadImg(wxid));
+    layout->addWidget(head);
+    QLabel *nameLabel = plainLabel(name, inRoom ? kNameInRoomStyle : kNameLeftStyle, row);
+    if (wxid == m_wxid) {
+        QFont bold = nameLabel->font();
+        bold.setBold(true);
+        nameLabel->setFont(bold);
+    }
+    layout->addWidget(nameLabel);
     if (!tag.isEmpty())
         layout->addWidget(plainLabel(tag, sourceInviter ? kSourceTagStyle : kInvitedTagStyle, row));
     if (!inRoom)
         layout->addWidget(plainLabel(QStringLiteral("已退群"), kLeftBadgeStyle, row));
     layout->addStretch(1);
-    m_ui->treeWidget->setItemWidget(item, 1, row);
-    item->setSizeHint(1, QSize(row->sizeHint().width(), 36));
+    m_ui->treeWidget->setItemWidget(item, 0, row);
+    row->ensurePolished(); // the labels' style sheets decide their width
+    item->setSizeHint(0, QSize(row->sizeHint().width() + m_ui->treeWidget->indentation(), 36));
+    item->setText(1, QStringLiteral("微信号：") + wxid);
+    item->setForeground(1, QColor("#BBBBBB"));
     m_items.insert(wxid, item);
     return item;
 }
@@ -243,6 +263,19 @@ QHash<QString, QString> CDlgInviteRelation::TickedMembers() const
             members.insert(it.key(), item->data(0, NameRole).toString());
     }
     return members;
+}
+
+int CDlgInviteRelation::leadWidth() const
+{
+    QTreeWidget *tree = m_ui->treeWidget;
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.rect = QRect(0, 0, 400, 36);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("x");
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const QRect check = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
+    return check.right() + 8;
 }
 
 bool CDlgInviteRelation::mayKick() const

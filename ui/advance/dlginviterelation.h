@@ -58,6 +58,8 @@ private:
     // Check box shown for an item: its own tick, else partly when something below is ticked.
     void refreshCheckState(QTreeWidgetItem *item);
     bool hasTickedDescendant(QTreeWidgetItem *item) const;
+    // Where the picture starts in column 0: after the check box.
+    int leadWidth() const;
     bool mayKick() const;
     void kick(bool addToBlack);
 

@@ -12,7 +12,7 @@ CRemoveMsgTipList::CRemoveMsgTipList(QWidget *parent)
     QTableView *table = m_ui->removeTableView;
     table->setModel(m_model);
     table->setMouseTracking(true);
-    table->verticalHeader()->setDefaultSectionSize(36);
+    table->verticalHeader()->setDefaultSectionSize(30); // three rows fit the popup's 140 pixels
     QHeaderView *header = table->horizontalHeader();
     header->setFixedHeight(32);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
