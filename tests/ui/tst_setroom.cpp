@@ -77,6 +77,7 @@ private slots:
     void roomUnion();
     void autoAdd_data();
     void autoAdd();
+    void autoAddNeedsRooms();
     void wizardAutoAddWaitsForRooms_data();
     void wizardAutoAddWaitsForRooms();
     void closeDeletesOnlyInWizard();
@@ -257,6 +258,31 @@ void TstSetRoom::autoAdd()
     QCOMPARE(autoAddPlan(), expected);
     QCOMPARE(savedSpy.count(), saved ? 1 : 0);
     QCOMPARE(m_overlay->isVisible(), !saved);
+}
+
+void TstSetRoom::autoAddNeedsRooms()
+{
+    // A plan without rooms: the hint shows and the auto-add choice is not stored, in either mode.
+    QVERIFY(MgrFixture::addPlan("other", {kRoom3}));
+    QVERIFY(setAutoAdd("other"));
+    mgr()->InsertPlan("空方案");
+    QVERIFY(settle());
+    for (bool newPlan : {false, true}) {
+        open("空方案", newPlan);
+        auto *box = m_overlay->findChild<QCheckBox *>("checkBox_AutoAdd");
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2));
+        QSignalSpy saved(m_overlay, &CSetRoomWidget::SgnSaveClicked);
+        QString question;
+        UiMgrEnv::CModalAnswer modal(answerWith(true, &question), 300);
+        QTest::mouseClick(m_overlay->findChild<QPushButton *>("pbtnOk"), Qt::LeftButton);
+        QVERIFY(!modal.Seen()); // no question before there is something to store
+        QVERIFY(settle());
+        QCOMPARE(saved.count(), 0);
+        QVERIFY(m_overlay->isVisible());
+        QCOMPARE(autoAddPlan(), QStringLiteral("other"));
+        QVERIFY(m_overlay->PendingAutoAddPlanId().isEmpty());
+        delete m_overlay;
+    }
 }
 
 void TstSetRoom::wizardAutoAddWaitsForRooms_data()

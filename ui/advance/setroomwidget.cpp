@@ -120,20 +120,20 @@ bool CSetRoomWidget::decideAutoAdd(QString *newAutoAddId)
 
 void CSetRoomWidget::OnOkClicked()
 {
-    QString autoAddId;
-    if (!decideAutoAdd(&autoAddId))
-        return; // the other plan keeps new rooms; the overlay stays open
-
     QStringList rooms = m_ui->roomListWidget->SelectedUsers();
     const QStringList planRooms = mgr()->GetRoomListByPlanName(m_planName);
     for (const QString &room : planRooms) {
         if (!rooms.contains(room))
             rooms << room;
     }
+    // Without rooms nothing is stored, the auto-add choice neither.
     if (rooms.isEmpty()) {
         showNoRoomHint();
         return;
     }
+    QString autoAddId;
+    if (!decideAutoAdd(&autoAddId))
+        return; // the other plan keeps new rooms; the overlay stays open
 
     const QString current = mgr()->GetGlobalSetting().AutoAddPlanID;
     if (m_newPlan) {
