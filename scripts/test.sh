@@ -15,11 +15,15 @@ run_suite() {
     echo "== build $dir"
     bash scripts/build.sh "$dir" "$@"
     echo "== test $dir"
-    (cd "$dir" && ctest --output-on-failure --parallel "$jobs")
+    (cd "$dir" && ctest --output-on-failure --parallel "$jobs" -LE screenshot)
 }
 
 # Tests on explicitly: build/ may have been configured without them by scripts/demo.sh.
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQKA_BUILD_TESTS=ON -DQKA_BUILD_BENCH=ON
+# Screenshots of the configuration widgets need a real X server (pictures in build/screenshots/).
+echo "== screenshots build"
+(cd build && QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" \
+    ctest --output-on-failure -L screenshot)
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp

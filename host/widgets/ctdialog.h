@@ -1,0 +1,40 @@
+#ifndef CTDIALOG_H
+#define CTDIALOG_H
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// The host's dialog frame: a title bar (title and close button) above a content area, in the
+// host's look. Subclasses set their form up in contentWidget():  m_ui->setupUi(contentWidget()).
+// The bar can be dragged to move the dialog; Esc and the close button reject.
+class CTDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CTDialog(QWidget *parent = nullptr, bool hasTitleFrame = true);
+    ~CTDialog() override;
+
+    void setTitle(const QString &title);
+    QString title() const;
+    void setTitleFrameVisible(bool visible);
+    bool isTitleFrameVisible() const;
+
+    // Where the dialog's own widgets go; it has no layout until the subclass gives it one.
+    QWidget *contentWidget() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_titleBar = nullptr;
+    QLabel *m_title = nullptr;
+    QPushButton *m_close = nullptr;
+    QWidget *m_content = nullptr;
+    QPoint m_dragOffset;
+    bool m_dragging = false;
+};
+
+#endif // CTDIALOG_H

@@ -1,0 +1,26 @@
+#ifndef WIDGETLOOK_H
+#define WIDGETLOOK_H
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+
+// The host widgets' common look: one accent colour on white, a CJK-capable font, and the
+// few small glyphs drawn at run time so that the widgets need no picture of their own.
+namespace WidgetLook {
+
+QColor accent();       // #0A5AE2
+QColor text();         // #1A1A1A
+QColor secondaryText(); // #999999
+QColor border();       // #E5E5E5
+
+QString dialogStyle();
+QString buttonStyle(); // accent (primary) and plain push buttons, by the "primary" property
+
+QIcon closeIcon();
+QIcon searchIcon();
+QIcon arrowIcon(bool down);
+
+} // namespace WidgetLook
+
+#endif // WIDGETLOOK_H
