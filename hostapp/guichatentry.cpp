@@ -78,7 +78,7 @@ GuiChatEntry GuiChatEntry::fromMessage(const QKaRecvMsg &msg, const CSimPlatform
             e.detail = app.Url();
         } else if (app.Type() == 6) {
             e.kind = File;
-            e.detail = QStringLiteral("文件");
+            e.detail = app.Des();
         } else {
             e.kind = Other;
             e.detail = app.IsFavNote() ? QStringLiteral("笔记") : QStringLiteral("应用消息");

@@ -70,6 +70,8 @@ CGuiChatPane::CGuiChatPane(CSimPlatform *platform, CGuiChatLog *log, QWidget *pa
     m_ui->listMembers->setItemDelegate(new CGuiContactDelegate(kMemberAvatar, CGuiMemberListModel::SubtitleRole,
                                                                CGuiMemberListModel::TagRole, m_ui->listMembers));
     m_ui->listMembers->setMouseTracking(true);
+    m_ui->listRooms->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_ui->listMembers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_ui->listTranscript->setModel(m_transcriptModel);
     m_ui->listTranscript->setItemDelegate(new CGuiBubbleDelegate(m_ui->listTranscript));
     m_ui->listTranscript->setResizeMode(QListView::Adjust);

@@ -80,5 +80,5 @@ QSize CGuiContactDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
 {
     Q_UNUSED(option)
     Q_UNUSED(index)
-    return QSize(160, m_avatarSize + 16);
+    return QSize(m_avatarSize + 60, m_avatarSize + 16);
 }
