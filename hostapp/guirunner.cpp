@@ -15,8 +15,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QSocketNotifier>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "host/sim/simplatform.h"
 
@@ -32,6 +37,34 @@ const QString kScreenshots = QStringLiteral("screenshots");
 void note(const QString &text)
 {
     std::fprintf(stderr, "qka-host: %s\n", qUtf8Printable(text));
+}
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// Ctrl+C or a TERM closes the window the ordinary way, so the session is saved and the
+// plug-in stopped before the process ends.
+void quitOnSignals(QObject *context)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
 }
 }
 
@@ -98,6 +131,7 @@ int CGuiRunner::Run(GuiOptions options)
         CGuiMainWindow window(&session);
         window.show();
         if (!shots) {
+            quitOnSignals(&window);
             session.PlayEvents();
             code = QApplication::exec();
         } else {
