@@ -47,6 +47,10 @@ QPushButton:disabled { background: #9DBDF3; }
 #pbtnRemoveMember:hover, #pbtnBrowsePicture:hover { border-color: #0A5AE2; color: #0A5AE2; }
 QLineEdit, QPlainTextEdit, QComboBox { border: 1px solid #D9D9D9; border-radius: 2px; padding: 4px 6px; background: #FFFFFF; font-size: 13px; }
 QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border-color: #0A5AE2; }
+QDialog { background: #FFFFFF; }
+QDialog QLabel { color: #333333; font-size: 13px; }
+#pbtnCancel { background: #FFFFFF; color: #333333; border: 1px solid #D9D9D9; }
+#pbtnCancel:hover { border-color: #0A5AE2; color: #0A5AE2; }
 )";
 }
 
@@ -60,7 +64,6 @@ CGuiChatPane::CGuiChatPane(CSimPlatform *platform, CGuiChatLog *log, QWidget *pa
     , m_transcriptModel(new CGuiTranscriptModel(log, this))
 {
     m_ui->setupUi(this);
-    setStyleSheet(QString::fromUtf8(kPaneStyle));
 
     m_ui->listRooms->setModel(m_roomModel);
     m_ui->listRooms->setItemDelegate(new CGuiContactDelegate(kRoomAvatar, CGuiRoomListModel::SubtitleRole,
@@ -115,6 +118,11 @@ CGuiChatPane::CGuiChatPane(CSimPlatform *platform, CGuiChatLog *log, QWidget *pa
 
     const QStringList rooms = platform->roomIds();
     SelectRoom(rooms.isEmpty() ? QString() : rooms.constFirst());
+}
+
+QString CGuiChatPane::StyleSheet()
+{
+    return QString::fromUtf8(kPaneStyle);
 }
 
 CGuiChatPane::~CGuiChatPane()

@@ -25,6 +25,10 @@ public:
     CGuiChatPane(CSimPlatform *platform, CGuiChatLog *log, QWidget *parent = nullptr);
     ~CGuiChatPane() override;
 
+    // The pane's look, for the window that holds it: one sheet at the top, since Qt lets a
+    // styled window's sheet shadow a child's own.
+    static QString StyleSheet();
+
     void SelectRoom(const QString &roomId);
     QString CurrentRoomId() const;
     bool SelectSender(const QString &wxid);

@@ -19,7 +19,6 @@ constexpr int kNoteMs = 8000;
 
 const char *const kWindowStyle = R"(
 QMainWindow, #centralWidget { background: #FFFFFF; }
-QWidget { font-family: "Noto Sans CJK SC", "Microsoft YaHei", sans-serif; }
 #labelPluginTitle { background: #FFFFFF; color: #1A1A1A; font-size: 15px; font-weight: bold; padding: 10px 16px;
                     border-bottom: 1px solid #E5E5E5; }
 #widgetJournal { background: #FFFFFF; }
@@ -41,7 +40,10 @@ CGuiMainWindow::CGuiMainWindow(CGuiSession *session, QWidget *parent)
     , m_session(session)
 {
     m_ui->setupUi(this);
-    setStyleSheet(QString::fromUtf8(kWindowStyle));
+    setStyleSheet(QString::fromUtf8(kWindowStyle) + CGuiChatPane::StyleSheet());
+    QFont font = this->font();
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei"), QStringLiteral("sans-serif")});
+    setFont(font);
     const QKaUserInfo account = session->Platform()->account();
     setWindowTitle(QStringLiteral("qka-host — 自动踢人 — %1").arg(account.NickName().isEmpty() ? account.WxId() : account.NickName()));
     m_ui->labelPluginTitle->setText(QStringLiteral("插件页面 · 自动踢人"));

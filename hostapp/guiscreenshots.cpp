@@ -23,11 +23,6 @@ CGuiScreenshots::Step click(const QString &object)
     return {CGuiScreenshots::Step::Click, object, QString(), 0};
 }
 
-CGuiScreenshots::Step invoke(const QString &object, const QString &method, int arg)
-{
-    return {CGuiScreenshots::Step::Invoke, object, method, arg};
-}
-
 bool matches(const QWidget *w, const QString &name)
 {
     return w->objectName() == name || QLatin1String(w->metaObject()->className()) == name;
@@ -63,7 +58,7 @@ QList<CGuiScreenshots::Shot> CGuiScreenshots::PluginShots()
                              QStringLiteral("warn_only"), QStringLiteral("record_only")};
     for (int i = 0; i < 5; ++i) {
         shots.append({QStringLiteral("rule_editor_%1").arg(modes[i]), QStringLiteral("CPlanRuleCfg"),
-                      {click(QStringLiteral("pbtnRuleSet")), invoke(QStringLiteral("widgetRuleBtn"), QStringLiteral("SetCurrentIndex"), i)},
+                      {click(QStringLiteral("pbtnRuleSet")), click(QStringLiteral("modeButton%1").arg(i + 1))},
                       {click(QStringLiteral("pbtnClose"))}});
     }
     shots.append({QStringLiteral("room_assignment"), QStringLiteral("CSetRoomWidget"), {click(QStringLiteral("pbtnAddRoom2"))}, {}});
@@ -93,7 +88,10 @@ int CGuiScreenshots::Run(QStringList *notes)
         else
             notes->append(QStringLiteral("%1: %2").arg(entry.first, entry.second ? error : QStringLiteral("not there")));
     }
-    for (const Shot &shot : PluginShots()) {
+    // The host's own dialogs go through the same path as the plug-in's modal ones.
+    const QList<Shot> hostShots{{QStringLiteral("new_room_dialog"), QStringLiteral("CGuiNewRoomDlg"), {click(QStringLiteral("pbtnNewRoom"))}, {}},
+                                {QStringLiteral("add_member_dialog"), QStringLiteral("CGuiAddMemberDlg"), {click(QStringLiteral("pbtnAddMember"))}, {}}};
+    for (const Shot &shot : hostShots + PluginShots()) {
         QString note;
         if (shoot(shot, &note))
             ++written;

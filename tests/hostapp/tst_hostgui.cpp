@@ -307,10 +307,12 @@ void TestHostGui::screenshotsMode()
     QVERIFY(process.waitForFinished(180000));
     const QString err = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(err));
-    for (const QString &name : {QStringLiteral("main_window"), QStringLiteral("chat_pane"), QStringLiteral("journal_pane")}) {
+    // The two dialogs are modal: they are rendered and closed from inside their own loop.
+    for (const QString &name : {QStringLiteral("main_window"), QStringLiteral("chat_pane"), QStringLiteral("journal_pane"),
+                                QStringLiteral("new_room_dialog"), QStringLiteral("add_member_dialog")}) {
         const QImage image(QDir(tmp.path()).filePath(name + QStringLiteral(".png")));
         QVERIFY2(!image.isNull(), qPrintable(name + QLatin1Char('\n') + err));
-        QVERIFY(image.width() >= 400 && image.height() >= 200);
+        QVERIFY(image.width() >= 300 && image.height() >= 150);
     }
     const QImage main(QDir(tmp.path()).filePath(QStringLiteral("main_window.png")));
     QCOMPARE(main.size(), QSize(1400, 860));
