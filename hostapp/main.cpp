@@ -1,5 +1,7 @@
 // qka-host: the stand-in desktop host. "qka-host replay SCENARIO.json" loads the plug-in,
-// plays the scenario against the simulated platform and prints the journal.
+// plays the scenario against the simulated platform and prints the journal; "qka-host gui"
+// opens it as a window.
+#include "hostapp/guirunner.h"
 #include "hostapp/pluginhost.h"
 #include "hostapp/replayoptions.h"
 #include "hostapp/replayrunner.h"
@@ -34,8 +36,8 @@ bool readMs(const QCommandLineParser &parser, const QString &name, int *out)
 
 int main(int argc, char *argv[])
 {
-    // The page is never shown by a replay: no display is needed unless one is asked for.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    // The page is never shown by a replay or for pictures: no display is needed unless one is asked for.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !CGuiRunner::WantsScreen(argc, argv))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qka-host"));
@@ -43,9 +45,10 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Stand-in desktop host of the automatic-removal plug-in.\n"
-        "  replay SCENARIO.json   play a scenario and print the journal of the plug-in's actions"));
+        "  replay SCENARIO.json   play a scenario and print the journal of the plug-in's actions\n"
+        "  gui [SCENARIO.json]    open the host as a window (--data DIR, --fresh, --screenshots DIR)"));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("replay"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("replay or gui"));
     parser.addPositionalArgument(QStringLiteral("scenario"), QStringLiteral("The scenario file (JSON)."));
     const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Use this server instead of the embedded one."),
                                     QStringLiteral("URL"));
@@ -72,11 +75,34 @@ int main(int argc, char *argv[])
                                       QStringLiteral("Feed the events back to back, without waiting for the plug-in "
                                                      "to come to rest (the journal's order may vary)."));
     parser.addOptions({server, token, key, quiet, settle, pipeline, records, plugin, verbose, timings});
+    CGuiRunner::AddOptions(&parser);
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
+    if (!args.isEmpty() && args.constFirst() == QLatin1String("gui")) {
+        GuiOptions gui;
+        QString error;
+        if (!CGuiRunner::ReadOptions(parser, &gui, &error))
+            return usageError(error);
+        if (!readMs(parser, settle.names().constFirst(), &gui.settleMs))
+            return usageError(QStringLiteral("--settle-ms needs a whole number of at least 0"));
+        if (parser.isSet(server) || parser.isSet(token) || parser.isSet(key)) {
+            if (!parser.isSet(server) || !parser.isSet(token) || !parser.isSet(key))
+                return usageError(QStringLiteral("--server, --token and --key go together"));
+            gui.serverUrl = parser.value(server);
+            gui.token = parser.value(token);
+            gui.key = parser.value(key);
+        }
+        gui.pluginPath = parser.isSet(plugin) ? parser.value(plugin) : CPluginHost::DefaultPluginPath();
+        gui.verbose = parser.isSet(verbose);
+        return CGuiRunner::Run(gui);
+    }
     if (args.isEmpty() || args.constFirst() != QLatin1String("replay"))
-        return usageError(QStringLiteral("unknown or missing command (only \"replay\" exists)"));
+        return usageError(QStringLiteral("unknown or missing command (\"replay\" or \"gui\")"));
+    for (const QString &windowOnly : {QStringLiteral("data"), QStringLiteral("fresh"), QStringLiteral("screenshots")}) {
+        if (parser.isSet(windowOnly))
+            return usageError(QStringLiteral("--%1 belongs to gui, not to replay").arg(windowOnly));
+    }
     if (args.size() != 2)
         return usageError(QStringLiteral("replay needs exactly one scenario file"));
 
