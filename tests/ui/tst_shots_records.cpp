@@ -1,0 +1,221 @@
+// Pictures of the record table (children expanded, batch mode), the detail popup, the
+// batch-kick dialog, the room assignment overlay and the invitation dialog.
+#include "screenshot.h"
+#include "uimgrenv.h"
+
+#include "host/qkacfg.h"
+#include "host/widgets/arrowwidget.h"
+#include "host/widgets/cuserlistview.h"
+#include "host/widgets/cuserlistwidget.h"
+#include "ui/advance/checkheadview.h"
+#include "ui/advance/dlginviterelation.h"
+#include "ui/advance/removedailydelegate.h"
+#include "ui/advance/removedailymodel.h"
+#include "ui/advance/removemsgtiplist.h"
+#include "ui/advance/setroomwidget.h"
+#include "ui/advance/tipmsgdlg.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace RecordsFixture;
+
+namespace {
+
+QString styleSheet()
+{
+    QFile file(QStringLiteral(":/DODadoVuriduDuruve/qss/styles/style.qss"));
+    if (!file.open(QIODevice::ReadOnly))
+        file.setFileName(qEnvironmentVariable("QKA_SOURCE_DIR") + QStringLiteral("/qss/styles/style.qss"));
+    if (!file.isOpen() && !file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+// The page's table set-up around the model and its delegate.
+QTableView *makeRecordTable(CRemoveDailyModel *model, CRemoveDailyDelegate **delegate, CheckHeadView **header)
+{
+    auto *table = new QTableView;
+    table->setObjectName(QStringLiteral("removeMemberRecordTable"));
+    *header = new CheckHeadView(table);
+    table->setHorizontalHeader(*header);
+    table->setModel(model);
+    *delegate = new CRemoveDailyDelegate(table);
+    table->setItemDelegate(*delegate);
+    (*header)->setStretchLastSection(true);
+    table->verticalHeader()->setDefaultSectionSize(62);
+    table->verticalHeader()->hide();
+    table->setShowGrid(false);
+    table->setMouseTracking(true);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setAlternatingRowColors(true);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setFrameShape(QFrame::NoFrame);
+    const int widths[] = {170, 120, 60, 70};
+    for (int c = 0; c < 4; ++c)
+        table->setColumnWidth(c, widths[c]);
+    table->setColumnHidden(CRemoveDailyModel::ColRoom, !model->HasRoomColumn());
+    return table;
+}
+
+QList<ViolationRecord> sampleRecords()
+{
+    ViolationRecord u1 = record("wxid_u1", kRoom1, 3, "发二维码、发链接", true);
+    u1.invite_wxid = "wxid_inviter";
+    return {u1,
+            record("wxid_u5", kRoom1, 1, "消息包含违规词语"),
+            record("wxid_bad", kRoom1, 2, "昵称包含违规词语"),
+            record("wxid_good", kRoom1, 1, "发名片"),
+            record("wxid_u6", kRoom1, 5, "连续发送消息")};
+}
+
+} // namespace
+
+class TstShotsRecords : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void recordTable_data();
+    void recordTable();
+    void detailPopup();
+    void batchKickDialog();
+    void roomAssignment();
+    void inviteDialog();
+
+private:
+    UiMgrEnv::CEnv m_env;
+};
+
+void TstShotsRecords::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_env.SetUp(&error), qPrintable(error));
+    qApp->setStyleSheet(styleSheet());
+}
+
+void TstShotsRecords::init()
+{
+    QString error;
+    QVERIFY2(m_env.Reset(&error), qPrintable(error));
+}
+
+void TstShotsRecords::recordTable_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("links") << false << QStringLiteral("records_table");
+    QTest::newRow("batch") << true << QStringLiteral("records_table_batch");
+}
+
+void TstShotsRecords::recordTable()
+{
+    QFETCH(bool, batch);
+    QFETCH(QString, name);
+    CRemoveDailyModel model;
+    model.SetRecords({{kRoom1, sampleRecords()}, {kRoom2, {record("wxid_u2", kRoom2, 2, "发小程序")}}}, true);
+    QVERIFY(model.SetExpanded("wxid_u1", kRoom1, true));
+    QVERIFY(model.InsertChildren("wxid_u1", kRoom1,
+                                 {record("wxid_u2", kRoom1, 1, "连带惩罚"), record("wxid_u3", kRoom1, 1, "连带惩罚")}));
+    QVERIFY(CSimAccess::Platform()->leave(kRoom1, {"wxid_u6"}));
+
+    QWidget page;
+    page.setObjectName(QStringLiteral("page"));
+    page.setStyleSheet(QStringLiteral("#page{background:#FFFFFF;}"));
+    auto *layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(16, 16, 16, 16);
+    CRemoveDailyDelegate *delegate = nullptr;
+    CheckHeadView *header = nullptr;
+    QTableView *table = makeRecordTable(&model, &delegate, &header);
+    layout->addWidget(table);
+    page.resize(980, 16 + 40 + 62 * model.rowCount() + 20);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    delegate->SetTableWidth(table->width());
+    if (batch) {
+        delegate->SetBatchMode(true);
+        header->SetCheckBoxVisible(true);
+        delegate->SetRowChecked(model.index(0, 0), true);
+        header->RefreshHeadView(1);
+    }
+    QVERIFY(SaveScreenshot(&page, name));
+    QCOMPARE(ChildrenNotShown(&page, {"removeMemberRecordTable"}), QStringList());
+}
+
+void TstShotsRecords::detailPopup()
+{
+    // The page's popup: an arrow bubble 537 x 164 (triangle 10 x 6 at 200) around the list.
+    ArrowWidget popup;
+    popup.setStartPos(200);
+    popup.setTriangleInfo(10, 6);
+    auto *list = new CRemoveMsgTipList;
+    list->setObjectName(QStringLiteral("removeMsgTipList"));
+    popup.setCenterWidget(list);
+    QList<ViolationRecord> records;
+    const QStringList texts{"因【发二维码】被警告", "因【发二维码】被警告2次后踢出", "因【发链接】踢出失败(非群主群)"};
+    for (int i = 0; i < texts.size(); ++i) {
+        ViolationRecord r = record("wxid_u1", kRoom1);
+        r.timestamp = QStringLiteral("2026120%1 1%2:30:0%1").arg(i + 1).arg(i);
+        r.violation_reason = texts.at(i);
+        records << r;
+    }
+    list->SetRecords(records);
+    popup.resize(540, 140);
+    popup.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&popup));
+    QVERIFY(SaveScreenshot(&popup, QStringLiteral("records_detail_popup")));
+    QCOMPARE(ChildrenNotShown(&popup, {"removeMsgTipList", "removeTableView"}), QStringList());
+}
+
+void TstShotsRecords::batchKickDialog()
+{
+    CTipMsgDlg dlg;
+    dlg.resize(CTipMsgDlg::kWidth, CTipMsgDlg::kHeight);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.findChild<QCheckBox *>("cBAddToBlack")->setChecked(true);
+    QVERIFY(SaveScreenshot(&dlg, QStringLiteral("records_batch_kick_dialog")));
+    QCOMPARE(ChildrenNotShown(&dlg, {"labelIcon", "labelTipTitle", "cBAddToBlack", "pbtnCancel", "pbOk"}),
+             QStringList());
+}
+
+void TstShotsRecords::roomAssignment()
+{
+    QVERIFY(MgrFixture::addPlan("方案1", {kRoom1}));
+    QWidget page;
+    page.setObjectName(QStringLiteral("page"));
+    page.resize(960, 720);
+    page.setStyleSheet(QStringLiteral("#page{background:#F7F8FA;}"));
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *overlay = new CSetRoomWidget(&page);
+    overlay->SetMode(false);
+    overlay->Init("方案1");
+    overlay->UserListWidget()->SelectUsers({kRoom1, kRoom2});
+    overlay->findChild<QCheckBox *>("checkBox_AutoAdd")->setChecked(true);
+    overlay->ShowOver(&page);
+    QVERIFY(SaveScreenshot(&page, QStringLiteral("room_assignment")));
+    QCOMPARE(ChildrenNotShown(overlay, {"labelSchemeName", "labelSetTip", "roomListWidget", "checkBox_AutoAdd",
+                                        "pbtnClose", "pbtnOk"}),
+             QStringList());
+}
+
+void TstShotsRecords::inviteDialog()
+{
+    QVERIFY(CSimAccess::Platform()->leave(kRoom1, {"wxid_inviter"}));
+    CDlgInviteRelation dlg(nullptr, "wxid_u1", kRoom1, "wxid_inviter", QString(), QString(), "1");
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(SaveScreenshot(&dlg, QStringLiteral("invite_relation_dialog")));
+    QCOMPARE(ChildrenNotShown(&dlg, {"treeWidget", "frameFoot", "btnCancel", "btnkick", "btnkickandblack"}),
+             QStringList());
+}
+
+QTEST_MAIN(TstShotsRecords)
+#include "tst_shots_records.moc"

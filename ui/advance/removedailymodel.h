@@ -1,0 +1,89 @@
+#pragma once
+
+#include "model/violationrecord.h"
+#include "ui/advance/removedailyrow.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QRecursiveMutex>
+
+// The violation record table: one row per member and room, child rows (members punished
+// together with a row's member) right under their parent. Children belong to their parent's
+// member and room, never to a row position.
+class CRemoveDailyModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { ColMember = 0, ColReason, ColState, ColCount, ColRoom, ColActions, ColumnCount };
+    Q_ENUM(Column)
+    enum Role {
+        UserNameRole = Qt::UserRole + 1, // 257
+        MemberNameRole,                  // 258
+        MemberIdRole,                    // 259
+        ReasonRole = Qt::UserRole + 5,   // 261
+        InRoomRole,                      // 262: "在群" / "退群"
+        CountRole,                       // 263
+        BlackRole,                       // 264
+        WhiteRole,                       // 265
+        RoomIdRole,                      // 266
+        AllKeysSearchRole,               // 267
+        MemberIdSearchRole,              // 268
+        NameSearchRole,                  // 269
+        HasRelationsRole,                // 270
+        ChildRole,                       // 271
+        ExpandedRole,                    // 272
+        ChildCountRole,                  // 273
+        InviterIdRole,                   // 274
+        InviterNickNameRole,             // 275
+        InviterHeadUrlRole,              // 276
+        ParentExpandedRole,              // 277
+    };
+    Q_ENUM(Role)
+
+    using RowKey = QPair<QString, QString>; // member id, room id
+
+    explicit CRemoveDailyModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Replaces every row with the records grouped by room (rooms in key order). With the room
+    // column, a room's rows follow each member's first record; without, they are sorted by id.
+    void SetRecords(const QMap<QString, QList<ViolationRecord>> &recordsByRoom, bool withRoomColumn);
+    void Clear();
+    bool HasRoomColumn() const { return m_withRoomColumn; }
+
+    // Expanding only marks the row; its children come with InsertChildren. Collapsing removes
+    // them. False when no top-level row has these ids.
+    bool SetExpanded(const QString &wxid, const QString &roomId, bool expanded);
+    // Replaces the children of an expanded row; a list for a row that is collapsed or gone is
+    // dropped (false).
+    bool InsertChildren(const QString &wxid, const QString &roomId, const QList<ViolationRecord> &records);
+    void RemoveChildren(const QString &wxid, const QString &roomId);
+    // Asks the page (SgnDropItemByID) to expand a row known by its ids; false when it has no
+    // relations or is gone.
+    bool DropItemByID(const QString &wxid, const QString &roomId);
+
+    QList<CRemoveDailyRow> GetAllRows() const;
+    // Top-level rows whose children are shown.
+    QList<RowKey> ExpandedRows() const;
+    // Row of a top-level row; -1 when absent.
+    int RowOf(const QString &wxid, const QString &roomId) const;
+    int ChildCount(const QString &wxid, const QString &roomId) const;
+
+signals:
+    void SgnDropItemByID(QString strWxId, QString strRoomId, int childcount);
+    void SgnRoomColumnChanged(bool shown);
+
+private:
+    int childCountAt(int row) const;
+    QString memberNameOf(const CRemoveDailyRow &row) const;
+
+    mutable QRecursiveMutex m_mutex; // the rows; views read them back while the model changes them
+    QList<CRemoveDailyRow> m_rows;
+    bool m_withRoomColumn = false;
+};

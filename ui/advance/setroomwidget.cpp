@@ -1,0 +1,210 @@
+#include "ui/advance/setroomwidget.h"
+#include "ui_setroomwidget.h"
+
+#include "advance/advancechatroommgr.h"
+#include "host/widgets/cfloatframe.h"
+#include "host/widgets/cmessagebox.h"
+#include "host/widgets/cuserlistview.h"
+#include "host/widgets/cuserlistwidget.h"
+#include "ui/advance/pointsetroomunselectframe.h"
+#include "ui/advance/setroomdelegate.h"
+
+namespace {
+CAdvanceChatRoomMgr *mgr()
+{
+    return CAdvanceChatRoomMgr::Instance();
+}
+constexpr int kHintPosition = 13; // above the button, centred
+constexpr int kHintTrigger = 2;   // shown on demand, hides by itself
+} // namespace
+
+CSetRoomWidget::CSetRoomWidget(QWidget *parent)
+    : CMaskCloseWidget(parent), m_ui(new Ui::CSetRoomWidget), m_delegate(new CSetRoomDelegate(this))
+{
+    m_ui->setupUi(body());
+    setBodySize(QSize(560, 600));
+    m_ui->roomListWidget->SetCheckable(true);
+    m_ui->roomListWidget->SetSearchPlaceholder(QStringLiteral("搜索群名称"));
+    m_ui->roomListWidget->ListView()->SetUserDelegate(m_delegate);
+    connect(m_ui->roomListWidget, &CUserListWidget::sgnSelectUsers, this, &CSetRoomWidget::OnSelectUsers);
+    connect(m_ui->checkBox_AutoAdd, &QCheckBox::clicked, this, &CSetRoomWidget::OnAutoAddClicked);
+    connect(m_ui->pbtnOk, &QPushButton::clicked, this, &CSetRoomWidget::OnOkClicked);
+    connect(m_ui->pbtnClose, &QPushButton::clicked, this, &CSetRoomWidget::OnCloseClicked);
+    // The wizard's auto-add choice waits for the new plan's rooms to be stored.
+    connect(mgr(), &CAdvanceChatRoomMgr::SgnModifyPlanRoomsSucceed, this, &CSetRoomWidget::OnPlanRoomsStored);
+    connect(mgr(), &CAdvanceChatRoomMgr::SgnDeletePlanSucceed, this, &CSetRoomWidget::OnPlanDeleted);
+    SetMode(false);
+    hide();
+}
+
+CSetRoomWidget::~CSetRoomWidget()
+{
+    delete m_ui;
+}
+
+CUserListWidget *CSetRoomWidget::UserListWidget() const
+{
+    return m_ui->roomListWidget;
+}
+
+void CSetRoomWidget::Init(const QString &planName)
+{
+    m_planName = planName;
+    const QStringList planRooms = mgr()->GetRoomListByPlanName(planName);
+    m_delegate->SetPlanRooms(planRooms);
+
+    CUserListWidget *list = m_ui->roomListWidget;
+    list->ClearAll();
+    list->LoadRooms();
+    QStringList otherRooms;
+    const QStringList allPlanRooms = mgr()->GetAllPlansRoomList();
+    for (const QString &room : allPlanRooms) {
+        if (!planRooms.contains(room))
+            otherRooms << room;
+    }
+    list->SetFilteredRooms(otherRooms, true);
+
+    m_ui->labelSchemeName->setText(QStringLiteral("%1/添加监控群").arg(planName));
+    const QString planId = mgr()->GetPlanIdTextByPlanName(planName);
+    m_autoAddAtInit = !planId.isEmpty() && mgr()->GetGlobalSetting().AutoAddPlanID == planId;
+    // The wizard coming back to this step shows the choice it is holding.
+    const bool pending = !planId.isEmpty() && m_pendingAutoAddPlanId == planId;
+    m_ui->checkBox_AutoAdd->setChecked(m_autoAddAtInit || pending);
+}
+
+void CSetRoomWidget::SetMode(bool newPlan)
+{
+    m_newPlan = newPlan;
+    m_ui->pbtnOk->setText(newPlan ? QStringLiteral("下一步") : QStringLiteral("完成"));
+}
+
+void CSetRoomWidget::Clear()
+{
+    m_ui->roomListWidget->ClearAll();
+    hide();
+}
+
+void CSetRoomWidget::OnSelectUsers(const QStringList &userList, bool selected)
+{
+    Q_UNUSED(userList)
+    if (selected && m_hint)
+        m_hint->HideFloat();
+}
+
+void CSetRoomWidget::OnAutoAddClicked() {}
+
+bool CSetRoomWidget::decideAutoAdd(QString *newAutoAddId)
+{
+    const QString planId = mgr()->GetPlanIdTextByPlanName(m_planName);
+    const QString current = mgr()->GetGlobalSetting().AutoAddPlanID;
+    *newAutoAddId = current;
+    if (planId.isEmpty())
+        return true;
+    if (!m_ui->checkBox_AutoAdd->isChecked()) {
+        // Only the operator's unticking of the plan that holds it clears it.
+        if (m_autoAddAtInit && current == planId)
+            newAutoAddId->clear();
+        return true;
+    }
+    if (current == planId)
+        return true;
+    if (!current.isEmpty() && !mgr()->GetPlanNameByPlanIdText(current).isEmpty()) {
+        const auto answer = CMessageBox::question(this, QStringLiteral("提示"),
+                                                  QStringLiteral("已设置新群自动加入的方案，确定替换为本方案？"));
+        if (answer != QMessageBox::Yes)
+            return false;
+    }
+    *newAutoAddId = planId;
+    return true;
+}
+
+void CSetRoomWidget::OnOkClicked()
+{
+    QString autoAddId;
+    if (!decideAutoAdd(&autoAddId))
+        return; // the other plan keeps new rooms; the overlay stays open
+
+    QStringList rooms = m_ui->roomListWidget->SelectedUsers();
+    const QStringList planRooms = mgr()->GetRoomListByPlanName(m_planName);
+    for (const QString &room : planRooms) {
+        if (!rooms.contains(room))
+            rooms << room;
+    }
+    if (rooms.isEmpty()) {
+        showNoRoomHint();
+        return;
+    }
+
+    const QString current = mgr()->GetGlobalSetting().AutoAddPlanID;
+    if (m_newPlan) {
+        // Held until the wizard stores the rooms: an abandoned wizard changes nothing.
+        const QString planId = mgr()->GetPlanIdTextByPlanName(m_planName);
+        m_pendingAutoAddPlanId = autoAddId == planId && autoAddId != current ? planId : QString();
+        m_pendingAutoAddPlanName = m_pendingAutoAddPlanId.isEmpty() ? QString() : m_planName;
+    } else if (autoAddId != current) {
+        storeAutoAdd(autoAddId);
+    }
+
+    emit SgnSaveClicked(rooms);
+    if (m_newPlan)
+        emit SgnNextSteps();
+    hide();
+}
+
+void CSetRoomWidget::OnCloseClicked()
+{
+    if (m_newPlan) {
+        m_pendingAutoAddPlanId.clear();
+        m_pendingAutoAddPlanName.clear();
+        emit SgnDeletePlan();
+        SetMode(false);
+    }
+    hide();
+}
+
+void CSetRoomWidget::OnMaskClose()
+{
+    OnCloseClicked();
+}
+
+void CSetRoomWidget::OnPlanRoomsStored()
+{
+    if (m_pendingAutoAddPlanId.isEmpty())
+        return;
+    // The wizard finished: its plan got its rooms.
+    if (mgr()->GetPlanIdTextByPlanName(m_pendingAutoAddPlanName) != m_pendingAutoAddPlanId
+        || mgr()->GetRoomListByPlanName(m_pendingAutoAddPlanName).isEmpty())
+        return;
+    const QString planId = m_pendingAutoAddPlanId;
+    m_pendingAutoAddPlanId.clear();
+    m_pendingAutoAddPlanName.clear();
+    storeAutoAdd(planId);
+}
+
+void CSetRoomWidget::OnPlanDeleted(const QString &planName)
+{
+    if (planName == m_pendingAutoAddPlanName) {
+        m_pendingAutoAddPlanId.clear();
+        m_pendingAutoAddPlanName.clear();
+    }
+}
+
+void CSetRoomWidget::storeAutoAdd(const QString &planId)
+{
+    GlobalSetting setting = mgr()->GetGlobalSetting();
+    if (setting.AutoAddPlanID == planId)
+        return;
+    setting.AutoAddPlanID = planId;
+    mgr()->SetGlobalSettingMsg(setting);
+}
+
+void CSetRoomWidget::showNoRoomHint()
+{
+    if (!m_hint) {
+        m_hint = new CFloatFrame(this);
+        m_hintFrame = new CPointSetRoomUnselectFrame;
+        m_hint->setContentWidget(m_hintFrame);
+        m_hint->setAnchor(m_ui->pbtnOk, kHintPosition, kHintTrigger);
+    }
+    m_hint->ShowFloat();
+}
