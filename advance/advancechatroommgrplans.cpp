@@ -92,6 +92,8 @@ void CAdvanceChatRoomMgr::addPlanOnServer(const CPlanViolationCfg &plan, bool an
             return;
         if (code != 0) {
             showTip(message);
+            if (announce)
+                emit self->SgnAddPlanFailed(planName);
             return;
         }
         {

@@ -53,12 +53,13 @@ void CAdvanceChatRoomMgr::OnInsertViolationRecordToDbSlot(const ViolationRecord 
 }
 
 void CAdvanceChatRoomMgr::GetViolationRecordList(QString planId, QString roomId, QString wxid, int page, int pageSize,
-                                                 QString keyword, int status, int reason)
+                                                 QString keyword, int status, int reason, int serial)
 {
     QPointer<CAdvanceChatRoomMgr> self(this);
     http()->GetViolationRecordList(
         planId, roomId, wxid, page, pageSize, keyword, status, reason,
-        [self](int code, const QList<ViolationRecord> &records, int pageCount, int recordCount, const QString &message) {
+        [self, serial](int code, const QList<ViolationRecord> &records, int pageCount, int recordCount,
+                       const QString &message) {
             if (!self)
                 return;
             if (code != 0) {
@@ -66,15 +67,17 @@ void CAdvanceChatRoomMgr::GetViolationRecordList(QString planId, QString roomId,
                 return;
             }
             emit self->SgnGetRecordListSucceed(records, pageCount, recordCount);
+            emit self->SgnRecordListReply(serial, records, pageCount, recordCount);
         });
 }
 
 void CAdvanceChatRoomMgr::GetViolationRecordDetailList(const QString &planId, const QString &roomId,
-                                                       const QString &wxid)
+                                                       const QString &wxid, int serial)
 {
     QPointer<CAdvanceChatRoomMgr> self(this);
     http()->GetViolationRecordDetail(planId, roomId, wxid,
-                                     [self](int code, const QList<ViolationRecord> &records, const QString &message) {
+                                     [self, serial](int code, const QList<ViolationRecord> &records,
+                                                    const QString &message) {
                                          if (!self)
                                              return;
                                          if (code != 0) {
@@ -82,16 +85,19 @@ void CAdvanceChatRoomMgr::GetViolationRecordDetailList(const QString &planId, co
                                              return;
                                          }
                                          emit self->SgnGetViolationRecordDetailListSucceed(records);
+                                         emit self->SgnRecordDetailReply(serial, records);
                                      });
 }
 
 void CAdvanceChatRoomMgr::GetRelationPunishList(QString parentWxid, QString planId, QString roomId, QString wxid,
-                                                int page, int pageSize, QString keyword, int status, int reason)
+                                                int page, int pageSize, QString keyword, int status, int reason,
+                                                int serial)
 {
     QPointer<CAdvanceChatRoomMgr> self(this);
     http()->GetRelationPunishList(
         parentWxid, planId, roomId, wxid, page, pageSize, keyword, status, reason,
-        [self, parentWxid, roomId](int code, const QList<ViolationRecord> &records, int, int, const QString &message) {
+        [self, parentWxid, roomId, serial](int code, const QList<ViolationRecord> &records, int, int,
+                                           const QString &message) {
             if (!self)
                 return;
             if (code != 0) {
@@ -99,6 +105,7 @@ void CAdvanceChatRoomMgr::GetRelationPunishList(QString parentWxid, QString plan
                 return;
             }
             emit self->SgnGetRelationPunishListSucceed(records, parentWxid, roomId);
+            emit self->SgnRelationListReply(serial, records, parentWxid, roomId);
         });
 }
 

@@ -1087,12 +1087,10 @@ void CAdvanceModeWidget::OnBatchKickRoomSucceed()
 
 void CAdvanceModeWidget::requestRelations(const QString &wxid, const QString &roomId)
 {
-    const int serial = ++m_recordSerial + 0; // keep the list serial unique across kinds
+    const int serial = ++m_relationCounter;
     m_relationSerials.insert(RowKey(wxid, roomId), serial);
     mgr()->GetRelationPunishList(wxid, mgr()->GetPlanIdTextByPlanName(m_currentPlanName), roomId, QString(), 1, 0,
                                  QString(), 0, 0, serial);
-    // The list serial moved on: the list shown stays the current one.
-    m_recordSerial = serial;
 }
 
 void CAdvanceModeWidget::OnDropClicked(bool state, const QModelIndex &index)

@@ -199,6 +199,7 @@ private:
     int m_recordSerial = 0;
     int m_detailSerial = 0;
     QHash<RowKey, int> m_relationSerials;
+    int m_relationCounter = 0;
     QTimer *m_searchTimer;
     QString m_pendingSearch;
 
