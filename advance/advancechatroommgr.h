@@ -165,6 +165,10 @@ signals:
     void SgnUpdataplanList();
     void SgnSetGlobalSettingSucceed(int requestId);
     void SgnSetGlobalSettingFailed(int requestId, QString strMessage);
+    // Failures the pages must see to keep the operator's edits: the server refused the request
+    // or could not be reached (the manager's state is unchanged; its tip was shown).
+    void SgnSaveViolationRuleCfgFailed(QString strPlanName, QString strMessage);
+    void SgnModifyPlanRoomsFailed(QString strPlanName, QString strMessage);
 
 public slots:
     void EditWarningTimesFromRoomSlot(WarningRecord waringRecord, EditWarningTimeMode warningMode);

@@ -198,6 +198,7 @@ void CAdvanceChatRoomMgr::SetRoomListToPlanByPlanName(const QString &planName, c
                 return;
             if (code != 0) {
                 showTip(message);
+                emit self->SgnModifyPlanRoomsFailed(planName, message);
                 return;
             }
             {
@@ -272,6 +273,7 @@ void CAdvanceChatRoomMgr::SaveViolationRuleCfgByPlanName(const QString &planName
             return;
         if (code != 0) {
             showTip(QStringLiteral("保存配置信息失败，%1").arg(message));
+            emit self->SgnSaveViolationRuleCfgFailed(planName, message);
             return;
         }
         {

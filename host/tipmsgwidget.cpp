@@ -36,7 +36,6 @@ CTipMsgWidget::CTipMsgWidget(const QString &text, int type, QWidget *window)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setTextFormat(Qt::PlainText);
     setText(text);
-    setWordWrap(true);
     setAlignment(Qt::AlignCenter);
     setMaximumWidth(420);
     // type 2 marks a success, others are plain notes.
@@ -45,6 +44,9 @@ CTipMsgWidget::CTipMsgWidget(const QString &text, int type, QWidget *window)
                                  " padding: 10px 20px; font-size: 14px;"
                                  " font-family: \"Microsoft YaHei\", \"Noto Sans CJK SC\", sans-serif; }")
                       .arg(background));
+    // One line while it fits; wrapped within the maximum width otherwise.
+    const int oneLine = fontMetrics().horizontalAdvance(text) + 48;
+    setWordWrap(oneLine > maximumWidth());
     adjustSize();
     place(window);
 

@@ -510,23 +510,30 @@ void TstAdvanceChatRoomMgrPlans::failuresChangeNothing_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("tipPrefix");
-    QTest::newRow("config") << "config" << QStringLiteral("获取自动踢人配置信息失败，请稍后重试");
-    QTest::newRow("plans") << "plans" << QStringLiteral("获取自动踢人方案列表失败，");
-    QTest::newRow("insert") << "insert" << QString();
-    QTest::newRow("rename") << "rename" << QString();
-    QTest::newRow("delete") << "delete" << QStringLiteral("方案删除失败，");
-    QTest::newRow("rooms") << "rooms" << QString();
-    QTest::newRow("rooms of a new plan") << "newrooms" << QString();
-    QTest::newRow("delete room") << "delroom" << QStringLiteral("群删除失败，");
-    QTest::newRow("save rules") << "save" << QStringLiteral("保存配置信息失败，");
-    QTest::newRow("change rule") << "rule" << QString();
-    QTest::newRow("global setting") << "global" << QStringLiteral("上传配置信息失败，");
+    // The failure signal a page waits on (its first argument), or none.
+    QTest::addColumn<QString>("failed");
+    QTest::addColumn<QString>("failedArg");
+    QTest::newRow("config") << "config" << QStringLiteral("获取自动踢人配置信息失败，请稍后重试") << QString() << QString();
+    QTest::newRow("plans") << "plans" << QStringLiteral("获取自动踢人方案列表失败，") << QString() << QString();
+    QTest::newRow("insert") << "insert" << QString() << QString() << QString();
+    QTest::newRow("rename") << "rename" << QString() << QString() << QString();
+    QTest::newRow("delete") << "delete" << QStringLiteral("方案删除失败，") << QString() << QString();
+    QTest::newRow("rooms") << "rooms" << QString() << "SgnModifyPlanRoomsFailed" << "F-plan";
+    QTest::newRow("rooms of a new plan") << "newrooms" << QString() << QString() << QString();
+    QTest::newRow("delete room") << "delroom" << QStringLiteral("群删除失败，") << QString() << QString();
+    QTest::newRow("save rules") << "save" << QStringLiteral("保存配置信息失败，") << "SgnSaveViolationRuleCfgFailed"
+                                << "F-plan";
+    QTest::newRow("change rule") << "rule" << QString() << QString() << QString();
+    QTest::newRow("global setting") << "global" << QStringLiteral("上传配置信息失败，") << "SgnSetGlobalSettingFailed"
+                                    << QString();
 }
 
 void TstAdvanceChatRoomMgrPlans::failuresChangeNothing()
 {
     QFETCH(QString, operation);
     QFETCH(QString, tipPrefix);
+    QFETCH(QString, failed);
+    QFETCH(QString, failedArg);
     QVERIFY(addPlan("F-plan", {kRoom1, kRoom2}, removeOn("词")));
     GlobalSetting setting;
     setting.url_white = "kept.example";
@@ -556,9 +563,11 @@ void TstAdvanceChatRoomMgrPlans::failuresChangeNothing()
     QVERIFY(settle());
     QVERIFY(m_env.Mend());
 
-    // Only a settings write reports its failure (the settings page keeps the operator's edits).
-    const QStringList failureSignals = operation == "global" ? QStringList{"SgnSetGlobalSettingFailed"} : QStringList();
-    QCOMPARE(log.Fired(), failureSignals);
+    // Only the failure signal, once: no success signal, no list update.
+    const QStringList expected = failed.isEmpty() ? QStringList() : QStringList{failed};
+    QCOMPARE(log.Fired(), expected);
+    if (!failedArg.isEmpty())
+        QCOMPARE(log.Args(failed).value(0).toString(), failedArg);
     QCOMPARE(mgr()->GetAllPlans(), plans);
     QCOMPARE(mgr()->GetGlobalSetting(), setting);
     QCOMPARE(mgr()->RoomPlan(kRoom1), roomPlan);

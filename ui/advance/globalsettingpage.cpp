@@ -95,9 +95,10 @@ void CGlobalSettingPage::initData()
 
 int CGlobalSettingPage::tidyBox(QPlainTextEdit *box)
 {
-    const WhiteListTidy tidy = WhiteListTidy::FromText(box->toPlainText());
+    const QString current = box->toPlainText();
+    const WhiteListTidy tidy = WhiteListTidy::FromText(current);
     const QString text = tidy.BoxText();
-    if (text != box->toPlainText())
+    if (text != current)
         setBox(box, text);
     else
         box->moveCursor(QTextCursor::End);

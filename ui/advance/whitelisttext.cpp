@@ -17,26 +17,43 @@ WhiteListTidy WhiteListTidy::FromText(const QString &text)
 {
     WhiteListTidy tidy;
     QSet<QString> seen;
-    seen.reserve(qMin(text.size() / 4 + 1, 1 << 20));
-    QString entry;
-    const auto finish = [&] {
-        if (entry.isEmpty())
-            return;
-        if (seen.contains(entry)) {
-            ++tidy.duplicates;
-        } else {
-            seen.insert(entry);
-            tidy.entries.append(entry);
+    seen.reserve(qMin(text.size() / 8 + 1, 1 << 20));
+    const QChar *const begin = text.constData();
+    const QChar *const end = begin + text.size();
+    QString filtered;
+    for (const QChar *p = begin; p < end;) {
+        while (p < end && p->isSpace())
+            ++p;
+        const QChar *const start = p;
+        bool invisible = false;
+        while (p < end && !p->isSpace()) {
+            // Latin-1 letters and digits are the common case: skip the category look-up.
+            if (p->unicode() >= 0x80 || p->unicode() < 0x20 || p->unicode() == 0x7F)
+                invisible = invisible || isInvisible(*p);
+            ++p;
         }
-        entry.clear();
-    };
-    for (const QChar c : text) {
-        if (c.isSpace())
-            finish();
-        else if (!isInvisible(c))
-            entry.append(c);
+        if (p == start)
+            break;
+        QString entry;
+        if (invisible) {
+            filtered.clear();
+            for (const QChar *q = start; q < p; ++q) {
+                if (!isInvisible(*q))
+                    filtered.append(*q);
+            }
+            if (filtered.isEmpty())
+                continue;
+            entry = filtered;
+        } else {
+            entry = QString(start, int(p - start));
+        }
+        const int known = seen.size();
+        seen.insert(entry);
+        if (seen.size() == known)
+            ++tidy.duplicates;
+        else
+            tidy.entries.append(entry);
     }
-    finish();
     return tidy;
 }
 
