@@ -114,11 +114,14 @@ public:
     int SetGlobalSettingMsg(const GlobalSetting &setting);
 
     // Violation records, batch removal and relation punishment.
+    // Queries of the record page. The serial comes back with the reply (SgnRecordListReply,
+    // SgnRecordDetailReply, SgnRelationListReply), so a page can drop answers it no longer shows.
     void GetViolationRecordList(QString planId, QString roomId, QString wxid, int page, int pageSize, QString keyword,
-                                int status, int reason);
-    void GetViolationRecordDetailList(const QString &planId, const QString &roomId, const QString &wxid);
+                                int status, int reason, int serial = 0);
+    void GetViolationRecordDetailList(const QString &planId, const QString &roomId, const QString &wxid,
+                                      int serial = 0);
     void GetRelationPunishList(QString parentWxid, QString planId, QString roomId, QString wxid, int page,
-                               int pageSize, QString keyword, int status, int reason);
+                               int pageSize, QString keyword, int status, int reason, int serial = 0);
     void BatchKickRoom(QHash<QString, QStringList> roomMembers, bool addToBlack);
     void BatchKickOneRoom(const QMap<QString, QStringList> &roomMembers, bool success, int count,
                           int reasonCode) override;
@@ -144,6 +147,11 @@ signals:
     void SgnModifyPlanRoomsSucceed(QStringList memberList);
     void SgnInsertViolationRecordResult(ViolationRecord record);
     void SgnGetRelationPunishListSucceed(QList<ViolationRecord> lists, QString wxid, QString roomid);
+    void SgnRecordListReply(int serial, QList<ViolationRecord> lists, int pagenum, int recordnum);
+    void SgnRecordDetailReply(int serial, QList<ViolationRecord> lists);
+    void SgnRelationListReply(int serial, QList<ViolationRecord> lists, QString wxid, QString roomid);
+    // An add-plan request failed (the tip is shown); the page may offer adding again.
+    void SgnAddPlanFailed(QString strPlanName);
     void SgnSaveViolationRuleCfgSucceed();
     void SgnUpdataplanList();
     void SgnSetGlobalSettingSucceed(int requestId);

@@ -57,9 +57,14 @@ void CAdvanceChatRoomMgr::addPlanOnServer(const CPlanViolationCfg &plan, bool an
     const QString planName = plan.GetPlanName();
     http()->AddPlan(plan, [reply = CReply(this, RoomTexts::TipAddPlan), planName, announce](
                               int code, const CPlanViolationCfg &added, const QString &message) {
-        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
+        CAdvanceChatRoomMgr *const self = reply.InTime();
         if (!self)
             return;
+        if (!reply.Accept(code, message)) {
+            if (announce)
+                emit self->SgnAddPlanFailed(planName);
+            return;
+        }
         self->editPlans([&](PlanHash &plans) { plans.insert(planName, added); });
         if (announce)
             emit self->SgnAddPlanSucceed(planName);

@@ -67,38 +67,49 @@ void CAdvanceChatRoomMgr::OnInsertViolationRecordToDbSlot(const ViolationRecord 
 }
 
 void CAdvanceChatRoomMgr::GetViolationRecordList(QString planId, QString roomId, QString wxid, int page, int pageSize,
-                                                 QString keyword, int status, int reason)
+                                                 QString keyword, int status, int reason, int serial)
 {
     http()->GetViolationRecordList(planId, roomId, wxid, page, pageSize, keyword, status, reason,
-                                   [reply = CReply(this, RoomTexts::TipGetRecords)](
+                                   [reply = CReply(this, RoomTexts::TipGetRecords), serial](
                                        int code, const QList<ViolationRecord> &records, int pageCount,
                                        int recordCount, const QString &message) {
-                                       if (CAdvanceChatRoomMgr *const self = reply.Accept(code, message))
-                                           emit self->SgnGetRecordListSucceed(records, pageCount, recordCount);
+                                       CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
+                                       if (!self)
+                                           return;
+                                       emit self->SgnGetRecordListSucceed(records, pageCount, recordCount);
+                                       emit self->SgnRecordListReply(serial, records, pageCount, recordCount);
                                    });
 }
 
 void CAdvanceChatRoomMgr::GetViolationRecordDetailList(const QString &planId, const QString &roomId,
-                                                       const QString &wxid)
+                                                       const QString &wxid, int serial)
 {
     http()->GetViolationRecordDetail(
         planId, roomId, wxid,
-        [reply = CReply(this, RoomTexts::TipGetRecordDetails)](int code, const QList<ViolationRecord> &records,
-                                                               const QString &message) {
-            if (CAdvanceChatRoomMgr *const self = reply.Accept(code, message))
-                emit self->SgnGetViolationRecordDetailListSucceed(records);
+        [reply = CReply(this, RoomTexts::TipGetRecordDetails), serial](int code, const QList<ViolationRecord> &records,
+                                                                       const QString &message) {
+            CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
+            if (!self)
+                return;
+            emit self->SgnGetViolationRecordDetailListSucceed(records);
+            emit self->SgnRecordDetailReply(serial, records);
         });
 }
 
 void CAdvanceChatRoomMgr::GetRelationPunishList(QString parentWxid, QString planId, QString roomId, QString wxid,
-                                                int page, int pageSize, QString keyword, int status, int reason)
+                                                int page, int pageSize, QString keyword, int status, int reason,
+                                                int serial)
 {
     http()->GetRelationPunishList(parentWxid, planId, roomId, wxid, page, pageSize, keyword, status, reason,
-                                  [reply = CReply(this, RoomTexts::TipGetRelationPunishList), parentWxid, roomId](
+                                  [reply = CReply(this, RoomTexts::TipGetRelationPunishList), parentWxid, roomId,
+                                   serial](
                                       int code, const QList<ViolationRecord> &records, int, int,
                                       const QString &message) {
-                                      if (CAdvanceChatRoomMgr *const self = reply.Accept(code, message))
-                                          emit self->SgnGetRelationPunishListSucceed(records, parentWxid, roomId);
+                                      CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
+                                      if (!self)
+                                          return;
+                                      emit self->SgnGetRelationPunishListSucceed(records, parentWxid, roomId);
+                                      emit self->SgnRelationListReply(serial, records, parentWxid, roomId);
                                   });
 }
 
