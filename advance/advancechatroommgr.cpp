@@ -96,6 +96,8 @@ void CAdvanceChatRoomMgr::Clear()
         // The removal queue stays: the server was told these members are removed.
     }
     m_snapshots.clear();
+    // Writes still waiting belong to the account that was cleared; the one in flight is ignored.
+    m_settingWrites.clear();
     setGlobalSetting(GlobalSetting());
     m_removalTimer->stop();
 }

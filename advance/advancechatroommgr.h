@@ -116,7 +116,11 @@ public:
     void SaveViolationRuleCfgByPlanName(const QString &planName, const QMap<RemoveMemberType, PunishmentCfg> &punishments,
                                         const ViolationRuleCfg &rule);
     void SetViolaTionRuleCfgByPlanName(const QString &planName, const ViolationRuleCfg &rule);
-    void SetGlobalSettingMsg(const GlobalSetting &setting);
+    // Settings writes go to the server one at a time, in call order. A write carries the fields
+    // that differ from the setting the manager held when it was asked, applied to the setting
+    // confirmed when its turn comes, so two writes in flight do not undo each other. Returns
+    // the id that the write's success or failure signal carries.
+    int SetGlobalSettingMsg(const GlobalSetting &setting);
 
     // Violation records, batch removal and relation punishment.
     void GetViolationRecordList(QString planId, QString roomId, QString wxid, int page, int pageSize, QString keyword,
@@ -151,6 +155,8 @@ signals:
     void SgnGetRelationPunishListSucceed(QList<ViolationRecord> lists, QString wxid, QString roomid);
     void SgnSaveViolationRuleCfgSucceed();
     void SgnUpdataplanList();
+    void SgnSetGlobalSettingSucceed(int requestId);
+    void SgnSetGlobalSettingFailed(int requestId, QString strMessage);
 
 public slots:
     void EditWarningTimesFromRoomSlot(WarningRecord waringRecord, EditWarningTimeMode warningMode);
@@ -178,6 +184,7 @@ private:
     void addPlanOnServer(const CPlanViolationCfg &plan, bool announce);
     void queueRemoval(const QString &roomId, const QStringList &memberIds);
     void setGlobalSetting(const GlobalSetting &setting);
+    void sendNextSettingWrite();
     static void showTip(const QString &text);
 
     // A plan reply handler's hold on the manager: null once the manager is gone, or cleared
@@ -221,4 +228,13 @@ private:
     quint64 m_generation = 0;                  // GUI thread only; counts Clear calls
     QMutex m_postLock;
     std::vector<std::function<void()>> m_postedCalls; // post lock
+
+    struct SettingWrite
+    {
+        int id = 0;
+        GlobalSetting setting;
+        int changedFields = 0; // GlobalSettingFields bits
+    };
+    QList<SettingWrite> m_settingWrites; // GUI thread only; the first is in flight
+    int m_lastSettingWriteId = 0;        // GUI thread only
 };

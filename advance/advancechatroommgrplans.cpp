@@ -316,20 +316,3 @@ void CAdvanceChatRoomMgr::SetViolaTionRuleCfgByPlanName(const QString &planName,
         emit self->SgnUpdataplanList();
     });
 }
-
-void CAdvanceChatRoomMgr::SetGlobalSettingMsg(const GlobalSetting &setting)
-{
-    const CReplyGuard guard(this);
-    http()->PutConfigInfo(setting, [guard, setting](int code, const QString &message) {
-        CAdvanceChatRoomMgr *const self = guard.get();
-        if (!self)
-            return;
-        if (code != 0) {
-            showTip(QStringLiteral("上传配置信息失败，%1").arg(message));
-            QKaBasic::LogError(QStringLiteral("errcode:%1, msg:%2").arg(code).arg(message));
-            return;
-        }
-        self->setGlobalSetting(setting);
-        emit self->SgnUpdataplanList();
-    });
-}

@@ -1,14 +1,18 @@
 #include "host/qkabasic.h"
 
 #include "host/sim/actionjournal.h"
+#include "host/headimage.h"
 #include "host/hostlog.h"
+#include "host/tipmsgwidget.h"
 #include "host/sim/simplatform.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QPainter>
+#include <QPointer>
 #include <QThread>
 
 #include <algorithm>
@@ -122,20 +126,12 @@ QKaUserInfo QKaBasic::UserInfo(const QString &wxid)
 QPixmap QKaBasic::GetUserHeadImg(const QString &wxid)
 {
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread())
+    if (!app || QThread::currentThread() != app->thread() || wxid.isEmpty())
         return QPixmap();
-    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor::fromHsv(int(qHash(wxid) % 360), 120, 200));
-    const QString name = NickName(wxid);
-    const QString letter = (name.isEmpty() ? wxid : name).left(1).toUpper();
-    QPainter painter(&image);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(32);
-    painter.setFont(font);
-    painter.drawText(image.rect(), Qt::AlignCenter, letter);
-    painter.end();
-    return QPixmap::fromImage(image);
+    const QPixmap picture = HeadImage::fromFile(platform()->headImage(wxid));
+    if (!picture.isNull())
+        return picture;
+    return HeadImage::initials(wxid, NickName(wxid));
 }
 
 QStringList QKaBasic::GetAllOwnerIdList()
@@ -225,14 +221,20 @@ bool QKaBasic::SendRoomMsg(const QString &roomId, const QString &text, const QSt
 
 void QKaBasic::ShowTipMsg(const QString &text, int type, QWidget *parent)
 {
-    Q_UNUSED(parent)
     QKaBasic *self = Instance();
     {
         QMutexLocker lock(&self->m_callMutex);
         self->journal(QStringLiteral("ShowTipMsg"), {{QStringLiteral("text"), text}});
     }
     CHostLog::write(CHostLog::Info, QStringLiteral("tip: ") + text);
-    QMetaObject::invokeMethod(self, [self, text, type] { emit self->sgnTipMsg(text, type); }, Qt::QueuedConnection);
+    // The tip appears on the GUI thread, over the window of `parent` if it still exists then.
+    const QPointer<QWidget> anchor(parent);
+    const bool hasAnchor = parent != nullptr;
+    QMetaObject::invokeMethod(self, [self, text, type, anchor, hasAnchor] {
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()) && (!hasAnchor || anchor))
+            CTipMsgWidget::Show(text, type, anchor);
+        emit self->sgnTipMsg(text, type);
+    }, Qt::QueuedConnection);
 }
 
 void QKaBasic::PluginDoWork(const QString &target, const QJsonObject &object, bool flag)

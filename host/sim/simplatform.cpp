@@ -155,6 +155,19 @@ QKaChatRoomInfo CSimPlatform::roomInfo(const QString &roomId) const
     return m_rooms.value(roomId);
 }
 
+QString CSimPlatform::headImage(const QString &wxid) const
+{
+    QReadLocker lock(&m_lock);
+    for (const QKaChatRoomInfo &room : m_rooms) {
+        const QList<QKaRoomMemInfo> members = room.MemberList();
+        for (const QKaRoomMemInfo &member : members) {
+            if (member.WxId() == wxid && !member.HeadImgUrl().isEmpty())
+                return member.HeadImgUrl();
+        }
+    }
+    return QString();
+}
+
 bool CSimPlatform::isRoomOwner(const QString &wxid, const QString &roomId) const
 {
     QReadLocker lock(&m_lock);

@@ -58,6 +58,9 @@ public:
     QString nickName(const QString &id, const QString &roomId) const;
     QStringList roomIds() const;
     QKaChatRoomInfo roomInfo(const QString &roomId) const;
+    // The member's head picture as its room record names it ("head": a local file or a file://
+    // URL); empty when no room record names one.
+    QString headImage(const QString &wxid) const;
     bool isRoomOwner(const QString &wxid, const QString &roomId) const;
     bool isRoomManager(const QString &wxid, const QString &roomId) const;
     // May the account remove that member from that room right now?

@@ -80,19 +80,21 @@ QPoint CFloatFrame::floatPoint() const
         return pos();
     const QRect a(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
     const QSize s = size();
+    const int centreX = a.left() + (a.width() - s.width()) / 2;
+    const int centreY = a.top() + (a.height() - s.height()) / 2;
     QPoint p;
     switch (m_position) {
     case LeftTop: p = QPoint(a.left() - m_gap - s.width(), a.top()); break;
-    case LeftCenter: p = QPoint(a.left() - m_gap - s.width(), a.center().y() - s.height() / 2); break;
+    case LeftCenter: p = QPoint(a.left() - m_gap - s.width(), centreY); break;
     case LeftBottom: p = QPoint(a.left() - m_gap - s.width(), a.bottom() + 1 - s.height()); break;
     case RightTop: p = QPoint(a.right() + 1 + m_gap, a.top()); break;
-    case RightCenter: p = QPoint(a.right() + 1 + m_gap, a.center().y() - s.height() / 2); break;
+    case RightCenter: p = QPoint(a.right() + 1 + m_gap, centreY); break;
     case RightBottom: p = QPoint(a.right() + 1 + m_gap, a.bottom() + 1 - s.height()); break;
-    case Over: p = a.center() - QPoint(s.width() / 2, s.height() / 2); break;
-    case BelowCenter: p = QPoint(a.center().x() - s.width() / 2, a.bottom() + 1 + m_gap); break;
+    case Over: p = QPoint(centreX, centreY); break;
+    case BelowCenter: p = QPoint(centreX, a.bottom() + 1 + m_gap); break;
     case BelowRight: p = QPoint(a.right() + 1 - s.width(), a.bottom() + 1 + m_gap); break;
     case AboveLeft: p = QPoint(a.left(), a.top() - m_gap - s.height()); break;
-    case AboveCenter: p = QPoint(a.center().x() - s.width() / 2, a.top() - m_gap - s.height()); break;
+    case AboveCenter: p = QPoint(centreX, a.top() - m_gap - s.height()); break;
     case AboveRight: p = QPoint(a.right() + 1 - s.width(), a.top() - m_gap - s.height()); break;
     case BelowStretch:
     case BelowLeft:

@@ -114,6 +114,8 @@ private slots:
     void changeRule();
     void changeRuleOfUnknownPlanAddsNoEntry();
     void saveGlobalSetting();
+    void settingWritesInFlightKeepEachOthersChanges();
+    void failedSettingWriteIsReported();
 
     void answersAfterClearChangeNothing();
     void failuresChangeNothing_data();
@@ -288,7 +290,7 @@ void TstAdvanceChatRoomMgrPlans::deletingTheAutoAddPlanClearsTheSetting()
     CSignalLog log(mgr());
     mgr()->DeletePlanByPlanName("A-auto");
     QVERIFY(settle());
-    QCOMPARE(log.Fired(), (QStringList{"SgnDeletePlanSucceed", "SgnUpdataplanList"}));
+    QCOMPARE(log.Fired(), (QStringList{"SgnDeletePlanSucceed", "SgnSetGlobalSettingSucceed", "SgnUpdataplanList"}));
     GlobalSetting cleared = setting;
     cleared.AutoAddPlanID.clear();
     QCOMPARE(mgr()->GetGlobalSetting(), cleared);
@@ -434,8 +436,50 @@ void TstAdvanceChatRoomMgrPlans::saveGlobalSetting()
     mgr()->SetGlobalSettingMsg(setting);
     QCOMPARE(mgr()->GetGlobalSetting(), GlobalSetting()); // not before the server confirmed
     QVERIFY(settle());
-    QCOMPARE(log.Fired(), QStringList{"SgnUpdataplanList"});
+    QCOMPARE(log.Fired(), (QStringList{"SgnSetGlobalSettingSucceed", "SgnUpdataplanList"}));
     QCOMPARE(mgr()->GetGlobalSetting(), setting);
+    QCOMPARE(serverSetting(), setting);
+}
+
+void TstAdvanceChatRoomMgrPlans::settingWritesInFlightKeepEachOthersChanges()
+{
+    // Two pages each change one field of the setting they read before either was answered.
+    GlobalSetting urls = mgr()->GetGlobalSetting();
+    urls.url_white = "a.example\nb.example";
+    GlobalSetting autoAdd = mgr()->GetGlobalSetting();
+    autoAdd.AutoAddPlanID = "42";
+    QSignalSpy succeeded(mgr(), &CAdvanceChatRoomMgr::SgnSetGlobalSettingSucceed);
+    const int first = mgr()->SetGlobalSettingMsg(urls);
+    const int second = mgr()->SetGlobalSettingMsg(autoAdd);
+    QVERIFY(first != second);
+    QVERIFY(settle());
+    QCOMPARE(succeeded.count(), 2);
+    QCOMPARE(succeeded.at(0).at(0).toInt(), first);
+    QCOMPARE(succeeded.at(1).at(0).toInt(), second);
+    GlobalSetting both = urls;
+    both.AutoAddPlanID = "42";
+    QCOMPARE(mgr()->GetGlobalSetting(), both);
+    QCOMPARE(serverSetting(), both);
+}
+
+void TstAdvanceChatRoomMgrPlans::failedSettingWriteIsReported()
+{
+    GlobalSetting setting;
+    setting.app_white = "wx1,wx2";
+    QVERIFY(m_env.Break());
+    QSignalSpy failed(mgr(), &CAdvanceChatRoomMgr::SgnSetGlobalSettingFailed);
+    QSignalSpy succeeded(mgr(), &CAdvanceChatRoomMgr::SgnSetGlobalSettingSucceed);
+    const int id = mgr()->SetGlobalSettingMsg(setting);
+    QVERIFY(settle());
+    QVERIFY(m_env.Mend());
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().toInt(), id);
+    QCOMPARE(succeeded.count(), 0);
+    QCOMPARE(mgr()->GetGlobalSetting(), GlobalSetting());
+    // The next write goes out on its own once the failed one was answered.
+    mgr()->SetGlobalSettingMsg(setting);
+    QVERIFY(settle());
+    QCOMPARE(succeeded.count(), 1);
     QCOMPARE(serverSetting(), setting);
 }
 
@@ -512,7 +556,9 @@ void TstAdvanceChatRoomMgrPlans::failuresChangeNothing()
     QVERIFY(settle());
     QVERIFY(m_env.Mend());
 
-    QVERIFY2(log.Fired().isEmpty(), qPrintable(log.Fired().join(',')));
+    // Only a settings write reports its failure (the settings page keeps the operator's edits).
+    const QStringList failureSignals = operation == "global" ? QStringList{"SgnSetGlobalSettingFailed"} : QStringList();
+    QCOMPARE(log.Fired(), failureSignals);
     QCOMPARE(mgr()->GetAllPlans(), plans);
     QCOMPARE(mgr()->GetGlobalSetting(), setting);
     QCOMPARE(mgr()->RoomPlan(kRoom1), roomPlan);

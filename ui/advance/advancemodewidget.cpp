@@ -4,6 +4,7 @@
 #include "advance/advancechatroommgr.h"
 #include "host/qkabasic.h"
 #include "ui/advance/planlistmodel.h"
+#include "ui/advance/uiresources.h"
 
 #include <QStandardItemModel>
 
@@ -17,6 +18,7 @@ CAdvanceModeWidget::CAdvanceModeWidget(QWidget *parent)
     , m_planListModel(new CPlanListModel(this))
     , m_roomModel(new QStandardItemModel(this))
 {
+    InitUiAdvanceResources();
     ui->setupUi(this);
     ui->userPlanListWidget->setModel(m_planListModel);
     ui->roomList->setModel(m_roomModel);

@@ -1,0 +1,85 @@
+// Tidying a pasted white list: milliseconds for 100,000 lines (CR LF endings, blank lines,
+// invisible characters, one line in ten repeated), for the split alone and for the settings
+// page's whole tidy (read the box, split, write the box back).
+
+#include "ui/advance/globalsettingpage.h"
+#include "ui/advance/whitelisttext.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int Lines = 100000;
+constexpr int Repeats = 5;
+constexpr double GoalMs = 200.0;
+
+QString pastedList()
+{
+    QString text;
+    text.reserve(Lines * 24);
+    for (int i = 0; i < Lines; ++i) {
+        const int id = i % 10 == 9 ? i - 9 : i; // every tenth line repeats an earlier one
+        text += QStringLiteral("www.site%1.example.com").arg(id);
+        if (i % 50 == 0)
+            text += QChar(0x200B);
+        text += QStringLiteral("\r\n");
+        if (i % 100 == 0)
+            text += QStringLiteral("\r\n   \r\n");
+    }
+    return text;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString text = pastedList();
+
+    std::vector<double> split;
+    int entries = 0;
+    int duplicates = 0;
+    for (int i = 0; i < Repeats; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const WhiteListTidy tidy = WhiteListTidy::FromText(text);
+        split.push_back(timer.nsecsElapsed() / 1e6);
+        entries = tidy.entries.size();
+        duplicates = tidy.duplicates;
+    }
+
+    std::vector<double> page;
+    for (int i = 0; i < Repeats; ++i) {
+        CGlobalSettingPage dialog(nullptr, QStringLiteral("bench"), CGlobalSettingPage::UrlPage);
+        dialog.show();
+        auto *box = dialog.findChild<QPlainTextEdit *>(QStringLiteral("textEditUrl"));
+        box->setPlainText(text);
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyRelease(box, Qt::Key_V, Qt::ControlModifier);
+        page.push_back(timer.nsecsElapsed() / 1e6);
+        if (box->blockCount() != entries + 1)
+            std::printf("unexpected line count %d\n", box->blockCount());
+    }
+
+    const double splitMs = median(split);
+    const double pageMs = median(page);
+    std::printf("lines: %d, entries kept: %d, repeats dropped: %d\n", Lines, entries, duplicates);
+    std::printf("split only:      %7.1f ms (median of %d)\n", splitMs, Repeats);
+    std::printf("page tidy:       %7.1f ms (median of %d), goal <= %.0f ms: %s\n", pageMs, Repeats, GoalMs,
+                pageMs <= GoalMs ? "met" : "MISSED");
+    return 0;
+}

@@ -1,0 +1,240 @@
+// The global settings dialog against the manager and the real server.
+
+#include "../advance/mgrfixture.h"
+
+#include "ui/advance/globalsettingpage.h"
+#include "ui/advance/switchstatebutton.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace MgrFixture;
+
+namespace {
+
+GlobalSetting serverSetting()
+{
+    GlobalSetting setting;
+    http()->GetConfigInfo([&](int, const GlobalSetting &s) { setting = s; });
+    settle();
+    return setting;
+}
+
+QPlainTextEdit *box(QWidget *page, const char *name)
+{
+    return page->findChild<QPlainTextEdit *>(name);
+}
+
+void paste(QPlainTextEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->insertPlainText(text);
+    QTest::keyRelease(edit, Qt::Key_V, Qt::ControlModifier);
+}
+
+} // namespace
+
+class TstGlobalSetting : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void loadShowsOneEntryPerLine();
+    void tidyOnPasteAndReturn_data();
+    void tidyOnPasteAndReturn();
+    void pages_data();
+    void pages();
+    void saveClosesOnlyWhenConfirmed();
+    void failedSaveKeepsEdits();
+    void storedFormsHaveNoCarriageReturn();
+    void blacklistLinkOpensHostPlugin();
+
+private:
+    void seed(const GlobalSetting &setting);
+    CMgrEnv m_env;
+};
+
+void TstGlobalSetting::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_env.SetUp(&error), qPrintable(error));
+}
+
+void TstGlobalSetting::init()
+{
+    QString error;
+    QVERIFY2(m_env.Reset(&error), qPrintable(error));
+}
+
+void TstGlobalSetting::seed(const GlobalSetting &setting)
+{
+    mgr()->SetGlobalSettingMsg(setting);
+    QVERIFY(settle());
+    QCOMPARE(mgr()->GetGlobalSetting(), setting);
+    journal()->clear();
+}
+
+void TstGlobalSetting::loadShowsOneEntryPerLine()
+{
+    GlobalSetting setting;
+    setting.app_white = "wx1,wx2";
+    setting.url_white = "a.com\n\nb.com\r\n";
+    setting.publicwxid_list = "gh_1";
+    setting.is_insert_black = 1;
+    seed(setting);
+    CGlobalSettingPage page(nullptr, "方案1");
+    QCOMPARE(page.title(), QStringLiteral("全局设置"));
+    QCOMPARE(box(&page, "textEditApp")->toPlainText(), QStringLiteral("wx1\nwx2\n"));
+    QCOMPARE(box(&page, "textEditUrl")->toPlainText(), QStringLiteral("a.com\nb.com\n"));
+    QCOMPARE(box(&page, "textedit_public")->toPlainText(), QStringLiteral("gh_1\n"));
+    QVERIFY(box(&page, "textEditApp")->textCursor().atEnd());
+    QVERIFY(page.findChild<CSwitchStateButton *>("tbtnSwitchState")->isChecked());
+    QCOMPARE(box(&page, "textEditUrl")->placeholderText(), QStringLiteral("一行一个网址"));
+    QCOMPARE(page.findChild<QLabel *>("labelTip")->text(),
+             QStringLiteral("若群成员发送的链接在网址白名单中，不会被踢。添加时域名中无需包含\n“http://”或“https://”字样。需要踢出文字链接的请至关键词踢人设置中填写。"));
+}
+
+void TstGlobalSetting::tidyOnPasteAndReturn_data()
+{
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("tips");
+    const QStringList none;
+    QTest::newRow("duplicate url") << "textEditUrl" << "a.com b.com a.com" << int(Qt::Key_V) << "a.com\nb.com\n"
+                                   << QStringList{"已为您剔除1个重复内容"};
+    QTest::newRow("CR LF and blank lines") << "textEditApp" << "wx1\r\n\r\n  wx2\r\n" << int(Qt::Key_V) << "wx1\nwx2\n" << none;
+    QTest::newRow("invisible characters") << "textedit_public" << QStringLiteral("\u200Bgh_1\uFEFF\tgh_2\u200B")
+                                          << int(Qt::Key_V) << "gh_1\ngh_2\n" << none;
+    QTest::newRow("return tidies") << "textEditApp" << "wx1 wx1 wx1" << int(Qt::Key_Return) << "wx1\n"
+                                   << QStringList{"已为您剔除2个重复内容"};
+    QTest::newRow("other keys do not") << "textEditUrl" << "a.com a.com" << int(Qt::Key_A) << "a.com a.com" << none;
+}
+
+void TstGlobalSetting::tidyOnPasteAndReturn()
+{
+    QFETCH(QString, boxName);
+    QFETCH(QString, pasted);
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, tips);
+    CGlobalSettingPage page(nullptr, "方案1");
+    page.show();
+    QPlainTextEdit *edit = box(&page, qPrintable(boxName));
+    edit->setFocus();
+    edit->insertPlainText(pasted);
+    QTest::keyRelease(edit, Qt::Key(key), key == Qt::Key_V ? Qt::ControlModifier : Qt::NoModifier);
+    QCOMPARE(edit->toPlainText(), expected);
+    QCOMPARE(MgrFixture::tips(), tips);
+}
+
+void TstGlobalSetting::pages_data()
+{
+    QTest::addColumn<int>("pageNumber");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::newRow("all") << 0 << QStringList{"widget_black", "widget_url", "widget_app", "widget_public"} << QStringList{};
+    QTest::newRow("links") << 1 << QStringList{"widget_url"} << QStringList{"widget_black", "widget_app", "widget_public"};
+    QTest::newRow("mini programs") << 2 << QStringList{"widget_app"} << QStringList{"widget_black", "widget_url", "widget_public"};
+    QTest::newRow("public accounts") << 3 << QStringList{"widget_public"} << QStringList{"widget_black", "widget_url", "widget_app"};
+}
+
+void TstGlobalSetting::pages()
+{
+    QFETCH(int, pageNumber);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, hidden);
+    CGlobalSettingPage all(nullptr, "方案1", 0);
+    CGlobalSettingPage page(nullptr, "方案1", pageNumber);
+    page.show();
+    for (const QString &name : qAsConst(shown))
+        QVERIFY2(page.findChild<QWidget *>(name)->isVisible(), qPrintable(name));
+    for (const QString &name : qAsConst(hidden))
+        QVERIFY2(!page.findChild<QWidget *>(name)->isVisible(), qPrintable(name));
+    if (pageNumber != 0)
+        QVERIFY(page.sizeHint().height() < all.sizeHint().height() / 2);
+}
+
+void TstGlobalSetting::saveClosesOnlyWhenConfirmed()
+{
+    GlobalSetting setting;
+    setting.app_white = "wx1,wx2";
+    setting.url_white = "kept.com";
+    setting.publicwxid_list = "gh_1";
+    setting.AutoAddPlanID = "7";
+    seed(setting);
+    CGlobalSettingPage page(nullptr, "方案1", CGlobalSettingPage::AppPage);
+    page.show();
+    paste(box(&page, "textEditApp"), "wx3\r\nwx1\n");
+    QTest::mouseClick(page.findChild<QPushButton *>("pbSave"), Qt::LeftButton);
+    QVERIFY(page.isVisible()); // not before the server answered
+    QVERIFY(page.IsSaving());
+    QVERIFY(settle());
+    QVERIFY(!page.isVisible());
+    QCOMPARE(page.result(), int(QDialog::Accepted));
+    GlobalSetting expected = setting;
+    expected.app_white = "wx1,wx2,wx3";
+    QCOMPARE(serverSetting(), expected);
+    QCOMPARE(mgr()->GetGlobalSetting(), expected);
+}
+
+void TstGlobalSetting::failedSaveKeepsEdits()
+{
+    CGlobalSettingPage page(nullptr, "方案1");
+    page.show();
+    paste(box(&page, "textEditUrl"), "new.com");
+    page.findChild<CSwitchStateButton *>("tbtnSwitchState")->click();
+    QVERIFY(m_env.Break());
+    QTest::mouseClick(page.findChild<QPushButton *>("pbSave"), Qt::LeftButton);
+    QVERIFY(settle());
+    QVERIFY(m_env.Mend());
+    QVERIFY(page.isVisible());
+    QVERIFY(!page.IsSaving());
+    auto *error = page.findChild<QLabel *>("labelSaveError");
+    QVERIFY(error->isVisible());
+    QVERIFY(error->text().startsWith(QStringLiteral("保存失败")));
+    QCOMPARE(box(&page, "textEditUrl")->toPlainText(), QStringLiteral("new.com\n"));
+    QVERIFY(page.findChild<QPushButton *>("pbSave")->isEnabled());
+    QCOMPARE(mgr()->GetGlobalSetting(), GlobalSetting());
+    // Trying again once the server is back stores the same edits.
+    QTest::mouseClick(page.findChild<QPushButton *>("pbSave"), Qt::LeftButton);
+    QVERIFY(settle());
+    QVERIFY(!page.isVisible());
+    QCOMPARE(serverSetting().url_white, QStringLiteral("new.com"));
+    QCOMPARE(serverSetting().is_insert_black, 1);
+}
+
+void TstGlobalSetting::storedFormsHaveNoCarriageReturn()
+{
+    CGlobalSettingPage page(nullptr, "方案1");
+    page.show();
+    // Typed without a tidying key: only the save tidies it.
+    box(&page, "textEditUrl")->setPlainText("a.com\r\nb.com\r");
+    box(&page, "textEditApp")->setPlainText("wx1\r\n wx1 \r\nwx2\r");
+    QTest::mouseClick(page.findChild<QPushButton *>("pbSave"), Qt::LeftButton);
+    QVERIFY(settle());
+    const GlobalSetting stored = serverSetting();
+    QCOMPARE(stored.url_white, QStringLiteral("a.com\nb.com"));
+    QCOMPARE(stored.app_white, QStringLiteral("wx1,wx2"));
+    QVERIFY(!stored.url_white.contains('\r'));
+    QCOMPARE(MgrFixture::tips(), QStringList{"已为您剔除1个重复内容"});
+}
+
+void TstGlobalSetting::blacklistLinkOpensHostPlugin()
+{
+    CGlobalSettingPage page(nullptr, QString());
+    page.show();
+    auto *link = page.findChild<QPushButton *>("pBBlack");
+    QCOMPARE(link->text(), QStringLiteral("黑名单"));
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(journalTexts("PluginDoWork", "target"), QStringList{"KPBlackUserManager"});
+    QCOMPARE(journalTexts("PluginDoWork", "flag"), QStringList{"true"});
+}
+
+QTEST_MAIN(TstGlobalSetting)
+#include "tst_globalsetting.moc"

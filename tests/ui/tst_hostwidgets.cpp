@@ -1,0 +1,518 @@
+// The host's common widgets: what the configuration pages rely on.
+
+#include "host/widgets/arrowwidget.h"
+#include "host/widgets/cbgtiplabel.h"
+#include "host/widgets/cfloatframe.h"
+#include "host/widgets/cfloattrigger.h"
+#include "host/widgets/cmaskclosewidget.h"
+#include "host/widgets/cmessagebox.h"
+#include "host/widgets/cpagewidget.h"
+#include "host/widgets/cschemeeditnamedlg.h"
+#include "host/widgets/csearchuserwidget.h"
+#include "host/widgets/csingleselectframe.h"
+#include "host/widgets/ctdialog.h"
+
+#include "host/qkabasic.h"
+#include "host/sim/simaccess.h"
+#include "host/sim/simplatform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Runs `answer` on the next modal dialog once it is open.
+void whenModal(std::function<void(QWidget *)> answer)
+{
+    QTimer::singleShot(0, qApp, [answer] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal)
+            answer(modal);
+    });
+}
+
+// A mask subclass whose own close slot runs instead of hiding.
+class COwnedMask : public CMaskCloseWidget
+{
+public:
+    using CMaskCloseWidget::CMaskCloseWidget;
+    int closes = 0;
+
+protected:
+    void OnMaskClose() override { ++closes; }
+};
+
+void sendEvent(QWidget *widget, QEvent::Type type)
+{
+    QEvent event(type);
+    QApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+class TstHostWidgets : public QObject
+{
+    Q_OBJECT
+private slots:
+    void dialogTitleAndClose();
+    void messageBoxAnswers_data();
+    void messageBoxAnswers();
+    void messageBoxShowsEscapedNamesAsText();
+    void maskClosesThroughOwner_data();
+    void maskClosesThroughOwner();
+    void maskFollowsPage();
+    void floatFramePositions_data();
+    void floatFramePositions();
+    void floatFrameHoverTrigger();
+    void floatFrameAutoHide();
+    void arrowWidgetTrigger();
+    void pageWidgetSignals();
+    void pageWidgetNumbers_data();
+    void pageWidgetNumbers();
+    void singleSelectFrame();
+    void searchUserWidget();
+    void renameDialog_data();
+    void renameDialog();
+    void bgTipLabelCoversParent();
+    void tipShowsOverWindowAndFades();
+    void headImages();
+};
+
+void TstHostWidgets::dialogTitleAndClose()
+{
+    CTDialog dialog;
+    dialog.setTitle(QStringLiteral("全局设置"));
+    QCOMPARE(dialog.findChild<QLabel *>("labelTitle")->text(), QStringLiteral("全局设置"));
+    QCOMPARE(dialog.findChild<QLabel *>("labelTitle")->textFormat(), Qt::PlainText);
+    dialog.show();
+    QSignalSpy rejected(&dialog, &QDialog::rejected);
+    QTest::mouseClick(dialog.findChild<QPushButton *>("pbtnTitleClose"), Qt::LeftButton);
+    QCOMPARE(rejected.count(), 1);
+    CTDialog untitled(nullptr, false);
+    QVERIFY(!untitled.isTitleFrameVisible());
+}
+
+void TstHostWidgets::messageBoxAnswers_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("expected");
+    const int q = CMessageBox::Question;
+    QTest::newRow("question: Enter is Yes") << q << "enter" << int(QMessageBox::Yes);
+    QTest::newRow("question: Yes") << q << "pbtnYes" << int(QMessageBox::Yes);
+    QTest::newRow("question: No") << q << "pbtnNo" << int(QMessageBox::No);
+    QTest::newRow("question: Esc is No") << q << "escape" << int(QMessageBox::No);
+    QTest::newRow("question: close is No") << q << "pbtnTitleClose" << int(QMessageBox::No);
+    QTest::newRow("warning: OK") << int(CMessageBox::Warning) << "pbtnOk" << int(QMessageBox::Ok);
+    QTest::newRow("information: Enter") << int(CMessageBox::Information) << "enter" << int(QMessageBox::Ok);
+}
+
+void TstHostWidgets::messageBoxAnswers()
+{
+    QFETCH(int, type);
+    QFETCH(QString, action);
+    QFETCH(int, expected);
+    CMessageBox box(CMessageBox::Type(type), QStringLiteral("提示"), QStringLiteral("确定删除吗？"));
+    QCOMPARE(box.findChild<QPushButton *>("pbtnNo") != nullptr, type == CMessageBox::Question);
+    whenModal([action](QWidget *modal) {
+        if (action == "enter")
+            QTest::keyClick(modal, Qt::Key_Return);
+        else if (action == "escape")
+            QTest::keyClick(modal, Qt::Key_Escape);
+        else
+            QTest::mouseClick(modal->findChild<QPushButton *>(action), Qt::LeftButton);
+    });
+    box.exec();
+    QCOMPARE(int(box.answer()), expected);
+}
+
+void TstHostWidgets::messageBoxShowsEscapedNamesAsText()
+{
+    const QString name = QStringLiteral("<b>方案</b>");
+    CMessageBox box(CMessageBox::Question, QStringLiteral("确定要删除吗？"),
+                    QStringLiteral("<p>您正在删除方案【%1】</p>").arg(name.toHtmlEscaped()));
+    box.show();
+    auto *text = box.findChild<QLabel *>("labelText");
+    QTextDocument doc;
+    doc.setHtml(text->text());
+    QVERIFY(doc.toPlainText().contains(name));
+}
+
+void TstHostWidgets::maskClosesThroughOwner_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Esc") << "escape" << true;
+    QTest::newRow("click on the mask") << "mask" << true;
+    QTest::newRow("click on the body") << "body" << false;
+    QTest::newRow("other key") << "key" << false;
+}
+
+void TstHostWidgets::maskClosesThroughOwner()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, closes);
+    QWidget page;
+    page.resize(800, 600);
+    page.show();
+    auto *mask = new COwnedMask(&page);
+    mask->setBodySize(QSize(400, 300));
+    mask->ShowOver(&page);
+    QSignalSpy requested(mask, &CMaskCloseWidget::sgnMaskCloseRequested);
+    if (how == "escape")
+        QTest::keyClick(mask, Qt::Key_Escape);
+    else if (how == "mask")
+        QTest::mouseClick(mask, Qt::LeftButton, {}, QPoint(10, 10));
+    else if (how == "body")
+        QTest::mouseClick(mask, Qt::LeftButton, {}, mask->bodyRect().center());
+    else
+        QTest::keyClick(mask, Qt::Key_A);
+    QCOMPARE(mask->closes, closes ? 1 : 0);
+    QCOMPARE(requested.count(), closes ? 1 : 0);
+    QVERIFY(mask->isVisible()); // the owner's slot decides
+
+    // Without an owner's slot the overlay hides itself.
+    auto *plain = new CMaskCloseWidget(&page);
+    plain->ShowOver(&page);
+    QTest::keyClick(plain, Qt::Key_Escape);
+    QVERIFY(!plain->isVisible());
+}
+
+void TstHostWidgets::maskFollowsPage()
+{
+    QWidget page;
+    page.resize(800, 600);
+    page.show();
+    CMaskCloseWidget mask;
+    mask.setBodySize(QSize(400, 300));
+    mask.ShowOver(&page);
+    QCOMPARE(mask.parentWidget(), &page);
+    QCOMPARE(mask.geometry(), page.rect());
+    page.resize(1000, 700);
+    QCOMPARE(mask.geometry(), QRect(0, 0, 1000, 700));
+    QCOMPARE(mask.body()->geometry().center(), mask.rect().center());
+    QCOMPARE(mask.body()->size(), QSize(400, 300));
+    mask.setBodySize(QSize());
+    mask.setBodyMargins(QMargins(10, 20, 30, 40));
+    QCOMPARE(mask.body()->geometry(), QRect(10, 20, 1000 - 40, 700 - 60));
+    mask.setParent(nullptr);
+}
+
+void TstHostWidgets::floatFramePositions_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QPoint>("expected"); // relative to the anchor's top-left; anchor 100 × 30, frame 60 × 40, gap 4
+    QTest::newRow("below left (8)") << int(CFloatFrame::BelowLeft) << QPoint(0, 34);
+    QTest::newRow("below centre") << int(CFloatFrame::BelowCenter) << QPoint(20, 34);
+    QTest::newRow("above centre (13)") << int(CFloatFrame::AboveCenter) << QPoint(20, -44);
+    QTest::newRow("right centre") << int(CFloatFrame::RightCenter) << QPoint(104, -5);
+    QTest::newRow("left top") << int(CFloatFrame::LeftTop) << QPoint(-64, 0);
+}
+
+void TstHostWidgets::floatFramePositions()
+{
+    QFETCH(int, position);
+    QFETCH(QPoint, expected);
+    QWidget window;
+    window.resize(400, 300);
+    auto *anchor = new QPushButton(&window);
+    anchor->setGeometry(150, 120, 100, 30);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    CFloatFrame frame(&window);
+    auto *content = new QLabel(QStringLiteral("请先选择设置群"));
+    content->setFixedSize(56, 36); // border and margin: 2 px each side
+    frame.setContentWidget(content);
+    frame.setAnchor(anchor, position, CFloatTrigger::TriggerManual);
+    frame.ShowFloat();
+    QCOMPARE(frame.size(), QSize(60, 40));
+    QCOMPARE(frame.pos() - anchor->mapToGlobal(QPoint(0, 0)), expected);
+}
+
+void TstHostWidgets::floatFrameHoverTrigger()
+{
+    QWidget window;
+    auto *anchor = new QLineEdit(&window);
+    window.show();
+    CFloatFrame frame(&window);
+    frame.setContentWidget(new QLabel(QStringLiteral("全部")));
+    frame.setAnchor(anchor, CFloatFrame::BelowLeft, CFloatTrigger::TriggerHover);
+    QSignalSpy on(&frame, &CFloatFrame::sgnFloatOn);
+    sendEvent(anchor, QEvent::Enter);
+    QVERIFY(frame.isVisible());
+    QCOMPARE(on.count(), 1);
+    QCOMPARE(on.first().first().value<QWidget *>(), anchor);
+    // Moving from the anchor into the frame keeps it open.
+    sendEvent(anchor, QEvent::Leave);
+    sendEvent(&frame, QEvent::Enter);
+    QTest::qWait(400);
+    QVERIFY(frame.isVisible());
+    sendEvent(&frame, QEvent::Leave);
+    QTRY_VERIFY_WITH_TIMEOUT(!frame.isVisible(), 2000);
+}
+
+void TstHostWidgets::floatFrameAutoHide()
+{
+    QWidget window;
+    auto *anchor = new QPushButton(&window);
+    window.show();
+    CFloatFrame frame(&window);
+    frame.setContentWidget(new QLabel(QStringLiteral("请先选择设置群")));
+    frame.setAnchor(anchor, CFloatFrame::AboveCenter, CFloatTrigger::TriggerAutoHide);
+    frame.setAutoHideMs(100);
+    sendEvent(anchor, QEvent::Enter); // mode 2 opens only by code
+    QVERIFY(!frame.isVisible());
+    frame.ShowFloat();
+    QVERIFY(frame.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!frame.isVisible(), 2000);
+}
+
+void TstHostWidgets::arrowWidgetTrigger()
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto *anchor = new QPushButton(&window);
+    anchor->setGeometry(100, 100, 20, 20);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ArrowWidget arrow(&window);
+    arrow.setStartPos(60);
+    arrow.setTriangleInfo(10, 6);
+    arrow.setDirection(ArrowWidget::ArrowDown);
+    arrow.setShadowVisible(false);
+    arrow.setCenterWidget(new QLabel(QStringLiteral("可同时开启多个惩罚措施")));
+    arrow.setTriggerWidget(anchor, CFloatTrigger::TriggerHover);
+    QPoint placed;
+    connect(&arrow, &ArrowWidget::sgnFloatOn, &arrow, [&](QWidget *widget) {
+        placed = widget->mapToGlobal(QPoint(0, 0)) - QPoint(55, 83);
+        arrow.move(placed);
+        arrow.show();
+    });
+    sendEvent(anchor, QEvent::Enter);
+    QVERIFY(arrow.isVisible());
+    QCOMPARE(arrow.pos(), placed);
+    QCOMPARE(arrow.arrowTip(), QPoint(65, arrow.height()));
+    sendEvent(anchor, QEvent::Leave);
+    QTRY_VERIFY_WITH_TIMEOUT(!arrow.isVisible(), 2000);
+}
+
+void TstHostWidgets::pageWidgetSignals()
+{
+    CPageWidget nav;
+    nav.SetPageInfo(2, 5);
+    QSignalSpy prev(&nav, &CPageWidget::sgnToPreviousPage);
+    QSignalSpy next(&nav, &CPageWidget::sgnToNextPage);
+    QSignalSpy to(&nav, &CPageWidget::sgnToPage);
+    QTest::mouseClick(nav.findChild<QPushButton *>("pbtnPrevPage"), Qt::LeftButton);
+    QTest::mouseClick(nav.findChild<QPushButton *>("pbtnNextPage"), Qt::LeftButton);
+    QTest::mouseClick(nav.findChild<QPushButton *>("pbtnPage4"), Qt::LeftButton);
+    QTest::mouseClick(nav.findChild<QPushButton *>("pbtnPage2"), Qt::LeftButton); // the current page: nothing
+    auto *jump = nav.findChild<QLineEdit *>("lineEditJump");
+    QTest::keyClicks(jump, "5");
+    QTest::mouseClick(nav.findChild<QPushButton *>("pbtnJump"), Qt::LeftButton);
+    QTest::keyClicks(jump, "x"); // not a number
+    QTest::mouseClick(nav.findChild<QPushButton *>("pbtnJump"), Qt::LeftButton);
+    QCOMPARE(prev.count(), 1);
+    QCOMPARE(next.count(), 1);
+    QCOMPARE(to.count(), 2);
+    QCOMPARE(to.at(0).first().toInt(), 4);
+    QCOMPARE(to.at(1).first().toInt(), 5);
+    nav.SetPageInfo(1, 1);
+    QVERIFY(!nav.findChild<QPushButton *>("pbtnPrevPage")->isEnabled());
+    QVERIFY(!nav.findChild<QPushButton *>("pbtnNextPage")->isEnabled());
+}
+
+void TstHostWidgets::pageWidgetNumbers_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QList<int>>("shown");
+    QTest::newRow("few pages") << 2 << 4 << QList<int>{1, 2, 3, 4};
+    QTest::newRow("middle of many") << 10 << 20 << QList<int>{1, 8, 9, 10, 11, 12, 20};
+    QTest::newRow("start of many") << 1 << 20 << QList<int>{1, 2, 3, 20};
+}
+
+void TstHostWidgets::pageWidgetNumbers()
+{
+    QFETCH(int, current);
+    QFETCH(int, total);
+    QFETCH(QList<int>, shown);
+    CPageWidget nav;
+    nav.SetPageInfo(current, total);
+    QList<int> pages;
+    for (int page = 1; page <= total; ++page) {
+        if (auto *button = nav.findChild<QPushButton *>(QStringLiteral("pbtnPage%1").arg(page))) {
+            pages << page;
+            QCOMPARE(button->isChecked(), page == current);
+        }
+    }
+    QCOMPARE(pages, shown);
+    QCOMPARE(nav.findChild<QLabel *>("labelTotalPage")->text(), QStringLiteral("共%1页").arg(total));
+}
+
+void TstHostWidgets::singleSelectFrame()
+{
+    CSingleSelectFrame frame;
+    frame.AddItem(QStringLiteral("全部"), 0);
+    frame.AddItem(QStringLiteral("搜微信号"), 16);
+    frame.AddItem(QStringLiteral("搜昵称/备注"), 32);
+    QSignalSpy clicked(&frame, &CSingleSelectFrame::sgnItemClicked);
+    auto *list = frame.findChild<QListWidget *>("listWidgetItems");
+    frame.resize(130, 120);
+    frame.show();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.first().at(0).toInt(), 32);
+    QCOMPARE(clicked.first().at(1).toString(), QStringLiteral("搜昵称/备注"));
+    QCOMPARE(frame.SelectedValue(), 32);
+    frame.ClearSelection();
+    QCOMPARE(frame.SelectedValue(), -1);
+    frame.SetSelectedValue(16);
+    QCOMPARE(frame.SelectedName(), QStringLiteral("搜微信号"));
+}
+
+void TstHostWidgets::searchUserWidget()
+{
+    QWidget window;
+    auto *search = new CSearchUserWidget(&window);
+    window.show();
+    QCOMPARE(search->size(), QSize(350, 32));
+    QCOMPARE(search->TypeField()->width(), 130);
+    QCOMPARE(search->TextField()->width(), 220);
+    search->AddType(QStringLiteral("全部"), 0);
+    search->AddType(QStringLiteral("搜微信号"), 16);
+    QSignalSpy text(search, &CSearchUserWidget::sgnSearchTextChanged);
+    QSignalSpy typed(search, &CSearchUserWidget::sgnTypeClicked);
+    QSignalSpy cleared(search, &CSearchUserWidget::sgnTypeCleared);
+    QTest::keyClicks(search->TextField(), "U1");
+    QCOMPARE(text.count(), 2);
+    QCOMPARE(text.last().first().toString(), QStringLiteral("U1"));
+
+    sendEvent(search->TypeField(), QEvent::Enter);
+    QVERIFY(search->TypeFloatFrame()->isVisible());
+    auto *list = search->TypeList()->findChild<QListWidget *>("listWidgetItems");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QCOMPARE(typed.count(), 1);
+    QCOMPARE(typed.first().at(0).toInt(), 16);
+    QCOMPARE(search->TypeText(), QStringLiteral("搜微信号"));
+    QVERIFY(!search->TypeFloatFrame()->isVisible());
+
+    search->TypeField()->findChild<QAction *>("actionTypeClear")->trigger();
+    QCOMPARE(cleared.count(), 1);
+    QVERIFY(search->TypeText().isEmpty());
+    QCOMPARE(search->TypeList()->SelectedValue(), -1);
+}
+
+void TstHostWidgets::renameDialog_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("new name") << "方案9" << QString();
+    QTest::newRow("empty") << "" << QStringLiteral("方案名称不能为空。");
+    QTest::newRow("blank") << "   " << QStringLiteral("方案名称不能为空。");
+    QTest::newRow("unchanged") << "方案1" << QStringLiteral("方案名称未修改。");
+    QTest::newRow("taken") << "方案2" << QStringLiteral("方案名称已存在。");
+}
+
+void TstHostWidgets::renameDialog()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, error);
+    CSchemeEditNameDlg dialog;
+    dialog.Init(10, 0, QStringLiteral("方案1"));
+    dialog.SetExistingNames({QStringLiteral("方案1"), QStringLiteral("方案2")});
+    dialog.show();
+    auto *edit = dialog.findChild<QLineEdit *>("lineEditName");
+    QCOMPARE(edit->maxLength(), 10);
+    QCOMPARE(edit->text(), QStringLiteral("方案1"));
+    edit->setText(typed);
+    QSignalSpy changed(&dialog, &CSchemeEditNameDlg::sgnNameChanged);
+    QTest::mouseClick(dialog.findChild<QPushButton *>("pbtnOk"), Qt::LeftButton);
+    QCOMPARE(dialog.ErrorText(), error);
+    QCOMPARE(changed.count(), error.isEmpty() ? 1 : 0);
+    if (error.isEmpty())
+        QCOMPARE(changed.first(), (QList<QVariant>{0, typed, QStringLiteral("方案1")}));
+    // Open until the owner confirms: a failed rename keeps what was typed.
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(edit->text(), typed);
+}
+
+void TstHostWidgets::bgTipLabelCoversParent()
+{
+    QWidget table;
+    table.resize(500, 300);
+    auto *tip = new CBgTipLabel(&table);
+    tip->SetTip(QString(), QStringLiteral("无违规记录"));
+    table.show();
+    tip->show();
+    QCOMPARE(tip->geometry(), table.rect());
+    table.resize(600, 400);
+    QCOMPARE(tip->geometry(), table.rect());
+    QCOMPARE(tip->findChild<QLabel *>("labelTipText")->text(), QStringLiteral("无违规记录"));
+    QCOMPARE(tip->findChild<QLabel *>("labelTipText")->textFormat(), Qt::PlainText);
+}
+
+void TstHostWidgets::tipShowsOverWindowAndFades()
+{
+    QWidget window;
+    window.resize(600, 400);
+    auto *button = new QPushButton(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QKaBasic::ShowTipMsg(QStringLiteral("<b>方案名称已存在。</b>"), 1, button);
+    QLabel *tip = nullptr;
+    QTRY_VERIFY((tip = window.findChild<QLabel *>("QKaTipMsg")) != nullptr);
+    QVERIFY(tip->isVisible());
+    QCOMPARE(tip->text(), QStringLiteral("<b>方案名称已存在。</b>"));
+    QCOMPARE(tip->textFormat(), Qt::PlainText);
+    const QRect area(window.mapToGlobal(QPoint(0, 0)), window.size());
+    QVERIFY(area.contains(tip->geometry().center()));
+    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QLabel *>("QKaTipMsg") == nullptr, 6000);
+
+    // A widget gone before the tip could show: no tip, no crash.
+    auto *gone = new QPushButton(&window);
+    QKaBasic::ShowTipMsg(QStringLiteral("x"), 1, gone);
+    delete gone;
+    QTest::qWait(20);
+    QVERIFY(window.findChild<QLabel *>("QKaTipMsg") == nullptr);
+}
+
+void TstHostWidgets::headImages()
+{
+    QTemporaryDir dir;
+    QImage face(120, 80, QImage::Format_RGB32);
+    face.fill(QColor(10, 200, 30));
+    const QString file = dir.filePath("face.png");
+    QVERIFY(face.save(file));
+    const QByteArray world = QStringLiteral(R"({"account": {"wxid": "wxid_admin", "nickname": "Admin"},
+        "rooms": [{"id": "1@chatroom", "name": "Room", "owner": "wxid_admin", "members": [
+            {"wxid": "wxid_admin", "nickname": "Admin"},
+            {"wxid": "wxid_face", "nickname": "Face", "head": "%1"},
+            {"wxid": "wxid_none", "nickname": "张三"}]}]})").arg(file).toUtf8();
+    QString error;
+    QVERIFY2(CSimAccess::Platform()->loadWorld(QJsonDocument::fromJson(world).object(), &error), qPrintable(error));
+    const QImage withFile = QKaBasic::GetUserHeadImg("wxid_face").toImage();
+    QCOMPARE(withFile.size(), QSize(64, 64));
+    QCOMPARE(QColor(withFile.pixel(32, 32)), QColor(10, 200, 30));
+    const QImage initials = QKaBasic::GetUserHeadImg("wxid_none").toImage();
+    QCOMPARE(initials.size(), QSize(64, 64));
+    QVERIFY(initials.pixel(32, 32) != withFile.pixel(32, 32));
+    // The same member always gets the same picture.
+    QCOMPARE(QKaBasic::GetUserHeadImg("wxid_none").toImage(), initials);
+    QVERIFY(!QKaBasic::GetUserHeadImg("1@chatroom").isNull());
+}
+
+QTEST_MAIN(TstHostWidgets)
+#include "tst_hostwidgets.moc"
