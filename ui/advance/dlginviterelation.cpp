@@ -6,6 +6,7 @@
 #include "host/qkacfg.h"
 #include "host/qkachatroominfo.h"
 #include "host/widgets/cmessagebox.h"
+#include "ui/advance/uiresources.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -45,6 +46,7 @@ CDlgInviteRelation::CDlgInviteRelation(QWidget *parent, const QString &wxid, con
     , m_inviteHeadUrl(inviteHeadUrl)
     , m_planId(planId)
 {
+    InitUiAdvanceResources();
     m_ui->setupUi(contentWidget());
     setModal(true);
     resize(560, 480);

@@ -2,6 +2,7 @@
 
 #include "host/widgets/checkboxpainter.h"
 #include "ui/advance/removedailymodel.h"
+#include "ui/advance/uiresources.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -28,7 +29,10 @@ QString imagePath(const char *name)
 }
 } // namespace
 
-CRemoveDailyDelegate::CRemoveDailyDelegate(QTableView *view) : QStyledItemDelegate(view), m_view(view) {}
+CRemoveDailyDelegate::CRemoveDailyDelegate(QTableView *view) : QStyledItemDelegate(view), m_view(view)
+{
+    InitUiAdvanceResources();
+}
 
 void CRemoveDailyDelegate::SetBatchMode(bool on)
 {

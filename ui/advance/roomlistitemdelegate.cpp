@@ -1,8 +1,13 @@
 #include "ui/advance/roomlistitemdelegate.h"
 
+#include "ui/advance/uiresources.h"
+
 #include <QMouseEvent>
 
-CRoomListItemDelegate::CRoomListItemDelegate(QObject *parent) : CUserItemDelegate(parent, kShowFlags) {}
+CRoomListItemDelegate::CRoomListItemDelegate(QObject *parent) : CUserItemDelegate(parent, kShowFlags)
+{
+    InitUiAdvanceResources();
+}
 
 QRect CRoomListItemDelegate::DeleteButtonRect(const QRect &itemRect) const
 {

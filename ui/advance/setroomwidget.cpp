@@ -8,6 +8,7 @@
 #include "host/widgets/cuserlistwidget.h"
 #include "ui/advance/pointsetroomunselectframe.h"
 #include "ui/advance/setroomdelegate.h"
+#include "ui/advance/uiresources.h"
 
 namespace {
 CAdvanceChatRoomMgr *mgr()
@@ -21,6 +22,7 @@ constexpr int kHintTrigger = 2;   // shown on demand, hides by itself
 CSetRoomWidget::CSetRoomWidget(QWidget *parent)
     : CMaskCloseWidget(parent), m_ui(new Ui::CSetRoomWidget), m_delegate(new CSetRoomDelegate(this))
 {
+    InitUiAdvanceResources();
     m_ui->setupUi(body());
     setBodySize(QSize(560, 600));
     m_ui->roomListWidget->SetCheckable(true);

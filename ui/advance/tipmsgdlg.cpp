@@ -1,10 +1,13 @@
 #include "ui/advance/tipmsgdlg.h"
 #include "ui_tipmsgdlg.h"
 
+#include "ui/advance/uiresources.h"
+
 #include <QVBoxLayout>
 
 CTipMsgDlg::CTipMsgDlg(QWidget *parent) : CTDialog(parent, false), m_ui(new Ui::CTipMsgDlg)
 {
+    InitUiAdvanceResources();
     m_ui->setupUi(contentWidget());
     setModal(true);
     resize(kWidth, kHeight);
