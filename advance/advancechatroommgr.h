@@ -104,8 +104,9 @@ public:
     void DeletePlanByPlanName(const QString &planName);
     void SetRoomListToPlanByPlanName(const QString &planName, const QStringList &roomIds, bool applyToExisting);
     void DeleteRoomFromPlan(const QString &roomId, const QString &planIdText);
+    // With options, the plan's trial switch and warning window are stored in the same request.
     void SaveViolationRuleCfgByPlanName(const QString &planName, const QMap<RemoveMemberType, PunishmentCfg> &punishments,
-                                        const ViolationRuleCfg &rule);
+                                        const ViolationRuleCfg &rule, const PlanOptions *options = nullptr);
     void SetViolaTionRuleCfgByPlanName(const QString &planName, const ViolationRuleCfg &rule);
     // Settings writes go to the server one at a time, in call order. A write carries the fields
     // that differ from the setting the manager held when it was asked, applied to the setting

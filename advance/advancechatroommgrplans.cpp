@@ -190,7 +190,7 @@ void CAdvanceChatRoomMgr::DeleteRoomFromPlan(const QString &roomId, const QStrin
 
 void CAdvanceChatRoomMgr::SaveViolationRuleCfgByPlanName(const QString &planName,
                                                          const QMap<RemoveMemberType, PunishmentCfg> &punishments,
-                                                         const ViolationRuleCfg &rule)
+                                                         const ViolationRuleCfg &rule, const PlanOptions *options)
 {
     if (planName.isEmpty())
         return;
@@ -204,10 +204,17 @@ void CAdvanceChatRoomMgr::SaveViolationRuleCfgByPlanName(const QString &planName
     }
     changed.ApplyPunishments(punishments);
     changed.SetViolationRuleCfg(rule);
+    if (options) {
+        PlanOptions wanted = *options;
+        wanted.stored = changed.GetOptions().stored; // a switch back to 0 is still sent
+        changed.SetOptions(wanted);
+    }
+    const PlanOptions savedOptions = changed.GetOptions();
+    const bool withOptions = options != nullptr;
     const QString body = PlanJson::ToText(PlanJson::PlanRulesJson(changed));
     const int planId = changed.GetPlanId();
     http()->ModifyPlan(body, [reply = CReply(this, RoomTexts::TipSavePlanRules), planName, planId, punishments,
-                              rule](int code, const QString &, const QString &message) {
+                              rule, withOptions, savedOptions](int code, const QString &, const QString &message) {
         CAdvanceChatRoomMgr *const self = reply.InTime();
         if (!self)
             return;
@@ -223,6 +230,11 @@ void CAdvanceChatRoomMgr::SaveViolationRuleCfgByPlanName(const QString &planName
                 return;
             it->ApplyPunishments(punishments);
             it->SetViolationRuleCfg(rule);
+            if (withOptions) {
+                PlanOptions stored = savedOptions;
+                stored.stored = stored.stored || stored.trial != 0 || stored.warning_days != 0;
+                it->SetOptions(stored);
+            }
         });
         emit self->SgnSaveViolationRuleCfgSucceed();
         emit self->SgnUpdataplanList();

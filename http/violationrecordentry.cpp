@@ -1,5 +1,6 @@
 #include "http/violationrecordentry.h"
 
+#include "model/removemembertype.h"
 #include "model/violationreason.h"
 
 #include "host/ihttptask.h"
@@ -35,14 +36,23 @@ ViolationRecord readEntry(const QJsonObject &entry, ViolationRecordEntry::Form f
     ViolationRecord record;
     record.wxid = text(entry, "violation_wxid");
     record.violation_times = number(entry, "violation_times");
+    // Additions of newer servers; absent they keep their defaults.
+    record.evidence = entry.value(QLatin1String("evidence")).toObject();
+    record.is_trial = number(entry, "is_trial") == 1 ? 1 : 0;
+    record.would_punish = record.is_trial ? number(entry, "would_punish") : 0;
+    const QString trialMark = QStringLiteral("【试运行】");
     if (form == ViolationRecordEntry::Detail) {
         const qint64 ctime = text(entry, "ctime").toLongLong();
         record.timestamp = QDateTime::fromSecsSinceEpoch(ctime).toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
         record.kick_status = number(entry, "kick_status");
         record.state = number(entry, "state");
-        record.violation_reason = ViolationRecordEntry::Description(
-            ViolationReason::TextFromCode(number(entry, "violation_reason")), record.violation_times, record.state,
-            record.kick_status);
+        const QString reason = ViolationReason::TextFromCode(number(entry, "violation_reason"));
+        record.violation_reason = record.is_trial
+            ? trialMark + QStringLiteral("因【%1】本会%2").arg(reason, RemoveMode::DisplayName(record.would_punish))
+            : ViolationRecordEntry::Description(reason, record.violation_times, record.state, record.kick_status);
+        const QString evidence = record.EvidenceText();
+        if (!evidence.isEmpty())
+            record.violation_reason += QStringLiteral("（%1）").arg(evidence);
         return record;
     }
     record.record_id = text(entry, "id").toInt();
@@ -51,6 +61,8 @@ ViolationRecord readEntry(const QJsonObject &entry, ViolationRecordEntry::Form f
     record.state = number(entry, "status");
     record.is_relation_punish = number(entry, "is_relation_punish") == 1 ? 1 : 0;
     record.violation_reason = ViolationReason::TextFromCodeList(text(entry, "violation_reasons"));
+    if (record.is_trial)
+        record.violation_reason.prepend(trialMark);
     record.is_white_member = lists.white.contains(record.wxid) ? 1 : 0;
     record.is_black_member = lists.black.contains(record.wxid) ? 1 : 0;
     record.invite_wxid = text(entry, "invite_wxid");

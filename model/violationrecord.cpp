@@ -1,5 +1,7 @@
 #include "model/violationrecord.h"
 
+#include <QStringList>
+
 #include "model/violationreason.h"
 
 int ViolationRecord::ReasonCode() const
@@ -22,4 +24,28 @@ bool ViolationRecord::operator==(const ViolationRecord &other) const
         && invite_headimgurl == other.invite_headimgurl && evidence == other.evidence
         && is_trial == other.is_trial && would_punish == other.would_punish
         && warning_days == other.warning_days;
+}
+
+QString ViolationRecord::EvidenceText() const
+{
+    QStringList parts;
+    const auto textOf = [this](const char *key) { return evidence.value(QLatin1String(key)).toString(); };
+    const auto numberOf = [this](const char *key) { return evidence.value(QLatin1String(key)).toInt(-1); };
+    if (!textOf("keyword").isEmpty())
+        parts << QStringLiteral("关键词：%1").arg(textOf("keyword"));
+    if (!textOf("host").isEmpty())
+        parts << QStringLiteral("链接：%1").arg(textOf("host"));
+    if (!textOf("appid").isEmpty())
+        parts << QStringLiteral("小程序：%1").arg(textOf("appid"));
+    if (!textOf("account").isEmpty())
+        parts << QStringLiteral("名片：%1").arg(textOf("account"));
+    if (numberOf("count") >= 0 && numberOf("window_s") >= 0)
+        parts << QStringLiteral("%1秒内%2条").arg(numberOf("window_s")).arg(numberOf("count"));
+    if (numberOf("chars") >= 0)
+        parts << QStringLiteral("%1字").arg(numberOf("chars"));
+    if (numberOf("rows") >= 0)
+        parts << QStringLiteral("%1行").arg(numberOf("rows"));
+    if (!textOf("qr_text").isEmpty())
+        parts << QStringLiteral("二维码：%1").arg(textOf("qr_text").section(QLatin1Char('\n'), 0, 0));
+    return parts.join(QStringLiteral("，"));
 }

@@ -38,6 +38,9 @@ struct ViolationRecord
     int would_punish = 0; // the mode a trial verdict would have taken
     int warning_days = 0; // the plan's warning window the server counts in; 0: forever
 
+    // The evidence as the records view shows it ("关键词：加微信"); empty without evidence.
+    QString EvidenceText() const;
+
     // Only records with a member and a plan name are sent or stored.
     bool IsValid() const { return !wxid.isEmpty() && !plan_name.isEmpty(); }
     // reason_code when set, else the code of violation_reason (0 when it holds no known phrase).

@@ -213,10 +213,11 @@ void TstAdvanceChatRoomMgrPlans::insertPlan()
     QVERIFY(stored.GetPlanId() > 0);
     QCOMPARE(wire(stored), wire(serverPlan("I-plan")));
 
-    // The server refuses a second plan of that name: nothing changes, the reason is shown.
+    // The server refuses a second plan of that name: nothing changes, the reason is shown and
+    // the page hears of the failure (it may offer adding again).
     mgr()->InsertPlan("I-plan");
     QVERIFY(settle());
-    QCOMPARE(log.Fired(), QStringList{"SgnAddPlanSucceed"});
+    QCOMPARE(log.Fired(), (QStringList{"SgnAddPlanFailed", "SgnAddPlanSucceed"}));
     QCOMPARE(mgr()->GetPlanByName("I-plan"), stored);
     QCOMPARE(tips().size(), 1);
     QVERIFY(!tips().first().isEmpty());
@@ -515,7 +516,7 @@ void TstAdvanceChatRoomMgrPlans::failuresChangeNothing_data()
     QTest::addColumn<QString>("failedArg");
     QTest::newRow("config") << "config" << QStringLiteral("获取自动踢人配置信息失败，请稍后重试") << QString() << QString();
     QTest::newRow("plans") << "plans" << QStringLiteral("获取自动踢人方案列表失败，") << QString() << QString();
-    QTest::newRow("insert") << "insert" << QString() << QString() << QString();
+    QTest::newRow("insert") << "insert" << QString() << "SgnAddPlanFailed" << "F-new";
     QTest::newRow("rename") << "rename" << QString() << QString() << QString();
     QTest::newRow("delete") << "delete" << QStringLiteral("方案删除失败，") << QString() << QString();
     QTest::newRow("rooms") << "rooms" << QString() << "SgnModifyPlanRoomsFailed" << "F-plan";

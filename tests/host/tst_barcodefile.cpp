@@ -353,8 +353,8 @@ void TestBarcodeFile::concurrentCalls()
 void TestBarcodeFile::qrTexts()
 {
     QImage photo = busyPicture(QSize(1200, 800), 31);
-    photo = withSymbol(photo, qrSymbol(6, "https://join.example.com/g?id=1"), QPoint(80, 120));
-    photo = withSymbol(photo, qrSymbol(6, "weixin://group/7"), QPoint(720, 320));
+    photo = WithSymbol(photo, QrSymbol(6, "https://join.example.com/g?id=1"), QPoint(80, 120));
+    photo = WithSymbol(photo, QrSymbol(6, "weixin://group/7"), QPoint(720, 320));
     QVERIFY(save(photo, path("two-codes.png"), "png"));
     QStringList texts = QKaUtils::BarcodeTexts(path("two-codes.png"));
     texts.sort();

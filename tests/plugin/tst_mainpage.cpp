@@ -172,7 +172,7 @@ void TestMainPage::showRoomCfgPageLocatesTheRoom()
     page.ShowRoomCfgPage(kRoomB);
     QCOMPARE(advance->CurrentPlanName(), QStringLiteral("Plan B"));
     QCOMPARE(advance->CurrentRoomId(), kRoomB);
-    auto *plans = advance->findChild<QListView *>("userPlanListWidget");
+    auto *plans = advance->findChild<QListView *>("planListView");
     QCOMPARE(plans->currentIndex().data().toString(), QStringLiteral("Plan B"));
 
     // A room in no plan changes nothing.

@@ -118,7 +118,7 @@ void TestPluginLibrary::startWithPlans()
 {
     m_plugin->Release();
     QVERIFY(m_env.ReloadWorld());
-    auto *plans = m_plugin->mainPage()->findChild<QAbstractItemView *>("userPlanListWidget");
+    auto *plans = m_plugin->mainPage()->findChild<QAbstractItemView *>("planListView");
     QVERIFY(plans);
     m_plugin->StartWork();
     // The plan list fills once both requests are answered.
@@ -182,7 +182,7 @@ void TestPluginLibrary::otherRequestsAreIgnored()
     // Showing a room's configuration sends nothing either; the page selects the room's plan.
     m_plugin->DoWork(request("KPContactRooms", "ShowRoomCfgPage", kRoomB));
     QCOMPARE(JournalSize(), 0);
-    auto *plans = m_plugin->mainPage()->findChild<QAbstractItemView *>("userPlanListWidget");
+    auto *plans = m_plugin->mainPage()->findChild<QAbstractItemView *>("planListView");
     QVERIFY(plans);
     QCOMPARE(plans->currentIndex().data().toString(), QStringLiteral("P2"));
     m_plugin->StopWork();

@@ -5,6 +5,7 @@
 #include "ui/advance/globalsettingpage.h"
 #include "ui/advance/switchstatebutton.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -49,6 +50,7 @@ private slots:
     void pages_data();
     void pages();
     void saveClosesOnlyWhenConfirmed();
+    void optionsSavedWithTheSetting();
     void failedSaveKeepsEdits();
     void storedFormsHaveNoCarriageReturn();
     void blacklistLinkOpensHostPlugin();
@@ -181,6 +183,27 @@ void TstGlobalSetting::saveClosesOnlyWhenConfirmed()
     expected.app_white = "wx1,wx2,wx3";
     QCOMPARE(serverSetting(), expected);
     QCOMPARE(mgr()->GetGlobalSetting(), expected);
+}
+
+void TstGlobalSetting::optionsSavedWithTheSetting()
+{
+    seed(GlobalSetting());
+    CGlobalSettingPage page(nullptr, "方案1");
+    page.show();
+    QVERIFY(!page.findChild<QCheckBox *>("cbQrWhite")->isChecked());
+    page.findChild<QCheckBox *>("cbQrWhite")->click();
+    page.findChild<QCheckBox *>("cbExemptManagers")->click();
+    QTest::mouseClick(page.findChild<QPushButton *>("pbSave"), Qt::LeftButton);
+    QVERIFY(settle());
+    QCOMPARE(serverSetting().qr_white, 1);
+    QCOMPARE(serverSetting().exempt_managers, 1);
+    QCOMPARE(mgr()->GetGlobalSetting().exempt_managers, 1);
+    // A page showing one white list leaves the options as they are.
+    CGlobalSettingPage urlPage(nullptr, "方案1", CGlobalSettingPage::UrlPage);
+    urlPage.show();
+    QTest::mouseClick(urlPage.findChild<QPushButton *>("pbSave"), Qt::LeftButton);
+    QVERIFY(settle());
+    QCOMPARE(serverSetting().exempt_managers, 1);
 }
 
 void TstGlobalSetting::failedSaveKeepsEdits()

@@ -70,6 +70,7 @@ void CGlobalSettingPage::showPage(int page)
 {
     const bool all = page != UrlPage && page != AppPage && page != PublicPage;
     m_ui->widget_black->setVisible(all);
+    m_ui->widget_options->setVisible(all);
     m_ui->widget_url->setVisible(all || page == UrlPage);
     m_ui->widget_app->setVisible(all || page == AppPage);
     m_ui->widget_public->setVisible(all || page == PublicPage);
@@ -84,6 +85,8 @@ void CGlobalSettingPage::initData()
     const GlobalSetting setting = CAdvanceChatRoomMgr::Instance()->GetGlobalSetting();
     m_switchOn = setting.is_insert_black != 0;
     m_ui->tbtnSwitchState->setChecked(m_switchOn);
+    m_ui->cbQrWhite->setChecked(setting.qr_white == 1);
+    m_ui->cbExemptManagers->setChecked(setting.exempt_managers == 1);
     setBox(m_ui->textEditUrl, WhiteListTidy::FromStored(setting.url_white, QLatin1Char('\n')).BoxText());
     setBox(m_ui->textEditApp, WhiteListTidy::FromStored(setting.app_white, QLatin1Char(',')).BoxText());
     setBox(m_ui->textedit_public, WhiteListTidy::FromStored(setting.publicwxid_list, QLatin1Char(',')).BoxText());
@@ -136,6 +139,10 @@ void CGlobalSettingPage::OnPBSaveClicked()
     setting.publicwxid_list = WhiteListTidy::FromText(m_ui->textedit_public->toPlainText()).entries.join(QLatin1Char(','));
     setting.url_white = WhiteListTidy::FromText(m_ui->textEditUrl->toPlainText()).entries.join(QLatin1Char('\n'));
     setting.is_insert_black = m_switchOn ? 1 : 0;
+    if (m_ui->widget_options->isVisibleTo(this)) {
+        setting.qr_white = m_ui->cbQrWhite->isChecked() ? 1 : 0;
+        setting.exempt_managers = m_ui->cbExemptManagers->isChecked() ? 1 : 0;
+    }
 
     m_ui->labelSaveError->hide();
     m_ui->pbSave->setEnabled(false);

@@ -120,6 +120,8 @@ void CPlanRuleCfg::LoadPlan(const QString &planName, bool bWizard)
     }
     showMode(first);
     m_ui->tbtnSwitchState->setChecked(mgr()->GetGlobalSetting().is_insert_black == 1);
+    m_ui->cbTrial->setChecked(plan.GetOptions().IsTrial());
+    m_ui->spinWarningDays->setValue(plan.GetOptions().warning_days);
 }
 
 void CPlanRuleCfg::SetWizardMode(bool bWizard)
@@ -225,7 +227,10 @@ void CPlanRuleCfg::OnSaveBtnClicked()
     }
     m_wantedBlack = m_ui->tbtnSwitchState->isChecked() ? 1 : 0;
     setSaving(SaveRules);
-    mgr()->SaveViolationRuleCfgByPlanName(m_planName, toSave, m_rule);
+    PlanOptions options = mgr()->GetPlanByName(m_planName).GetOptions();
+    options.trial = m_ui->cbTrial->isChecked() ? 1 : 0;
+    options.warning_days = m_ui->spinWarningDays->value();
+    mgr()->SaveViolationRuleCfgByPlanName(m_planName, toSave, m_rule, &options);
 }
 
 void CPlanRuleCfg::onRulesSaved()

@@ -1,0 +1,267 @@
+// The advanced page against the real manager and server: plan names, one add per reply, the
+// record table's queries and their answers (stale ones dropped), paging, filters and search,
+// ticks on reload, batch actions on shown rows only, and the reset at logout.
+#include "uimgrenv.h"
+
+#include "host/widgets/arrowwidget.h"
+#include "host/widgets/cpagewidget.h"
+#include "host/widgets/csearchuserwidget.h"
+#include "ui/advance/advancemodewidget.h"
+#include "ui/advance/planlistmodel.h"
+#include "ui/advance/removedailydelegate.h"
+#include "ui/advance/removedailymodel.h"
+#include "ui/advance/setroomwidget.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QtTest>
+
+using namespace RecordsFixture;
+using MgrFixture::mgr;
+using MgrFixture::settle;
+using MgrFixture::waitFor;
+
+namespace {
+
+const QString kPlan = QStringLiteral("方案1");
+
+// A stored violation of the member in the plan's room, counted toward warnings.
+bool storeViolation(const QString &wxid, const QString &room)
+{
+    ViolationRecord r;
+    r.plan_name = kPlan;
+    r.plan_id = mgr()->GetPlanIdByPlanName(kPlan);
+    r.room_id = room;
+    r.wxid = wxid;
+    r.nick_name = wxid;
+    r.violation_reason = QStringLiteral("发二维码");
+    r.timestamp = QStringLiteral("2026-12-01 10:00:00.000");
+    QSignalSpy stored(mgr(), &CAdvanceChatRoomMgr::SgnInsertViolationRecordResult);
+    mgr()->OnInsertViolationRecordToDbSlot(r);
+    return waitFor([&] { return stored.count() == 1; });
+}
+
+PunishmentMap openQrRule()
+{
+    PunishmentMap map;
+    PunishmentCfg cfg;
+    cfg.open = true;
+    map.insert(OnlyAddList, cfg);
+    return map;
+}
+
+} // namespace
+
+class TstAdvanceMode : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void newPlanNameFillsTheFirstGap();
+    void oneAddPerReply();
+    void tableFillsFromTheAnswer();
+    void staleAnswersAreDropped();
+    void pagePastTheEndMovesBack();
+    void filterClearsSearchAndSearchResetsFilters();
+    void ticksClearedOnReload();
+    void logoutForgetsEverything();
+
+private:
+    QTableView *table() const { return m_page->findChild<QTableView *>("removeMemberRecordTable"); }
+    bool loadPlans();
+    bool waitForRows(int rows);
+
+    UiMgrEnv::CEnv m_env;
+    CAdvanceModeWidget *m_page = nullptr;
+};
+
+void TstAdvanceMode::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_env.SetUp(&error), qPrintable(error));
+}
+
+void TstAdvanceMode::init()
+{
+    QString error;
+    QVERIFY2(m_env.Reset(&error), qPrintable(error));
+    m_page = new CAdvanceModeWidget;
+    m_page->resize(1200, 760);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page));
+}
+
+void TstAdvanceMode::cleanup()
+{
+    delete m_page;
+    m_page = nullptr;
+}
+
+bool TstAdvanceMode::loadPlans()
+{
+    QSignalSpy loaded(mgr(), &CAdvanceChatRoomMgr::SgnGetPlansFinished);
+    m_page->LoadCfg();
+    return waitFor([&] { return loaded.count() >= 1; }) && settle();
+}
+
+bool TstAdvanceMode::waitForRows(int rows)
+{
+    return waitFor([&] { return m_page->RecordModel()->rowCount() == rows; }, 10000);
+}
+
+void TstAdvanceMode::newPlanNameFillsTheFirstGap()
+{
+    QVERIFY(MgrFixture::addPlan(QStringLiteral("方案1"), {kRoom1}));
+    QVERIFY(MgrFixture::addPlan(QStringLiteral("方案3"), {}));
+    QVERIFY(loadPlans());
+    QSignalSpy added(mgr(), &CAdvanceChatRoomMgr::SgnAddPlanSucceed);
+    m_page->OnAddPlanClicked();
+    QVERIFY(waitFor([&] { return added.count() == 1; }));
+    QCOMPARE(added.first().first().toString(), QStringLiteral("方案2"));
+    QVERIFY(m_page->PlanListModel()->stringList().contains(QStringLiteral("方案2")));
+    // The wizard's room step opened for the new plan; closing it deletes only that plan.
+    QCOMPARE(m_page->CurrentPlanName(), QStringLiteral("方案2"));
+}
+
+void TstAdvanceMode::oneAddPerReply()
+{
+    QVERIFY(loadPlans());
+    auto *add = m_page->findChild<QPushButton *>("pBAddplan");
+    QSignalSpy added(mgr(), &CAdvanceChatRoomMgr::SgnAddPlanSucceed);
+    m_page->OnAddPlanClicked();
+    QVERIFY(!add->isEnabled());
+    m_page->OnAddPlanClicked(); // a double click while the first add is in flight
+    QVERIFY(waitFor([&] { return added.count() >= 1; }));
+    QVERIFY(settle());
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(mgr()->GetAllPlans().size(), 1);
+    QVERIFY(add->isEnabled());
+}
+
+void TstAdvanceMode::tableFillsFromTheAnswer()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u2"), kRoom1));
+    QVERIFY(loadPlans());
+    QCOMPARE(m_page->CurrentPlanName(), kPlan);
+    QCOMPARE(m_page->CurrentRoomId(), kRoom1);
+    QVERIFY(waitForRows(2));
+    auto *data = m_page->findChild<QStackedWidget *>("stackedWidgetData");
+    QCOMPARE(data->currentWidget()->objectName(), QStringLiteral("pageHasData"));
+    QCOMPARE(m_page->TotalRecords(), 2);
+    // One page: no navigator.
+    QVERIFY(!m_page->findChild<CPageWidget *>("widget_page_nav")->isVisible());
+}
+
+void TstAdvanceMode::staleAnswersAreDropped()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(1));
+    // An answer to an earlier query (another room, page or filter) changes nothing shown.
+    ViolationRecord other;
+    other.wxid = QStringLiteral("wxid_u2");
+    other.room_id = kRoom1;
+    m_page->OnGetRecordListSucceed(-1, {other, other}, 1, 2);
+    QCOMPARE(m_page->RecordModel()->rowCount(), 1);
+    QCOMPARE(m_page->TotalRecords(), 1);
+    // So does a relation list for a row that never asked, and a detail for no cell.
+    m_page->OnGetRelationPunishListSucceed(7, {other}, QStringLiteral("wxid_u1"), kRoom1);
+    QCOMPARE(m_page->RecordModel()->rowCount(), 1);
+    m_page->OnGetViolationRecordDetailListSucceed(-1, {other});
+    QVERIFY(!m_page->DetailPopup()->isVisible());
+}
+
+void TstAdvanceMode::pagePastTheEndMovesBack()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    for (int i = 0; i < 21; ++i)
+        QVERIFY(storeViolation(QStringLiteral("wxid_m%1").arg(i), kRoom1));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(20));
+    QCOMPARE(m_page->TotalPages(), 2);
+    m_page->OnJump(0);
+    m_page->OnJump(3);
+    QCOMPARE(m_page->CurrentPage(), 1); // out of range: nothing happens
+    QSignalSpy replies(mgr(), &CAdvanceChatRoomMgr::SgnRecordListReply);
+    m_page->OnNextPage();
+    QVERIFY(waitForRows(1));
+    QCOMPARE(m_page->CurrentPage(), 2);
+
+    // The answer to page 2 after a removal shrank the list to 20: the last page is asked for.
+    QVERIFY(!replies.isEmpty());
+    const int serial = replies.last().first().toInt();
+    m_page->OnGetRecordListSucceed(serial, {}, 1, 20);
+    QCOMPARE(m_page->CurrentPage(), 1);
+    QVERIFY(waitForRows(20));
+}
+
+void TstAdvanceMode::filterClearsSearchAndSearchResetsFilters()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(1));
+    auto *search = m_page->findChild<CSearchUserWidget *>("widgetSearchUser");
+    auto *state = m_page->findChild<QComboBox *>("cBInGroup");
+    auto *reason = m_page->findChild<QComboBox *>("comboBoxReason");
+
+    search->SetText(QStringLiteral("张"));
+    state->setCurrentIndex(1);
+    QVERIFY(search->Text().isEmpty());
+    QCOMPARE(state->currentIndex(), 1); // the search being cleared does not undo the choice
+    reason->setCurrentIndex(3);
+    QCOMPARE(state->currentIndex(), 1);
+    QCOMPARE(reason->currentIndex(), 3);
+
+    m_page->SearchUser(QStringLiteral("李"));
+    QCOMPARE(state->currentIndex(), 0);
+    QCOMPARE(reason->currentIndex(), 0);
+    QCOMPARE(m_page->CurrentPage(), 1);
+}
+
+void TstAdvanceMode::ticksClearedOnReload()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u2"), kRoom1));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(2));
+    m_page->OnPbBatchOperateClicked();
+    m_page->OnCboxSelectAllClicked(true);
+    QCOMPARE(m_page->RecordDelegate()->CheckedCount(), 2);
+    auto *num = m_page->findChild<QLabel *>("labelNum");
+    QCOMPARE(num->text(), QStringLiteral("2"));
+    m_page->OnRefreshClicked();
+    QCOMPARE(m_page->RecordDelegate()->CheckedCount(), 0);
+    QCOMPARE(num->text(), QStringLiteral("0"));
+}
+
+void TstAdvanceMode::logoutForgetsEverything()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(1));
+    m_page->OnAddRoomToPlan(); // an overlay is open
+    m_page->Clear();
+    QCOMPARE(m_page->PlanListModel()->rowCount(), 0);
+    QCOMPARE(m_page->RecordModel()->rowCount(), 0);
+    QVERIFY(m_page->CurrentPlanName().isEmpty());
+    QVERIFY(m_page->SelectedRooms().isEmpty());
+    QVERIFY(!m_page->RoomAssignment() || !m_page->RoomAssignment()->isVisible());
+    auto *stack = m_page->findChild<QStackedWidget *>("stackedWidgetAdvance");
+    QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("noPlanPage"));
+}
+
+QTEST_MAIN(TstAdvanceMode)
+#include "tst_advancemode.moc"
