@@ -100,7 +100,7 @@ struct Window
 
     int planCount() const
     {
-        auto *plans = window->PluginPage()->findChild<QAbstractItemView *>(QStringLiteral("userPlanListWidget"));
+        auto *plans = window->PluginPage()->findChild<QAbstractItemView *>(QStringLiteral("planListView"));
         return plans && plans->model() ? plans->model()->rowCount() : -1;
     }
 
@@ -315,7 +315,7 @@ void TestHostGui::screenshotsMode()
         QVERIFY(image.width() >= 300 && image.height() >= 150);
     }
     const QImage main(QDir(tmp.path()).filePath(QStringLiteral("main_window.png")));
-    QCOMPARE(main.size(), QSize(1400, 860));
+    QCOMPARE(main.size(), QSize(1760, 960));
 }
 
 QTEST_MAIN(TestHostGui)

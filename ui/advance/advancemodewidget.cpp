@@ -107,6 +107,8 @@ CAdvanceModeWidget::~CAdvanceModeWidget()
 
 void CAdvanceModeWidget::setupForm()
 {
+    // Plans, rooms and a readable record table side by side.
+    setMinimumSize(1000, 600);
     m_ui->userPlanListWidget->SetModel(m_planListModel, true);
     m_ui->stackedWidgetAdvance->setCurrentWidget(m_ui->noPlanPage);
     m_ui->stackedWidget->setCurrentWidget(m_ui->defaultPage);
