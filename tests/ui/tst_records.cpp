@@ -52,6 +52,7 @@ class TstRecords : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
 
     void fillRows_data();
@@ -83,6 +84,14 @@ private:
 void TstRecords::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+}
+
+void TstRecords::cleanupTestCase()
+{
+    delete m_table;
+    m_table = nullptr;
+    delete m_model;
+    m_model = nullptr;
 }
 
 void TstRecords::init()

@@ -351,7 +351,7 @@ void TstSetRoom::closeDeletesOnlyInWizard()
 void TstSetRoom::roomListDeleteButton()
 {
     CUserListView view;
-    auto *delegate = new CRoomListItemDelegate;
+    auto *delegate = new CRoomListItemDelegate(&view);
     view.SetUserDelegate(delegate);
     view.SetUsers({kRoom1, kRoom2});
     view.resize(300, 200);
@@ -377,6 +377,8 @@ void TstSetRoom::roomListDeleteButton()
 void TstSetRoom::userListFilterAndTicks()
 {
     CUserListWidget widget;
+    widget.show(); // the search field's clear button animates only in a shown window
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
     widget.SetCheckable(true);
     widget.LoadRooms();
     QCOMPARE(sorted(widget.Users()), sorted(QStringList{kRoom1, kRoom2, kRoom3}));
@@ -390,6 +392,7 @@ void TstSetRoom::userListFilterAndTicks()
     QTest::keyClicks(search, QStringLiteral("40002")); // ids are searched too
     QCOMPARE(widget.ListView()->model()->rowCount(), 1);
     search->clear();
+    QTest::qWait(400); // the clear button's fade ends (a running fade outlives the field in Qt 5)
     widget.SetFilteredRooms({kRoom1}, true);
     QCOMPARE(widget.ListView()->model()->rowCount(), 2);
     widget.SetFilteredRooms({kRoom1}, false);
