@@ -9,6 +9,8 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace MgrFixture;
 
 namespace {
@@ -407,9 +409,11 @@ void TstAdvanceChatRoomMgr::recordFromPoolThreadIsSentFromGuiThread()
     QThread *gui = QThread::currentThread();
     QThread *emittedOn = nullptr;
     ViolationRecord answered;
+    QList<int> counts;
     connect(mgr(), &CAdvanceChatRoomMgr::SgnInsertViolationRecordResult, this, [&](ViolationRecord record) {
         emittedOn = QThread::currentThread();
         answered = record;
+        counts << record.violation_times;
     });
     QSignalSpy reload(mgr(), &CAdvanceChatRoomMgr::SgnBatchKickRoomSucceed);
 
@@ -429,7 +433,9 @@ void TstAdvanceChatRoomMgr::recordFromPoolThreadIsSentFromGuiThread()
     QVERIFY(settle());
     QCOMPARE(emittedOn, gui);
     QCOMPARE(answered.wxid, record.wxid);
-    QCOMPARE(answered.violation_times, 3);
+    // Each record got its own count; the answers of parallel requests may arrive in any order.
+    std::sort(counts.begin(), counts.end());
+    QCOMPARE(counts, (QList<int>{1, 2, 3}));
     QCOMPARE(m_env.Violations().size(), 3);
     disconnect(mgr(), &CAdvanceChatRoomMgr::SgnInsertViolationRecordResult, this, nullptr);
 }
