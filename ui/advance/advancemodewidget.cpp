@@ -555,21 +555,22 @@ void CAdvanceModeWidget::OnEditItemPlanName(const QString &strPlanName)
     QAction *rename = menu.addAction(QStringLiteral("修改方案名"));
     if (menu.exec(QCursor::pos()) != rename || strPlanName.isEmpty())
         return;
-    m_renamingPlan = strPlanName;
-    CSchemeEditNameDlg *dialog = renameDialog();
-    dialog->SetExistingNames(m_planListModel->stringList());
-    dialog->Init(10, 0, strPlanName);
-    dialog->exec();
+    openRenameDialog(strPlanName);
 }
 
 void CAdvanceModeWidget::OnEditSchemeNameClicked()
 {
     if (m_currentPlanName.isEmpty())
         return;
-    m_renamingPlan = m_currentPlanName;
+    openRenameDialog(m_currentPlanName);
+}
+
+void CAdvanceModeWidget::openRenameDialog(const QString &planName)
+{
+    m_renamingPlan = planName;
     CSchemeEditNameDlg *dialog = renameDialog();
     dialog->SetExistingNames(m_planListModel->stringList());
-    dialog->Init(10, 0, m_currentPlanName);
+    dialog->Init(10, 0, planName);
     dialog->exec();
 }
 
@@ -1320,6 +1321,17 @@ QHash<QString, QStringList> CAdvanceModeWidget::tickedMembers() const
     return out;
 }
 
+QHash<QString, QStringList> CAdvanceModeWidget::tickedMembersWithRights(const QString &refusalTip)
+{
+    QHash<QString, QStringList> members = tickedMembers();
+    const QStringList refused = roomsWithoutRights(members.keys());
+    for (const QString &room : refused)
+        members.remove(room);
+    if (!refused.isEmpty())
+        tip(refusalTip);
+    return members;
+}
+
 QStringList CAdvanceModeWidget::roomsWithoutRights(const QStringList &rooms) const
 {
     QStringList out;
@@ -1342,12 +1354,8 @@ void CAdvanceModeWidget::OnPbBatchOutClicked()
     if (dialog.exec() != 1)
         return;
     const bool addToBlack = dialog.IsAddToBlack();
-    QHash<QString, QStringList> members = tickedMembers();
-    const QStringList refused = roomsWithoutRights(members.keys());
-    for (const QString &room : refused)
-        members.remove(room);
-    if (!refused.isEmpty())
-        tip(QStringLiteral("您不是部分群的群主或管理员，这些群的成员未被踢出"));
+    const QHash<QString, QStringList> members =
+        tickedMembersWithRights(QStringLiteral("您不是部分群的群主或管理员，这些群的成员未被踢出"));
     if (members.isEmpty())
         return;
     if (addToBlack) {
@@ -1368,12 +1376,8 @@ void CAdvanceModeWidget::OnPbBatchAddBlackClicked()
                               QStringLiteral("<p>将选中的群成员批量加入到黑名单并移出群，确定加入黑名单吗？ </p>"))
         != QMessageBox::Yes)
         return;
-    QHash<QString, QStringList> members = tickedMembers();
-    const QStringList refused = roomsWithoutRights(members.keys());
-    for (const QString &room : refused)
-        members.remove(room);
-    if (!refused.isEmpty())
-        tip(QStringLiteral("您不是部分群的群主或管理员，这些群的成员未被处理"));
+    const QHash<QString, QStringList> members =
+        tickedMembersWithRights(QStringLiteral("您不是部分群的群主或管理员，这些群的成员未被处理"));
     if (members.isEmpty())
         return;
     for (auto it = members.cbegin(); it != members.cend(); ++it)

@@ -162,6 +162,9 @@ private:
     void fitOverlays();
     // Ticked members of the rows shown, by room, without white-listed members and empty rooms.
     QHash<QString, QStringList> tickedMembers() const;
+    // The ticked members in rooms the account owns or manages; names the others in a tip.
+    QHash<QString, QStringList> tickedMembersWithRights(const QString &refusalTip);
+    void openRenameDialog(const QString &planName);
     // Rooms among `rooms` the account neither owns nor manages.
     QStringList roomsWithoutRights(const QStringList &rooms) const;
     void tip(const QString &text);
