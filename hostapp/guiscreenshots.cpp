@@ -4,12 +4,15 @@
 #include "hostapp/guimainwindow.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QCursor>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
 
@@ -21,6 +24,20 @@ constexpr int kPollMs = 30;
 CGuiScreenshots::Step click(const QString &object)
 {
     return {CGuiScreenshots::Step::Click, object, QString(), 0};
+}
+
+CGuiScreenshots::Step hover(const QString &view, int column)
+{
+    CGuiScreenshots::Step step{CGuiScreenshots::Step::Hover, view, QString(), 0};
+    step.column = column;
+    return step;
+}
+
+CGuiScreenshots::Step clickArea(const QString &view, int area, int column)
+{
+    CGuiScreenshots::Step step{CGuiScreenshots::Step::ClickArea, view, QStringLiteral("AreaRectInView"), area};
+    step.column = column;
+    return step;
 }
 
 bool matches(const QWidget *w, const QString &name)
@@ -62,9 +79,13 @@ QList<CGuiScreenshots::Shot> CGuiScreenshots::PluginShots()
                       {click(QStringLiteral("pbtnClose"))}});
     }
     shots.append({QStringLiteral("room_assignment"), QStringLiteral("CSetRoomWidget"), {click(QStringLiteral("pbtnAddRoom2"))}, {}});
-    shots.append({QStringLiteral("records"), QStringLiteral("removeMemberRecordTable"), {click(QStringLiteral("pbtnAllRoom"))}, {}});
-    shots.append({QStringLiteral("record_detail_popup"), QStringLiteral("ArrowWidget"), {}, {}});
-    shots.append({QStringLiteral("invite_dialog"), QStringLiteral("CDlgInviteRelation"), {}, {}});
+    // Record table parts by the delegate's areas: 2 the expand arrow (column 0), 3 the
+    // invitation link (actions column 5); column 3 holds the violation count.
+    const QString table = QStringLiteral("removeMemberRecordTable");
+    shots.append({QStringLiteral("records"), QStringLiteral("CAdvanceModeWidget"),
+                  {click(QStringLiteral("pbtnAllRoom")), clickArea(table, 2, 0)}, {}});
+    shots.append({QStringLiteral("record_detail_popup"), QStringLiteral("detailPopup"), {hover(table, 3)}, {}});
+    shots.append({QStringLiteral("invite_dialog"), QStringLiteral("CDlgInviteRelation"), {clickArea(table, 3, 5)}, {}});
     shots.append({QStringLiteral("batch_kick_dialog"), QStringLiteral("CTipMsgDlg"),
                   {click(QStringLiteral("pbtnBatchOperate")), click(QStringLiteral("cboxSelectAll")), click(QStringLiteral("pBBatchOut"))},
                   {click(QStringLiteral("pbtnBatchOperate"))}});
@@ -183,11 +204,53 @@ bool CGuiScreenshots::runSteps(const QList<Step> &steps, QString *note)
                 return false;
             }
             button->click();
+        } else if (step.kind == Step::Hover || step.kind == Step::ClickArea) {
+            if (!runViewStep(step, widget, note))
+                return false;
         } else if (!QMetaObject::invokeMethod(widget, step.method.toLatin1().constData(), Q_ARG(int, step.arg))) {
             *note = QStringLiteral("%1 has no %2(int)").arg(step.object, step.method);
             return false;
         }
         settle(kSettleMs);
+    }
+    return true;
+}
+
+bool CGuiScreenshots::runViewStep(const Step &step, QWidget *widget, QString *note)
+{
+    auto *view = qobject_cast<QAbstractItemView *>(widget);
+    if (!view || !view->model() || view->model()->rowCount() == 0) {
+        *note = QStringLiteral("%1 is no item view with rows").arg(step.object);
+        return false;
+    }
+    QWidget *viewport = view->viewport();
+    QPoint pos;
+    if (step.kind == Step::Hover) {
+        pos = view->visualRect(view->model()->index(0, step.column)).center();
+    } else {
+        for (int row = 0; row < view->model()->rowCount() && pos.isNull(); ++row) {
+            QRect rect;
+            const QModelIndex index = view->model()->index(row, step.column);
+            if (QMetaObject::invokeMethod(view->itemDelegate(), step.method.toLatin1().constData(),
+                                          Q_RETURN_ARG(QRect, rect), Q_ARG(int, step.arg), Q_ARG(QModelIndex, index))
+                && !rect.isEmpty())
+                pos = rect.center();
+        }
+        if (pos.isNull()) {
+            *note = QStringLiteral("no row of %1 has area %2").arg(step.object).arg(step.arg);
+            return false;
+        }
+    }
+    const QPoint global = viewport->mapToGlobal(pos);
+    // The real pointer too: pages hide their popups when it is elsewhere.
+    QCursor::setPos(global);
+    QMouseEvent move(QEvent::MouseMove, pos, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    if (step.kind == Step::ClickArea) {
+        QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &release);
     }
     return true;
 }

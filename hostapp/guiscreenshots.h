@@ -15,11 +15,15 @@ class CGuiScreenshots
 public:
     struct Step
     {
-        enum Kind { Click, Invoke };
+        // Click: a button. Invoke: method(arg) on the object. Hover: the pointer over the cell
+        // (0, column) of an item view. ClickArea: a press where the view's delegate says, through
+        // its invokable method(arg, index), that the first row of that column has the area.
+        enum Kind { Click, Invoke, Hover, ClickArea };
         Kind kind = Click;
         QString object;   // object or class name
-        QString method;   // Invoke: a slot or invokable taking one int
+        QString method;   // Invoke: a slot or invokable taking one int; ClickArea: the delegate's
         int arg = 0;
+        int column = 0;   // Hover, ClickArea
     };
 
     struct Shot
@@ -44,6 +48,7 @@ private:
     bool shoot(const Shot &shot, QString *note);
     QWidget *find(const QString &name, bool visibleOnly) const;
     bool runSteps(const QList<Step> &steps, QString *note);
+    static bool runViewStep(const Step &step, QWidget *widget, QString *note);
     static void settle(int ms);
 
     CGuiMainWindow *m_window;

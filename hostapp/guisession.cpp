@@ -206,6 +206,15 @@ bool CGuiSession::Records(QJsonArray *records, QString *error)
     return m_server->Records(records, error);
 }
 
+bool CGuiSession::Plans(QJsonArray *plans, QString *error)
+{
+    if (!m_server) {
+        *error = QStringLiteral("no server");
+        return false;
+    }
+    return m_server->Plans(plans, error);
+}
+
 bool CGuiSession::WaitQuiet(int quietMs, int timeoutMs)
 {
     return m_activity && m_activity->WaitQuiet(quietMs, timeoutMs);

@@ -53,6 +53,8 @@ public:
 
     // Every violation the server holds for the account, oldest first.
     bool Records(QJsonArray *records, QString *error);
+    // The account's plans on the server.
+    bool Plans(QJsonArray *plans, QString *error);
     // Runs the event loop until the plug-in has come to rest.
     bool WaitQuiet(int quietMs, int timeoutMs);
 

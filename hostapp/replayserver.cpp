@@ -93,6 +93,15 @@ bool CReplayServer::Records(QJsonArray *records, QString *error)
     return true;
 }
 
+bool CReplayServer::Plans(QJsonArray *plans, QString *error)
+{
+    QJsonObject data;
+    if (!request(QStringLiteral("/member-remove/plans"), QJsonObject(), &data, error))
+        return false;
+    *plans = data.value(kData).toArray();
+    return true;
+}
+
 bool CReplayServer::request(const QString &path, const QJsonObject &body, QJsonObject *data, QString *error)
 {
     QEventLoop loop;

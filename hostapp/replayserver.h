@@ -33,6 +33,8 @@ public:
     bool Seed(const CReplayScenario &scenario, QString *error);
     // Every violation the server holds for the account, oldest first.
     bool Records(QJsonArray *records, QString *error);
+    // The account's plans as the server lists them.
+    bool Plans(QJsonArray *plans, QString *error);
 
 private:
     // Sends one request and runs the event loop until its handler has run.

@@ -1,6 +1,8 @@
 // qka-host gui through the real window: the plug-in loaded as the host loads it, members
 // posting in the chat pane, the plug-in's punishment seen in the journal, on the server and
 // in the chat pane; the data folder across restarts; the pictures of --screenshots.
+#include "guiwindowfixture.h"
+
 #include "host/sim/actionjournal.h"
 #include "host/sim/simplatform.h"
 #include "hostapp/guichatlog.h"
@@ -32,101 +34,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
-const QString kRoom = QStringLiteral("30001@chatroom");
-
-QString scenario()
-{
-    return QDir(qEnvironmentVariable("QKA_SOURCE_DIR")).filePath(QStringLiteral("tests/hostapp/scenarios/gui_basic.json"));
-}
-
-template <typename T> T *child(QWidget *root, const char *name)
-{
-    T *w = root->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qWarning("no %s named %s", T::staticMetaObject.className(), name);
-    return w;
-}
-
-// A window session as the command line starts it.
-struct Window
-{
-    std::unique_ptr<CGuiSession> session;
-    std::unique_ptr<CGuiMainWindow> window;
-
-    bool start(const QString &dataDir, const QString &scenarioPath, bool fresh, QString *error)
-    {
-        GuiOptions options;
-        options.dataDir = dataDir;
-        options.scenarioPath = scenarioPath;
-        options.fresh = fresh;
-        options.pluginPath = CPluginHost::DefaultPluginPath();
-        session = std::make_unique<CGuiSession>(options);
-        if (!session->Start(error))
-            return false;
-        window = std::make_unique<CGuiMainWindow>(session.get());
-        window->show();
-        return QTest::qWaitForWindowExposed(window.get());
-    }
-
-    void stop()
-    {
-        window.reset();
-        if (session)
-            session->Stop();
-        session.reset();
-    }
-
-    ~Window() { stop(); }
-
-    CGuiChatPane *chat() const { return window->ChatPane(); }
-
-    QStringList transcriptTexts() const
-    {
-        QStringList texts;
-        for (const GuiChatEntry &e : session->ChatLog()->Entries(kRoom))
-            texts.append(e.text);
-        return texts;
-    }
-
-    QJsonArray records() const
-    {
-        QJsonArray records;
-        QString error;
-        if (!session->Records(&records, &error))
-            qWarning("records: %s", qPrintable(error));
-        return records;
-    }
-
-    int planCount() const
-    {
-        auto *plans = window->PluginPage()->findChild<QAbstractItemView *>(QStringLiteral("planListView"));
-        return plans && plans->model() ? plans->model()->rowCount() : -1;
-    }
-
-    // Posts a text as that member through the composer, as the operator does.
-    void postText(const QString &from, const QString &text)
-    {
-        chat()->SelectRoom(kRoom);
-        QVERIFY(chat()->SelectSender(from));
-        child<QComboBox>(chat(), "comboKind")->setCurrentIndex(CGuiChatPane::PostText);
-        child<QPlainTextEdit>(chat(), "textEditPost")->setPlainText(text);
-        QTest::mouseClick(child<QPushButton>(chat(), "pbtnSend"), Qt::LeftButton);
-    }
-};
-
-bool removedInJournal(CActionJournal *journal, const QString &member)
-{
-    for (const QJsonObject &e : journal->entries()) {
-        const QString op = e.value(QStringLiteral("op")).toString();
-        if ((op == QLatin1String("DelRoomMember") && e.value(QStringLiteral("member")).toString() == member
-             && e.value(QStringLiteral("ok")).toBool())
-            || (op == QLatin1String("DelAllRoomMember") && e.value(QStringLiteral("member")).toString() == member))
-            return true;
-    }
-    return false;
-}
-}
+using namespace GuiWindowFixture;
 
 class TestHostGui : public QObject
 {

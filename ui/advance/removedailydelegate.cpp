@@ -210,6 +210,13 @@ QRect CRemoveDailyDelegate::AreaRect(Area area, const QRect &cellRect, const QMo
     return QRect();
 }
 
+QRect CRemoveDailyDelegate::AreaRectInView(int area, const QModelIndex &index) const
+{
+    if (!m_view || !index.isValid())
+        return QRect();
+    return AreaRect(Area(area), m_view->visualRect(index), index);
+}
+
 QRect CRemoveDailyDelegate::PaintedLinkRect(Area area, const QRect &cellRect, const QModelIndex &index) const
 {
     if (index.column() != CRemoveDailyModel::ColActions)

@@ -46,6 +46,9 @@ public:
     // Where a link is painted, active or grey (null when the row has no such link).
     QRect PaintedLinkRect(Area area, const QRect &cellRect, const QModelIndex &index) const;
     Area AreaAt(const QPoint &pos, const QRect &cellRect, const QModelIndex &index) const;
+    // AreaRect in the table's viewport: where a click reaches that area. Invokable, so tools that
+    // only see the loaded page (accessibility, the window's tests) can find the links.
+    Q_INVOKABLE QRect AreaRectInView(int area, const QModelIndex &index) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 

@@ -30,6 +30,12 @@ public:
                      const QModelIndex &index) override;
 
     RowLayout Layout(const QRect &rect, const QString &planName, const QFont &font, bool hovered) const;
+    // The delete mark of a hovered row drawn in `rect`. Invokable, so tools that only see the
+    // loaded page (accessibility, the window's tests) can find it.
+    Q_INVOKABLE QRect RemoveMarkRect(const QRect &rect, const QString &planName, const QFont &font) const
+    {
+        return Layout(rect, planName, font, true).remove;
+    }
     // Plan states, from the manager.
     static bool PlanHasWarning(const QString &planName);
     static bool PlanIsAutoAdd(const QString &planName);
