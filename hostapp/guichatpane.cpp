@@ -38,7 +38,7 @@ const char *const kPaneStyle = R"(
 #labelPostError { color: #E5484D; font-size: 12px; }
 #labelSender, #labelKind { color: #666666; font-size: 13px; }
 #pbtnNewRoom { padding: 4px 10px; font-size: 12px; }
-#pbtnAddMember, #pbtnRemoveMember { padding: 5px 8px; }
+#pbtnAddMember, #pbtnRemoveMember { padding: 5px 6px; }
 QSplitter::handle { background: #E5E5E5; }
 QPushButton { background: #0A5AE2; color: #FFFFFF; border: none; border-radius: 2px; padding: 5px 14px; font-size: 13px; }
 QPushButton:hover { background: #2B72EC; }
@@ -84,7 +84,7 @@ CGuiChatPane::CGuiChatPane(CSimPlatform *platform, CGuiChatLog *log, QWidget *pa
     // Every kind of post gets the same room, so switching kinds does not move the transcript.
     m_ui->stackedCompose->setFixedHeight(100);
     m_ui->widgetComposer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_ui->comboSender->setMinimumWidth(120);
+    m_ui->comboSender->setMinimumWidth(112);
     m_ui->comboKind->setFixedWidth(88);
     m_ui->textEditPost->installEventFilter(this);
     m_ui->comboSender->setIconSize(QSize(kSenderAvatar, kSenderAvatar));
@@ -94,12 +94,12 @@ CGuiChatPane::CGuiChatPane(CSimPlatform *platform, CGuiChatLog *log, QWidget *pa
     m_ui->labelMembersTitle->setTextFormat(Qt::PlainText);
 
     m_ui->widgetRooms->setMinimumWidth(150);
-    m_ui->widgetMembers->setMinimumWidth(150);
-    m_ui->widgetConversation->setMinimumWidth(320);
+    m_ui->widgetMembers->setMinimumWidth(164);
+    m_ui->widgetConversation->setMinimumWidth(316);
     m_ui->splitterChat->setStretchFactor(0, 0);
     m_ui->splitterChat->setStretchFactor(1, 1);
     m_ui->splitterChat->setStretchFactor(2, 0);
-    m_ui->splitterChat->setSizes({180, 360, 170});
+    m_ui->splitterChat->setSizes({150, 326, 164});
 
     connect(m_ui->listRooms, &QListView::clicked, this, &CGuiChatPane::onRoomClicked);
     connect(m_ui->listMembers, &QListView::clicked, this, &CGuiChatPane::onMemberClicked);

@@ -11,8 +11,8 @@
 #include <QStatusBar>
 
 namespace {
-constexpr int kPluginWidth = 1110;
-constexpr int kSideWidth = 650;
+constexpr int kPluginWidth = 1210;
+constexpr int kSideWidth = 640;
 constexpr int kChatHeight = 590;
 constexpr int kJournalHeight = 250;
 constexpr int kNoteMs = 8000;
@@ -96,7 +96,7 @@ CGuiMainWindow::CGuiMainWindow(CGuiSession *session, QWidget *parent)
     statusBar()->addPermanentWidget(m_statusServer);
     statusBar()->addPermanentWidget(m_statusData, 1);
     connect(session, &CGuiSession::SgnNote, this, &CGuiMainWindow::ShowNote);
-    resize(1760, 960);
+    resize(1850, 960);
 }
 
 CGuiMainWindow::~CGuiMainWindow()

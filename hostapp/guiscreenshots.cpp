@@ -79,11 +79,10 @@ QList<CGuiScreenshots::Shot> CGuiScreenshots::PluginShots()
                       {click(QStringLiteral("pbtnClose"))}});
     }
     shots.append({QStringLiteral("room_assignment"), QStringLiteral("CSetRoomWidget"), {click(QStringLiteral("pbtnAddRoom2"))}, {}});
-    // Record table parts by the delegate's areas: 2 the expand arrow (column 0), 3 the
-    // invitation link (actions column 5); column 3 holds the violation count.
+    // Record table parts by the delegate's areas: 3 the invitation link (actions column 5);
+    // column 3 holds the violation count.
     const QString table = QStringLiteral("removeMemberRecordTable");
-    shots.append({QStringLiteral("records"), QStringLiteral("CAdvanceModeWidget"),
-                  {click(QStringLiteral("pbtnAllRoom")), clickArea(table, 2, 0)}, {}});
+    shots.append({QStringLiteral("records"), QStringLiteral("CAdvanceModeWidget"), {click(QStringLiteral("pbtnAllRoom"))}, {}});
     shots.append({QStringLiteral("record_detail_popup"), QStringLiteral("detailPopup"), {hover(table, 3)}, {}});
     shots.append({QStringLiteral("invite_dialog"), QStringLiteral("CDlgInviteRelation"), {clickArea(table, 3, 5)}, {}});
     shots.append({QStringLiteral("batch_kick_dialog"), QStringLiteral("CTipMsgDlg"),
@@ -143,11 +142,14 @@ bool CGuiScreenshots::shoot(const Shot &shot, QString *note)
     // that runs in that loop, and the dialog is put away there too.
     bool done = false;
     bool saved = false;
+    bool opened = false; // every open step has run (a modal one runs this timer from inside)
     QElapsedTimer waited;
     waited.start();
     QTimer poll;
     poll.setInterval(kPollMs);
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!opened && !QApplication::activeModalWidget())
+            return;
         QWidget *target = find(shot.target, true);
         if (!target) {
             if (waited.elapsed() > kFindTimeoutMs) {
@@ -176,6 +178,8 @@ bool CGuiScreenshots::shoot(const Shot &shot, QString *note)
         poll.stop();
         return false;
     }
+    opened = true;
+    waited.restart();
     QEventLoop loop;
     QTimer check;
     check.setInterval(kPollMs);

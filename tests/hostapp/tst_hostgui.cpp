@@ -223,7 +223,7 @@ void TestHostGui::screenshotsMode()
         QVERIFY(image.width() >= 300 && image.height() >= 150);
     }
     const QImage main(QDir(tmp.path()).filePath(QStringLiteral("main_window.png")));
-    QCOMPARE(main.size(), QSize(1760, 960));
+    QCOMPARE(main.size(), QSize(1850, 960));
 }
 
 QTEST_MAIN(TestHostGui)

@@ -53,7 +53,8 @@ void CheckHeadView::paintSection(QPainter *painter, const QRect &rect, int logic
     font.setPixelSize(14);
     painter->setFont(font);
     painter->setPen(QColor("#000000"));
-    const QRect textRect = rect.adjusted(withBox ? 26 : 12, 0, -4, 0);
+    // Text starts where the cells' text does.
+    const QRect textRect = rect.adjusted(withBox ? 26 : 8, 0, -2, 0);
     const QString title = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(font).elidedText(title, Qt::ElideRight, textRect.width()));
