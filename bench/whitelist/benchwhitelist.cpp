@@ -1,8 +1,10 @@
 // Tidying a pasted white list: milliseconds for 100,000 lines (CR LF endings, blank lines,
 // invisible characters, one line in ten repeated), for the split alone and for the settings
-// page's whole tidy (read the box, split, write the box back).
+// page's whole tidy: how long the page's thread is held at most (the paste's key handler, or
+// swapping the prepared text in), and how long until the tidy text is shown.
 
 #include "ui/advance/globalsettingpage.h"
+#include "ui/advance/whitelistboxtidier.h"
 #include "ui/advance/whitelisttext.h"
 
 #include <QApplication>
@@ -61,25 +63,39 @@ int main(int argc, char **argv)
         duplicates = tidy.duplicates;
     }
 
-    std::vector<double> page;
+    std::vector<double> stall;
+    std::vector<double> shown;
     for (int i = 0; i < Repeats; ++i) {
         CGlobalSettingPage dialog(nullptr, QStringLiteral("bench"), CGlobalSettingPage::UrlPage);
         dialog.show();
         auto *box = dialog.findChild<QPlainTextEdit *>(QStringLiteral("textEditUrl"));
         box->setPlainText(text);
-        QElapsedTimer timer;
-        timer.start();
+        QCoreApplication::processEvents();
+        bool done = false;
+        QObject::connect(dialog.Tidier(), &CWhiteListBoxTidier::SgnTidied, [&done] { done = true; });
+        QElapsedTimer total;
+        total.start();
+        QElapsedTimer step;
+        step.start();
         QTest::keyRelease(box, Qt::Key_V, Qt::ControlModifier);
-        page.push_back(timer.nsecsElapsed() / 1e6);
+        double longest = step.nsecsElapsed() / 1e6;
+        while (!done && total.elapsed() < 10000) {
+            step.restart();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            longest = std::max(longest, step.nsecsElapsed() / 1e6);
+        }
+        shown.push_back(total.nsecsElapsed() / 1e6);
+        stall.push_back(longest);
         if (box->blockCount() != entries + 1)
             std::printf("unexpected line count %d\n", box->blockCount());
     }
 
     const double splitMs = median(split);
-    const double pageMs = median(page);
+    const double stallMs = median(stall);
     std::printf("lines: %d, entries kept: %d, repeats dropped: %d\n", Lines, entries, duplicates);
-    std::printf("split only:      %7.1f ms (median of %d)\n", splitMs, Repeats);
-    std::printf("page tidy:       %7.1f ms (median of %d), goal <= %.0f ms: %s\n", pageMs, Repeats, GoalMs,
-                pageMs <= GoalMs ? "met" : "MISSED");
+    std::printf("split only:           %7.1f ms (median of %d)\n", splitMs, Repeats);
+    std::printf("page held at most:    %7.1f ms (median of %d), goal <= %.0f ms: %s\n", stallMs, Repeats, GoalMs,
+                stallMs <= GoalMs ? "met" : "MISSED");
+    std::printf("until tidy is shown:  %7.1f ms (median of %d)\n", median(shown), Repeats);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "ui/advance/globalsettingpage.h"
 #include "ui/advance/switchstatebutton.h"
+#include "ui/advance/whitelistboxtidier.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -47,6 +48,8 @@ private slots:
     void loadShowsOneEntryPerLine();
     void tidyOnPasteAndReturn_data();
     void tidyOnPasteAndReturn();
+    void longPasteTidiedInTheBackground_data();
+    void longPasteTidiedInTheBackground();
     void pages_data();
     void pages();
     void saveClosesOnlyWhenConfirmed();
@@ -133,6 +136,49 @@ void TstGlobalSetting::tidyOnPasteAndReturn()
     QTest::keyRelease(edit, Qt::Key(key), key == Qt::Key_V ? Qt::ControlModifier : Qt::NoModifier);
     QCOMPARE(edit->toPlainText(), expected);
     QCOMPARE(MgrFixture::tips(), tips);
+}
+
+void TstGlobalSetting::longPasteTidiedInTheBackground_data()
+{
+    QTest::addColumn<bool>("typedMeanwhile");
+    QTest::newRow("shown when ready") << false;
+    QTest::newRow("typing meanwhile wins") << true;
+}
+
+// A paste too long to tidy on the spot is tidied off the page's thread; an edit made before
+// the result arrives is kept and the result dropped.
+void TstGlobalSetting::longPasteTidiedInTheBackground()
+{
+    QFETCH(bool, typedMeanwhile);
+    QString pasted;
+    QString expected;
+    for (int i = 0; i < 3000; ++i) {
+        pasted += QStringLiteral("site%1.example.com\r\n\u200B").arg(i % 2000); // 1000 repeats
+        if (i < 2000)
+            expected += QStringLiteral("site%1.example.com\n").arg(i);
+    }
+    QVERIFY(pasted.size() > CWhiteListBoxTidier::kInlineLimit);
+    CGlobalSettingPage page(nullptr, "方案1", CGlobalSettingPage::UrlPage);
+    page.show();
+    QPlainTextEdit *edit = box(&page, "textEditUrl");
+    paste(edit, pasted);
+    if (typedMeanwhile)
+        edit->insertPlainText(QStringLiteral("typed.com"));
+    const QString before = edit->toPlainText();
+    QVERIFY(page.Tidier()->WaitForIdle(10000));
+    if (typedMeanwhile) {
+        QCOMPARE(edit->toPlainText(), before);
+        QVERIFY(MgrFixture::tips().isEmpty());
+        return;
+    }
+    QCOMPARE(edit->toPlainText(), expected);
+    QCOMPARE(MgrFixture::tips(), QStringList{"已为您剔除1000个重复内容"});
+    // The box stays an ordinary editor: typing and the next tidy work on the new text.
+    edit->moveCursor(QTextCursor::End);
+    edit->insertPlainText(QStringLiteral("site0.example.com"));
+    QTest::keyRelease(edit, Qt::Key_Return);
+    QVERIFY(page.Tidier()->WaitForIdle(10000));
+    QCOMPARE(edit->toPlainText(), expected);
 }
 
 void TstGlobalSetting::pages_data()

@@ -5,6 +5,7 @@
 #include "host/pluginid.h"
 #include "host/qkabasic.h"
 #include "ui/advance/uiresources.h"
+#include "ui/advance/whitelistboxtidier.h"
 #include "ui/advance/whitelisttext.h"
 
 #include <QJsonObject>
@@ -26,14 +27,21 @@ CGlobalSettingPage::CGlobalSettingPage(QWidget *parent, const QString &planName,
     , m_ui(new Ui::CGlobalSettingPage)
     , m_planName(planName)
     , m_page(page)
+    , m_tidier(new CWhiteListBoxTidier(this))
 {
     InitUiAdvanceResources();
     m_ui->setupUi(contentWidget());
     setTitle(QStringLiteral("全局设置"));
     setWindowModality(Qt::ApplicationModal);
     m_ui->labelSaveError->hide();
-    for (QPlainTextEdit *box : {m_ui->textEditUrl, m_ui->textEditApp, m_ui->textedit_public})
+    for (QPlainTextEdit *box : {m_ui->textEditUrl, m_ui->textEditApp, m_ui->textedit_public}) {
         box->installEventFilter(this);
+        m_tidier->Watch(box);
+    }
+    connect(m_tidier, &CWhiteListBoxTidier::SgnTidied, this, [this](QPlainTextEdit *, int dropped) {
+        if (dropped > 0)
+            QKaBasic::ShowTipMsg(QStringLiteral("已为您剔除%1个重复内容").arg(dropped), 1, this);
+    });
 
     connect(m_ui->pbSave, &QPushButton::clicked, this, &CGlobalSettingPage::OnPBSaveClicked);
     connect(m_ui->pBBlack, &QPushButton::clicked, this, &CGlobalSettingPage::OnPbBlackClicked);
@@ -96,29 +104,14 @@ void CGlobalSettingPage::initData()
     first->setFocus();
 }
 
-int CGlobalSettingPage::tidyBox(QPlainTextEdit *box)
-{
-    const QString current = box->toPlainText();
-    const WhiteListTidy tidy = WhiteListTidy::FromText(current);
-    const QString text = tidy.BoxText();
-    if (text != current)
-        setBox(box, text);
-    else
-        box->moveCursor(QTextCursor::End);
-    return tidy.duplicates;
-}
-
 bool CGlobalSettingPage::eventFilter(QObject *watched, QEvent *event)
 {
     auto *box = qobject_cast<QPlainTextEdit *>(watched);
     if (box && event->type() == QEvent::KeyRelease) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool paste = key->key() == Qt::Key_V && (key->modifiers() & Qt::ControlModifier);
-        if (paste || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            const int dropped = tidyBox(box);
-            if (dropped > 0)
-                QKaBasic::ShowTipMsg(QStringLiteral("已为您剔除%1个重复内容").arg(dropped), 1, this);
-        }
+        if (paste || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            m_tidier->Tidy(box);
     }
     return CTDialog::eventFilter(watched, event);
 }
@@ -129,7 +122,7 @@ void CGlobalSettingPage::OnPBSaveClicked()
         return;
     int dropped = 0;
     for (QPlainTextEdit *box : {m_ui->textEditUrl, m_ui->textEditApp, m_ui->textedit_public})
-        dropped += tidyBox(box);
+        dropped += m_tidier->TidyNow(box);
     if (dropped > 0)
         QKaBasic::ShowTipMsg(QStringLiteral("已为您剔除%1个重复内容").arg(dropped), 1, this);
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class CWhiteListBoxTidier;
 class QPlainTextEdit;
 
 namespace Ui {
@@ -26,6 +27,7 @@ public:
     QString PlanName() const;
     int Page() const;
     bool IsSaving() const;
+    CWhiteListBoxTidier *Tidier() const { return m_tidier; }
 
 public slots:
     void OnPBSaveClicked();
@@ -38,14 +40,13 @@ protected:
 private:
     void initData();
     void showPage(int page);
-    // Rewrites the box one entry per line; returns how many repeats were dropped.
-    int tidyBox(QPlainTextEdit *box);
     void onSaveSucceeded(int requestId);
     void onSaveFailed(int requestId, const QString &message);
 
     Ui::CGlobalSettingPage *m_ui;
     QString m_planName;
     int m_page;
+    CWhiteListBoxTidier *m_tidier;
     bool m_switchOn = false;
     int m_pendingWrite = 0; // id of the settings write in flight, 0 with none
 };
