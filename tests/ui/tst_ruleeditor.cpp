@@ -72,6 +72,7 @@ private slots:
     void saveChecks_data();
     void saveChecks();
     void saveReachesTheServerAndTheAnalysis();
+    void planOptionsShownAndSaved();
     void failedSaveKeepsTheEdits();
     void blacklistSwitchIsStoredAfterTheRules();
     void everyModeOffSavesAndStaysOpen();
@@ -520,6 +521,42 @@ void TstRuleEditor::blacklistLinkAsksFirst()
     answer(true);
     QTest::mouseClick(child<QPushButton>("pBBlack"), Qt::LeftButton);
     QCOMPARE(journalTexts("PluginDoWork", "target"), QStringList{"KPBlackUserManager"});
+}
+
+// The trial switch and the warning window are shown from the plan, saved with the rules, and
+// switched back off just as well (a stored option is sent again when it returns to 0).
+void TstRuleEditor::planOptionsShownAndSaved()
+{
+    QVERIFY(addPlan("T-plan", {kRoom1}));
+    auto *trial = child<QCheckBox>("cbTrial");
+    auto *days = child<QSpinBox>("spinWarningDays");
+    const struct
+    {
+        bool trial;
+        int days;
+    } steps[] = {{true, 7}, {false, 0}};
+    for (const auto &step : steps) {
+        m_editor->LoadPlan("T-plan");
+        m_editor->ShowOver(m_page);
+        if (!modeSwitch(OnlyRemove)->isChecked()) {
+            QTest::mouseClick(modeSwitch(OnlyRemove), Qt::LeftButton);
+            QTest::mouseClick(child<QCheckBox>("cboxBarcode"), Qt::LeftButton, {}, QPoint(4, 4));
+        }
+        QCOMPARE(trial->isChecked(), !step.trial);
+        QCOMPARE(days->text(), step.trial ? QStringLiteral("永久") : QStringLiteral("7 天"));
+        if (trial->isChecked() != step.trial)
+            QTest::mouseClick(trial, Qt::LeftButton, {}, QPoint(4, trial->height() / 2));
+        days->setValue(step.days);
+        QSignalSpy saved(mgr(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed);
+        clickSave();
+        QVERIFY(settle());
+        QCOMPARE(saved.count(), 1);
+        CPlanViolationCfg stored;
+        QVERIFY(serverHasPlan("T-plan", &stored));
+        QCOMPARE(stored.GetOptions().IsTrial(), step.trial);
+        QCOMPARE(stored.GetOptions().warning_days, step.days);
+        QCOMPARE(mgr()->GetPlanByName("T-plan").GetOptions().warning_days, step.days);
+    }
 }
 
 void TstRuleEditor::wizardFinishSavesRulesThenRooms()
