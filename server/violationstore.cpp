@@ -89,10 +89,14 @@ bool PlansForRoom(sqlite3 *db, qint64 accountId, const QString &roomId, const QS
     return true;
 }
 
-constexpr const char *kRowColumns =
-    "v.id, v.plan_id, IFNULL(p.name, ''), v.room_id, v.wxid, v.nickname, v.kind, v.reason, v.is_kick, v.is_count,"
-    " v.kick_status, v.times, v.parent_wxid, v.invite_wxid, v.invite_nickname, v.invite_headimgurl, v.ctime,"
-    " v.evidence, v.is_trial, v.would_punish";
+// The columns ReadRow reads, with the plan's name given by `planName` (an SQL expression).
+QByteArray rowColumns(const char *planName)
+{
+    return QByteArray("v.id, v.plan_id, ") + planName
+        + ", v.room_id, v.wxid, v.nickname, v.kind, v.reason, v.is_kick, v.is_count,"
+          " v.kick_status, v.times, v.parent_wxid, v.invite_wxid, v.invite_nickname, v.invite_headimgurl, v.ctime,"
+          " v.evidence, v.is_trial, v.would_punish";
+}
 
 ViolationRow ReadRow(const CSqlQuery &query)
 {
@@ -240,12 +244,22 @@ StoreResult CViolationStore::Rows(qint64 accountId, qint64 planId, const QString
     bool ok = false;
     if (!CPlanStore::Owns(m_db.Handle(), accountId, planId, &ok))
         return ok ? UnknownPlan() : StoreResult::DbError();
-    const QByteArray sql = QByteArray("SELECT ") + kRowColumns
-        + " FROM violations v LEFT JOIN plans p ON p.id = v.plan_id"
-          " WHERE v.account_id = ?1 AND v.plan_id = ?2 AND (?3 = '' OR v.room_id = ?3)"
-          " AND (?4 = '' OR v.wxid = ?4) ORDER BY v.id;";
+    // Filters that are not asked for stay out of the statement, so the member index narrows
+    // by room and member ("?3 = '' OR room_id = ?3" would scan the whole plan).
+    // One plan: its name is looked up once, not joined to every row.
+    QByteArray sql = "SELECT " + rowColumns("IFNULL((SELECT name FROM plans WHERE id = ?2), '')")
+        + " FROM violations v WHERE v.account_id = ?1 AND v.plan_id = ?2";
+    if (!roomId.isEmpty())
+        sql += " AND v.room_id = ?3";
+    if (!wxid.isEmpty())
+        sql += " AND v.wxid = ?4";
+    sql += " ORDER BY v.id;";
     CSqlQuery query(m_db.Handle(), sql.constData());
-    query.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Bind(4, wxid);
+    query.Bind(1, accountId).Bind(2, planId);
+    if (!roomId.isEmpty())
+        query.Bind(3, roomId);
+    if (!wxid.isEmpty())
+        query.Bind(4, wxid);
     QList<ViolationRow> out;
     while (query.Next())
         out.append(ReadRow(query));
@@ -258,7 +272,7 @@ StoreResult CViolationStore::Rows(qint64 accountId, qint64 planId, const QString
 StoreResult CViolationStore::AllViolations(qint64 accountId, QList<ViolationRow> *rows)
 {
     std::lock_guard<std::mutex> lock(m_db.Mutex());
-    const QByteArray sql = QByteArray("SELECT ") + kRowColumns
+    const QByteArray sql = "SELECT " + rowColumns("IFNULL(p.name, '')")
         + " FROM violations v LEFT JOIN plans p ON p.id = v.plan_id"
           " WHERE v.account_id = ?1 AND v.kind <> 2 ORDER BY v.id;";
     CSqlQuery query(m_db.Handle(), sql.constData());
