@@ -66,6 +66,7 @@ private slots:
 
     void newPlanNameFillsTheFirstGap();
     void oneAddPerReply();
+    void renameReplyFindsItsPlanAfterTheOperatorMovedOn();
     void tableFillsFromTheAnswer();
     void staleAnswersAreDropped();
     void pagePastTheEndMovesBack();
@@ -143,6 +144,30 @@ void TstAdvanceMode::oneAddPerReply()
     QCOMPARE(added.count(), 1);
     QCOMPARE(mgr()->GetAllPlans().size(), 1);
     QVERIFY(add->isEnabled());
+}
+
+void TstAdvanceMode::renameReplyFindsItsPlanAfterTheOperatorMovedOn()
+{
+    QVERIFY(MgrFixture::addPlan(QStringLiteral("甲"), {kRoom1}));
+    QVERIFY(MgrFixture::addPlan(QStringLiteral("乙"), {}));
+    QVERIFY(loadPlans());
+    m_page->OnPlanItemClicked(QStringLiteral("甲"));
+    QSignalSpy renamed(mgr(), &CAdvanceChatRoomMgr::SgnModifyPlanNameSucceed);
+    m_page->OnNameChanged(0, QStringLiteral("甲二"), QStringLiteral("甲"));
+    m_page->OnPlanItemClicked(QStringLiteral("乙")); // before the answer
+    QVERIFY(waitFor([&] { return renamed.count() == 1; }));
+    QVERIFY(settle());
+    QStringList names = m_page->PlanListModel()->stringList();
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("乙"), QStringLiteral("甲二")}));
+    QCOMPARE(m_page->CurrentPlanName(), QStringLiteral("乙"));
+    QCOMPARE(m_page->findChild<QLabel *>("labelSchemeName")->text(), QStringLiteral("乙"));
+    // Refused names never reach the server: empty, unchanged, taken.
+    for (const QString &name : {QStringLiteral(" "), QStringLiteral("乙"), QStringLiteral("甲二")}) {
+        m_page->OnNameChanged(0, name, QStringLiteral("乙"));
+        QVERIFY(settle());
+    }
+    QCOMPARE(renamed.count(), 1);
 }
 
 void TstAdvanceMode::tableFillsFromTheAnswer()
