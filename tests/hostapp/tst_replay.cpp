@@ -140,6 +140,9 @@ void TestReplay::journal_data()
     // A plan on trial acts on nothing; with managers exempt, a manager of a live plan's room is
     // left alone while an ordinary member is removed.
     QTest::newRow("trial plan, exempt managers") << QStringLiteral("options_trial_exempt");
+    // The same with both off: the plan enforces (warns once, then removes) and managers are
+    // punished like everyone else.
+    QTest::newRow("trial off, managers not exempt") << QStringLiteral("options_trial_exempt_off");
     // QR codes of white-listed hosts pass only with the option on; CRLF white-list lines match,
     // appids match whole, and a mention of everyone removes nobody.
     QTest::newRow("QR white list on") << QStringLiteral("options_qr_white");
