@@ -22,6 +22,7 @@
 #include <cstdio>
 
 namespace {
+constexpr int kPipelineBatch = 16;
 constexpr int kPollMs = 10;
 constexpr int kStartTimeoutMs = 60000;
 constexpr int kEndTimeoutMs = 600000;
@@ -85,10 +86,14 @@ int CReplayRunner::Run()
             m_firstEventMs = startMs;
             m_lastActionMs = startMs;
             const QList<ReplayEvent> events = m_scenario.Events();
+            int fed = 0;
             for (const ReplayEvent &event : events) {
                 feed(event, startMs);
                 if (m_options.pipeline) {
-                    QCoreApplication::processEvents();
+                    // The plug-in's own queued work runs between small batches: one event-loop
+                    // pass per event cost more than feeding the event itself.
+                    if (++fed % kPipelineBatch == 0)
+                        QCoreApplication::processEvents();
                     continue;
                 }
                 if (!settle(kEndTimeoutMs))
