@@ -62,6 +62,7 @@ constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kM
 
 CServerDb::~CServerDb()
 {
+    CSqlQuery::ForgetDatabase(m_db);
     sqlite3_close(m_db);
 }
 
@@ -99,6 +100,7 @@ bool CServerDb::Open(const QString &path, QString *error)
         || !Execute("PRAGMA synchronous = FULL;") || !Migrate(error)) {
         if (error->isEmpty())
             *error = QStringLiteral("cannot prepare database %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        CSqlQuery::ForgetDatabase(m_db);
         sqlite3_close(m_db);
         m_db = nullptr;
         return false;

@@ -1,11 +1,52 @@
 #include "server/sqlquery.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+
+#include <map>
+#include <mutex>
 #include <sqlite3.h>
+
+namespace {
+
+// Prepared statements not in use, per database and SQL text.
+struct StatementCache
+{
+    std::mutex mutex;
+    std::map<sqlite3 *, QHash<QByteArray, QList<sqlite3_stmt *>>> idle;
+};
+
+StatementCache &cache()
+{
+    static StatementCache instance;
+    return instance;
+}
+
+sqlite3_stmt *takeIdle(sqlite3 *db, const QByteArray &sql)
+{
+    StatementCache &c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    const auto db_it = c.idle.find(db);
+    if (db_it == c.idle.end())
+        return nullptr;
+    const auto it = db_it->second.find(sql);
+    if (it == db_it->second.end() || it->isEmpty())
+        return nullptr;
+    return it->takeLast();
+}
+
+} // namespace
 
 CSqlQuery::CSqlQuery(sqlite3 *db, const char *sql)
     : m_db(db)
+    , m_sql(sql)
 {
+    m_stmt = takeIdle(db, m_sql);
+    if (m_stmt)
+        return;
     if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
         m_failed = true;
     }
@@ -13,7 +54,27 @@ CSqlQuery::CSqlQuery(sqlite3 *db, const char *sql)
 
 CSqlQuery::~CSqlQuery()
 {
-    sqlite3_finalize(m_stmt);
+    if (!m_stmt)
+        return;
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    StatementCache &c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.idle[m_db][m_sql].append(m_stmt);
+}
+
+void CSqlQuery::ForgetDatabase(sqlite3 *db)
+{
+    StatementCache &c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    const auto it = c.idle.find(db);
+    if (it == c.idle.end())
+        return;
+    for (const QList<sqlite3_stmt *> &statements : qAsConst(it->second)) {
+        for (sqlite3_stmt *stmt : statements)
+            sqlite3_finalize(stmt);
+    }
+    c.idle.erase(it);
 }
 
 CSqlQuery &CSqlQuery::Bind(int index, const QString &value)

@@ -1,14 +1,20 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
-// One prepared statement with bound values; the caller holds the database lock.
+// One prepared statement with bound values; the caller holds the database lock. Statements are
+// kept prepared per database and SQL text and reused (reset, bindings cleared): preparing cost
+// more than running the server's small statements.
 class CSqlQuery
 {
 public:
+    // Finalizes the kept statements of a database; call before closing it.
+    static void ForgetDatabase(sqlite3 *db);
+
     CSqlQuery(sqlite3 *db, const char *sql);
     ~CSqlQuery();
     CSqlQuery(const CSqlQuery &) = delete;
@@ -33,6 +39,7 @@ public:
 
 private:
     sqlite3 *m_db = nullptr;
+    QByteArray m_sql;
     sqlite3_stmt *m_stmt = nullptr;
     bool m_failed = false;
 };

@@ -4,7 +4,9 @@
 // checks that every violation reached the server and every notice reached the journal.
 //
 //   qka-bench-replay [--messages N] [--quiet-ms N] [--write PATH] [-- extra qka-host options]
-// --write only writes the scenario with violations to PATH, for replaying it by hand.
+// --write only writes the scenario with violations to PATH, for replaying it by hand. Without
+// host options both pacings run: --pipeline (events fed as they come, which the goals are
+// about) and the default (the host waits for the plug-in to rest after every event).
 
 #include "bench/replay/benchscenario.h"
 #include "bench/replay/hostrun.h"
@@ -161,7 +163,16 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
-    bool ok = runOnce(settings, 0);
-    ok = runOnce(settings, 50) && ok;
+    const QList<QStringList> pacings = settings.hostOptions.isEmpty()
+        ? QList<QStringList>{{QStringLiteral("--pipeline")}, {}}
+        : QList<QStringList>{settings.hostOptions};
+    bool ok = true;
+    for (const QStringList &options : pacings) {
+        settings.hostOptions = options;
+        std::printf("== qka-host replay %s\n",
+                    options.isEmpty() ? "(default pacing)" : qUtf8Printable(options.join(QLatin1Char(' '))));
+        ok = runOnce(settings, 0) && ok;
+        ok = runOnce(settings, 50) && ok;
+    }
     return ok ? 0 : 1;
 }
