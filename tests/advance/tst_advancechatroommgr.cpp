@@ -1,5 +1,7 @@
 // The manager's events, enforcers, removal queue, warnings and violation records.
 #include "mgrfixture.h"
+
+#include "http/addviolationrecord.h"
 #include "testpictures.h"
 
 #include <QImage>
@@ -72,6 +74,7 @@ private slots:
     void joinsInRoomWithoutPlanReachTheDefaultRoom();
     void memberEventsWithoutRoomOrModeDoNothing();
     void roomsFollowRenameDeleteAndClear();
+    void trialSwitchedOffEnforcesFromThenOn();
 
     void removalQueueOneRoomPerTickInOrder();
     void removalQueueReplacesARoomsList();
@@ -283,6 +286,40 @@ void TstAdvanceChatRoomMgr::roomsFollowRenameDeleteAndClear()
     mgr()->Clear();
     QCOMPARE(probe().RoomCount(), 0);
     QVERIFY(mgr()->GetAllPlans().isEmpty());
+}
+
+// A plan on trial only records; once its trial is switched off the same rule removes, from the
+// next message on, without reloading anything.
+void TstAdvanceChatRoomMgr::trialSwitchedOffEnforcesFromThenOn()
+{
+    QVERIFY(addPlan("P-trial", {kRoom1}, removeOn("广告")));
+    const auto saveTrial = [](int trial) {
+        PlanOptions options = mgr()->GetPlanByName(QStringLiteral("P-trial")).GetOptions();
+        options.trial = trial;
+        options.warning_days = 7;
+        QSignalSpy saved(mgr(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed);
+        mgr()->SaveViolationRuleCfgByPlanName(QStringLiteral("P-trial"), removeOn("广告"), ViolationRuleCfg(), &options);
+        return settle() && saved.count() == 1;
+    };
+    QSignalSpy stored(mgr(), &CAdvanceChatRoomMgr::SgnInsertViolationRecordResult);
+    QVERIFY(saveTrial(1));
+    mgr()->OnRecvRoomMsg(text(kRoom1, "wxid_u1", "广告"));
+    QVERIFY(settle());
+    QVERIFY(removedMembers().isEmpty());
+    QVERIFY(journalTexts(QStringLiteral("SendRoomMsg")).isEmpty());
+    QCOMPARE(stored.count(), 1);
+    QCOMPARE(stored.last().first().value<ViolationRecord>().is_trial, 1);
+    QCOMPARE(stored.last().first().value<ViolationRecord>().would_punish, int(OnlyRemove));
+
+    QVERIFY(saveTrial(0));
+    mgr()->OnRecvRoomMsg(text(kRoom1, "wxid_u2", "广告"));
+    QVERIFY(settle());
+    QCOMPARE(removedMembers(), QStringList{"wxid_u2"});
+    QCOMPARE(stored.count(), 2);
+    QCOMPARE(stored.last().first().value<ViolationRecord>().is_trial, 0);
+    // The plan's warning window travels with each record.
+    QCOMPARE(stored.last().first().value<ViolationRecord>().warning_days, 7);
+    QCOMPARE(CAddViolationRecord::Body(stored.last().first().value<ViolationRecord>()).value("warning_days").toInt(), 7);
 }
 
 void TstAdvanceChatRoomMgr::removalQueueOneRoomPerTickInOrder()
