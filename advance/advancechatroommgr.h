@@ -161,6 +161,8 @@ signals:
     // or could not be reached (the manager's state is unchanged; its tip was shown).
     void SgnSaveViolationRuleCfgFailed(QString strPlanName, QString strMessage);
     void SgnModifyPlanRoomsFailed(QString strPlanName, QString strMessage);
+    // A rename the server refused or never answered; the plan keeps its old name.
+    void SgnModifyPlanNameFailed(QString strOldPlanName, QString strMessage);
 
 public slots:
     void EditWarningTimesFromRoomSlot(WarningRecord waringRecord, EditWarningTimeMode warningMode);

@@ -78,14 +78,28 @@ bool CAdvanceChatRoomMgr::UpdatePlanName(const QString &oldName, const QString &
     // An unknown name sends id 0 (and the server refuses it) without adding an empty plan.
     const int planId = GetPlanIdByPlanName(oldName);
     const QString body = PlanJson::ToText(PlanJson::RenameJson(planId, newName));
-    http()->ModifyPlan(body, [reply = CReply(this, RoomTexts::TipRenamePlan), oldName, newName](
+    http()->ModifyPlan(body, [reply = CReply(this, RoomTexts::TipRenamePlan), planId, oldName, newName](
                                  int code, const QString &, const QString &message) {
-        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
+        CAdvanceChatRoomMgr *const self = reply.InTime();
         if (!self)
             return;
-        // The rooms of the old entry now follow the renamed one.
+        if (!reply.Accept(code, message)) {
+            emit self->SgnModifyPlanNameFailed(oldName, message);
+            return;
+        }
+        // The rooms of the old entry now follow the renamed one. The plan is found by its id:
+        // a second answer to the same rename, or one for a plan deleted meanwhile, changes nothing.
         self->editPlans([&](PlanHash &plans) {
-            CPlanViolationCfg renamed = plans.take(oldName);
+            QString current;
+            for (auto it = plans.cbegin(); it != plans.cend(); ++it) {
+                if (it.value().GetPlanId() == planId) {
+                    current = it.key();
+                    break;
+                }
+            }
+            if (current.isEmpty() || current == newName)
+                return;
+            CPlanViolationCfg renamed = plans.take(current);
             renamed.SetPlanName(newName);
             plans.insert(newName, renamed);
         });

@@ -104,6 +104,7 @@ private slots:
     void renamePlan();
     void renameRefusedWithoutNames();
     void renameOfUnknownPlanAddsNoEntry();
+    void secondAnswerToARenameKeepsThePlan();
     void deletePlan();
     void deletingTheAutoAddPlanClearsTheSetting();
     void setRooms();
@@ -253,9 +254,27 @@ void TstAdvanceChatRoomMgrPlans::renameOfUnknownPlanAddsNoEntry()
     CSignalLog log(mgr());
     QVERIFY(mgr()->UpdatePlanName("U-none", "U-new"));
     QVERIFY(settle());
-    QVERIFY(log.Fired().isEmpty());
+    QCOMPARE(log.Fired(), QStringList{"SgnModifyPlanNameFailed"});
     QVERIFY(mgr()->GetAllPlans().isEmpty());
     QCOMPARE(tips().size(), 1);
+}
+
+// The same rename sent twice (a double OK) is accepted twice by the server; the second answer
+// finds the plan already renamed and leaves it whole.
+void TstAdvanceChatRoomMgrPlans::secondAnswerToARenameKeepsThePlan()
+{
+    QVERIFY(addPlan("R-old", {kRoom1}, removeOn("词")));
+    const CPlanViolationCfg before = mgr()->GetPlanByName("R-old");
+    QSignalSpy renamed(mgr(), &CAdvanceChatRoomMgr::SgnModifyPlanNameSucceed);
+    QVERIFY(mgr()->UpdatePlanName("R-old", "R-new"));
+    QVERIFY(mgr()->UpdatePlanName("R-old", "R-new"));
+    QVERIFY(settle());
+    QCOMPARE(mgr()->GetAllPlans().keys(), QStringList{"R-new"});
+    const CPlanViolationCfg after = mgr()->GetPlanByName("R-new");
+    QCOMPARE(after.GetPlanId(), before.GetPlanId());
+    QCOMPARE(after.GetRoomList(), QStringList{kRoom1});
+    QVERIFY(after.GetPunishment(OnlyRemove).open);
+    QCOMPARE(mgr()->GetPlanNameByRoomId(kRoom1), QStringLiteral("R-new"));
 }
 
 void TstAdvanceChatRoomMgrPlans::deletePlan()
@@ -517,7 +536,7 @@ void TstAdvanceChatRoomMgrPlans::failuresChangeNothing_data()
     QTest::newRow("config") << "config" << QStringLiteral("获取自动踢人配置信息失败，请稍后重试") << QString() << QString();
     QTest::newRow("plans") << "plans" << QStringLiteral("获取自动踢人方案列表失败，") << QString() << QString();
     QTest::newRow("insert") << "insert" << QString() << "SgnAddPlanFailed" << "F-new";
-    QTest::newRow("rename") << "rename" << QString() << QString() << QString();
+    QTest::newRow("rename") << "rename" << QString() << "SgnModifyPlanNameFailed" << "F-plan";
     QTest::newRow("delete") << "delete" << QStringLiteral("方案删除失败，") << QString() << QString();
     QTest::newRow("rooms") << "rooms" << QString() << "SgnModifyPlanRoomsFailed" << "F-plan";
     QTest::newRow("rooms of a new plan") << "newrooms" << QString() << QString() << QString();

@@ -3,13 +3,21 @@
 // ticks on reload, batch actions on shown rows only, and the reset at logout.
 #include "uimgrenv.h"
 
+#include "host/qkacfg.h"
 #include "host/widgets/arrowwidget.h"
 #include "host/widgets/cpagewidget.h"
 #include "host/widgets/csearchuserwidget.h"
+#include "host/widgets/cuserlistview.h"
+#include "host/widgets/cuserlistwidget.h"
 #include "ui/advance/advancemodewidget.h"
+#include "ui/advance/checkheadview.h"
+#include "ui/advance/newplanwizard.h"
 #include "ui/advance/planlistmodel.h"
+#include "ui/advance/planrulecfg.h"
 #include "ui/advance/removedailydelegate.h"
 #include "ui/advance/removedailymodel.h"
+#include "ui/advance/removemsgtiplist.h"
+#include "ui/advance/removemsgtiplistmodel.h"
 #include "ui/advance/setroomwidget.h"
 
 #include <QComboBox>
@@ -73,6 +81,11 @@ private slots:
     void filterClearsSearchAndSearchResetsFilters();
     void ticksClearedOnReload();
     void logoutForgetsEverything();
+    void wizardBackReticksTheRooms();
+    void logoutAnswersOpenQuestionsNo();
+    void batchActionsOnWhiteListedOnlySayWhy();
+    void headerBoxSelectsAll();
+    void detailShowsTheCellUnderThePointer();
 
 private:
     QTableView *table() const { return m_page->findChild<QTableView *>("removeMemberRecordTable"); }
@@ -286,6 +299,112 @@ void TstAdvanceMode::logoutForgetsEverything()
     QVERIFY(!m_page->RoomAssignment() || !m_page->RoomAssignment()->isVisible());
     auto *stack = m_page->findChild<QStackedWidget *>("stackedWidgetAdvance");
     QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("noPlanPage"));
+}
+
+// The rule step's Back reopens the room step with the rooms chosen before still ticked.
+void TstAdvanceMode::wizardBackReticksTheRooms()
+{
+    QVERIFY(loadPlans());
+    QSignalSpy added(mgr(), &CAdvanceChatRoomMgr::SgnAddPlanSucceed);
+    m_page->OnAddPlanClicked();
+    QVERIFY(waitFor([&] { return added.count() == 1; }));
+    CSetRoomWidget *rooms = m_page->RoomAssignment();
+    QVERIFY(rooms && rooms->isVisible());
+    CUserListView *view = rooms->UserListWidget()->ListView();
+    const QModelIndex index = view->IndexOfUser(kRoom1);
+    QVERIFY(index.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+    QTest::mouseClick(rooms->findChild<QPushButton *>("pbtnOk"), Qt::LeftButton);
+    QVERIFY(m_page->RuleEditor() && m_page->RuleEditor()->isVisible());
+    QTest::mouseClick(m_page->RuleEditor()->findChild<QPushButton *>("pBBack"), Qt::LeftButton);
+    QVERIFY(rooms->isVisible());
+    QCOMPARE(rooms->UserListWidget()->SelectedUsers(), QStringList{kRoom1});
+    QCOMPARE(m_page->Wizard()->CurrentStep(), CNewPlanWizard::RoomStep);
+}
+
+// Logout while a question is open: the question answers "no" and nothing of the leaving
+// account is done afterwards.
+void TstAdvanceMode::logoutAnswersOpenQuestionsNo()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(1));
+    const QModelIndex row = m_page->RecordModel()->index(0, CRemoveDailyModel::ColActions);
+    UiMgrEnv::CModalAnswer logout([this](QWidget *) { m_page->Clear(); });
+    m_page->OnAddBlackMemberClicked(row);
+    QVERIFY(logout.Seen());
+    QVERIFY(settle());
+    QVERIFY(!QKaCfg::IsBlackUser(QStringLiteral("wxid_u1")));
+    QVERIFY(MgrFixture::journalTexts(QStringLiteral("DelAllRoomMember"), QStringLiteral("member")).isEmpty());
+}
+
+// Batch actions whose ticked members are all white-listed ask nothing, send nothing and say why.
+void TstAdvanceMode::batchActionsOnWhiteListedOnlySayWhy()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
+    QKaCfg::AddWhiteData({QStringLiteral("wxid_u1")}, true);
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(1));
+    m_page->OnPbBatchOperateClicked();
+    m_page->OnCboxSelectAllClicked(true);
+    for (const char *button : {"pBBatchOut", "pBBatchAddBlack", "pBBatchAddWhite"}) {
+        MgrFixture::journal()->clear();
+        UiMgrEnv::CModalAnswer noQuestion([](QWidget *modal) { modal->close(); }, 300);
+        QTest::mouseClick(m_page->findChild<QPushButton *>(button), Qt::LeftButton);
+        QVERIFY2(!noQuestion.Seen(), button);
+        QVERIFY(settle());
+        QCOMPARE(MgrFixture::tips(), QStringList{"所选成员均在白名单中，未做处理"});
+        QVERIFY(MgrFixture::journalTexts(QStringLiteral("DelRoomMemberList")).isEmpty());
+    }
+    QKaCfg::DeleteWhiteData({QStringLiteral("wxid_u1")}, true);
+}
+
+// The header's check box ticks every row, and follows the rows' ticks.
+void TstAdvanceMode::headerBoxSelectsAll()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u2"), kRoom1));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(2));
+    m_page->OnPbBatchOperateClicked();
+    auto *header = qobject_cast<CheckHeadView *>(table()->horizontalHeader());
+    QVERIFY(header);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, header->CheckBoxRect().center());
+    QCOMPARE(m_page->RecordDelegate()->CheckedCount(), 2);
+    QCOMPARE(m_page->findChild<QLabel *>("labelNum")->text(), QStringLiteral("2"));
+    m_page->RecordDelegate()->SetRowChecked(m_page->RecordModel()->index(0, 0), false);
+    m_page->OnSelectedChanged();
+    QCOMPARE(header->CheckState(), int(CheckHeadView::StatePartial));
+}
+
+// The pointer moves from one count cell to another while the first is being asked for: the
+// popup shows the second member's history, next to the pointer.
+void TstAdvanceMode::detailShowsTheCellUnderThePointer()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u2"), kRoom1));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u2"), kRoom1));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(2));
+    QModelIndex first;
+    QModelIndex second;
+    for (int row = 0; row < table()->model()->rowCount(); ++row) {
+        const QModelIndex index = table()->model()->index(row, CRemoveDailyModel::ColCount);
+        (index.data(CRemoveDailyModel::MemberIdRole).toString() == QLatin1String("wxid_u1") ? first : second) = index;
+    }
+    const QPoint at = m_page->mapToGlobal(QPoint(300, 300));
+    m_page->OnMoveToViolationTimes(first, at);
+    m_page->OnMoveToViolationTimes(second, at);
+    QVERIFY(waitFor([&] { return m_page->DetailPopup()->isVisible(); }, 5000));
+    QCOMPARE(m_page->DetailList()->Model()->rowCount(), 2);
+    QCOMPARE(m_page->DetailPopup()->height(), 2 * 50 + 32);
+    const QPoint shown = m_page->DetailPopup()->isWindow() ? m_page->DetailPopup()->pos()
+                                                           : m_page->mapToGlobal(m_page->DetailPopup()->pos());
+    QCOMPARE(shown, at + QPoint(200, -40));
 }
 
 QTEST_MAIN(TstAdvanceMode)

@@ -26,13 +26,16 @@
 #include "host/widgets/cschemeeditnamedlg.h"
 #include "host/widgets/csearchuserwidget.h"
 #include "host/widgets/cuserlistmodel.h"
+#include "host/widgets/cuserlistwidget.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCursor>
+#include <QDialog>
 #include <QEvent>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTimer>
@@ -41,6 +44,8 @@
 #include <algorithm>
 
 namespace {
+// Every ticked member is on the white list (or gone from the table): nothing to do.
+const QString kAllWhiteListedTip = QStringLiteral("所选成员均在白名单中，未做处理");
 
 const QString kImg = QStringLiteral(":/DODadoVuriduDuruve/Res/Imgs/");
 
@@ -212,8 +217,8 @@ void CAdvanceModeWidget::setupRecordTable()
     m_detailTimer->setInterval(kDetailPauseMs);
     connect(m_detailTimer, &QTimer::timeout, this, [this] {
         m_detailBusy = false;
-        // The pointer rested on a count cell meanwhile: that cell is asked for now.
-        if (m_hoverIndex.isValid())
+        // The pointer rested on another count cell meanwhile: that cell is asked for now.
+        if (m_hoverIndex.isValid() && detailKeyOf(m_hoverIndex) != m_detailKey)
             requestDetail();
     });
 }
@@ -267,6 +272,12 @@ void CAdvanceModeWidget::connectForm()
     connect(m_ui->pBBatchAddBlack, &QPushButton::clicked, this, &CAdvanceModeWidget::OnPbBatchAddBlackClicked);
     connect(m_ui->pBBatchAddWhite, &QPushButton::clicked, this, &CAdvanceModeWidget::OnPbBatchAddWhiteClicked);
     connect(m_ui->cboxSelectAll, &QCheckBox::clicked, this, &CAdvanceModeWidget::OnCboxSelectAllClicked);
+    // The header's box is a second "select all".
+    connect(m_headView, &CheckHeadView::SgnStateChanged, this, [this](int state) {
+        const bool all = state == CheckHeadView::StateAll;
+        m_ui->cboxSelectAll->setChecked(all);
+        OnCboxSelectAllClicked(all);
+    });
     connect(m_ui->widget_page_nav, &CPageWidget::sgnToPreviousPage, this, &CAdvanceModeWidget::OnPrevPage);
     connect(m_ui->widget_page_nav, &CPageWidget::sgnToNextPage, this, &CAdvanceModeWidget::OnNextPage);
     connect(m_ui->widget_page_nav, &CPageWidget::sgnToPage, this, &CAdvanceModeWidget::OnJump);
@@ -320,6 +331,7 @@ void CAdvanceModeWidget::connectManager()
     connect(m, &CAdvanceChatRoomMgr::SgnDeletePlanSucceed, this, &CAdvanceModeWidget::OnDeletePlanSucceed, unique);
     connect(m, &CAdvanceChatRoomMgr::SgnModifyPlanNameSucceed, this, &CAdvanceModeWidget::OnModifyPlanNameSucceed,
             unique);
+    connect(m, &CAdvanceChatRoomMgr::SgnModifyPlanNameFailed, this, &CAdvanceModeWidget::onRenameFailed, unique);
     connect(m, &CAdvanceChatRoomMgr::SgnDeleteRoomFromPlanSuceed, this,
             &CAdvanceModeWidget::OnDeleteRoomFromPlanSucceed, unique);
     connect(m, &CAdvanceChatRoomMgr::SgnModifyPlanRoomsSucceed, this, &CAdvanceModeWidget::OnModifyPlanRoomsSucceed,
@@ -416,8 +428,14 @@ void CAdvanceModeWidget::Clear()
     }
     if (m_ruleCfg)
         m_ruleCfg->hide();
-    if (m_renameDlg)
-        m_renameDlg->hide();
+    // Questions and dialogs still open answer "no": what they would do belongs to the account
+    // that is leaving (the rule editor's own dialogs are its children too).
+    const QList<QDialog *> dialogs = findChildren<QDialog *>();
+    for (QDialog *dialog : dialogs) {
+        if (dialog->isVisible())
+            dialog->reject();
+    }
+    m_renameInFlight = false;
     hideDetailPopup();
     m_searchTimer->stop();
     ++m_recordSerial;
@@ -579,7 +597,16 @@ void CAdvanceModeWidget::OnNameChanged(int id, const QString &newName, const QSt
     Q_UNUSED(id)
     if (newName.trimmed().isEmpty() || newName == oldName || m_planListModel->stringList().contains(newName))
         return;
+    if (m_renameInFlight)
+        return; // a second OK before the answer
+    m_renameInFlight = true;
     mgr()->UpdatePlanName(oldName, newName);
+}
+
+void CAdvanceModeWidget::onRenameFailed()
+{
+    // The manager showed why; the dialog stays open with the name for another try.
+    m_renameInFlight = false;
 }
 
 void CAdvanceModeWidget::OnModifyPlanNameSucceed(const QString &strNewPlanName)
@@ -612,6 +639,7 @@ void CAdvanceModeWidget::OnModifyPlanNameSucceed(const QString &strNewPlanName)
     if (m_renameDlg && m_renamingPlan == oldName)
         m_renameDlg->accept();
     m_renamingPlan.clear();
+    m_renameInFlight = false;
     m_ui->userPlanListWidget->Refresh();
 }
 
@@ -686,7 +714,7 @@ void CAdvanceModeWidget::openRoomAssignment(bool newPlan, const QStringList &tic
     overlay->SetMode(newPlan);
     overlay->Init(m_currentPlanName);
     if (!ticked.isEmpty())
-        overlay->OnSelectUsers(ticked, true);
+        overlay->UserListWidget()->SelectUsers(ticked, true);
     overlay->ShowOver(this);
 }
 
@@ -702,8 +730,10 @@ void CAdvanceModeWidget::OnSetRoomListFinished(const QStringList &rooms)
             m_wizard->OnRoomsChosen(rooms);
         return;
     }
-    if (!m_currentPlanName.isEmpty())
-        mgr()->SetRoomListToPlanByPlanName(m_currentPlanName, rooms, true);
+    // The plan the overlay was opened for: another plug-in may have moved the page meanwhile.
+    const QString planName = m_setRoom ? m_setRoom->PlanName() : m_currentPlanName;
+    if (!planName.isEmpty())
+        mgr()->SetRoomListToPlanByPlanName(planName, rooms, true);
 }
 
 void CAdvanceModeWidget::OnModifyPlanRoomsSucceed(const QStringList &rooms)
@@ -882,6 +912,8 @@ void CAdvanceModeWidget::queryRecords()
     m_expandedBeforeReload = m_recordModel->ExpandedRows();
     // Ticks belong to the rows that were shown: a reload starts without any.
     resetBatchTicks();
+    if (m_ui->widgetBatchControl->isVisible())
+        updateBatchOutButton();
     const QString roomFilter = m_selectedRooms.size() == 1 ? m_selectedRooms.constFirst() : QString();
     int state = m_ui->cBInGroup->currentIndex();
     if (state == kStateIndexInRoom)
@@ -1140,6 +1172,13 @@ void CAdvanceModeWidget::OnMoveToViolationTimes(const QModelIndex &index, const 
     requestDetail();
 }
 
+QString CAdvanceModeWidget::detailKeyOf(const QModelIndex &index) const
+{
+    return index.data(CRemoveDailyModel::MemberIdRole).toString() + QLatin1Char('\n')
+        + index.data(CRemoveDailyModel::RoomIdRole).toString() + QLatin1Char('\n')
+        + mgr()->GetPlanIdTextByPlanName(m_currentPlanName);
+}
+
 void CAdvanceModeWidget::requestDetail()
 {
     if (!m_hoverIndex.isValid())
@@ -1147,9 +1186,11 @@ void CAdvanceModeWidget::requestDetail()
     const QString wxid = m_hoverIndex.data(CRemoveDailyModel::MemberIdRole).toString();
     const QString roomId = m_hoverIndex.data(CRemoveDailyModel::RoomIdRole).toString();
     const QString planId = mgr()->GetPlanIdTextByPlanName(m_currentPlanName);
-    const QString key = wxid + QLatin1Char('\n') + roomId + QLatin1Char('\n') + planId;
-    if (m_detailPopup->isVisible() && key == m_detailKey)
+    const QString key = detailKeyOf(m_hoverIndex);
+    // The same cell is asked once: its answer is awaited or shown.
+    if (key == m_detailKey && (m_detailPopup->isVisible() || m_detailAwaited))
         return;
+    m_detailAwaited = true;
     m_detailBusy = true;
     m_detailTimer->start();
     m_detailKey = key;
@@ -1160,8 +1201,16 @@ void CAdvanceModeWidget::requestDetail()
 void CAdvanceModeWidget::OnGetViolationRecordDetailListSucceed(int serial, const QList<ViolationRecord> &lists)
 {
     // Only the answer for the cell still under the pointer opens the popup.
-    if (serial != m_detailSerial || !m_hoverIndex.isValid())
+    if (serial != m_detailSerial)
         return;
+    m_detailAwaited = false;
+    if (!m_hoverIndex.isValid())
+        return;
+    if (detailKeyOf(m_hoverIndex) != m_detailKey) {
+        if (!m_detailBusy)
+            requestDetail(); // the pointer moved on to another count cell
+        return;
+    }
     if (lists.isEmpty()) {
         hideDetailPopup();
         return;
@@ -1172,7 +1221,9 @@ void CAdvanceModeWidget::OnGetViolationRecordDetailListSucceed(int serial, const
     m_detailList->SetRecords(sorted);
     const int height = sorted.size() < 3 ? 50 * sorted.size() + 32 : 140;
     m_detailPopup->setFixedSize(540, height);
-    const QPoint at = mapFromGlobal(m_detailAnchor) + QPoint(200, -40);
+    // The popup is a window of its own when it has no parent widget to sit in.
+    const QPoint offset(200, -40);
+    const QPoint at = m_detailPopup->isWindow() ? m_detailAnchor + offset : mapFromGlobal(m_detailAnchor) + offset;
     m_detailPopup->move(at);
     m_detailPopup->show();
     m_detailPopup->raise();
@@ -1181,6 +1232,7 @@ void CAdvanceModeWidget::OnGetViolationRecordDetailListSucceed(int serial, const
 void CAdvanceModeWidget::hideDetailPopup()
 {
     m_hoverIndex = QPersistentModelIndex();
+    m_detailAwaited = false;
     ++m_detailSerial;
     m_detailKey.clear();
     if (m_detailPopup)
@@ -1217,14 +1269,15 @@ void CAdvanceModeWidget::OnAddBlackMemberClicked(const QModelIndex &index)
         if (CMessageBox::question(this, QStringLiteral("确认提示"), text) != QMessageBox::Yes)
             return;
         if (roomsWithoutRights({roomId}).contains(roomId)) {
-            tip(QStringLiteral("您不是该群的群主或管理员，无法将[%1]移出群聊").arg(name));
+            // One tip that says both: tips shown at once cover each other.
             QKaCfg::AddBlackData({wxid}, true);
+            tip(QStringLiteral("已将[%1]成功加入黑名单；您不是该群的群主或管理员，无法将[%1]移出群聊").arg(name));
         } else {
             const QStringList rooms = QKaBasicPrivate::DelAllRoomMember(wxid, QStringLiteral("用户操作"), roomId,
                                                                          QString(), true, true);
             Q_UNUSED(rooms)
+            tip(QStringLiteral("已将[%1]成功加入黑名单").arg(name));
         }
-        tip(QStringLiteral("已将[%1]成功加入黑名单").arg(name));
     }
     const QList<ViolationRecord> records = mgr()->GetViolationRecordsOfMember(m_currentPlanName, roomId, wxid);
     for (ViolationRecord record : records) {
@@ -1272,11 +1325,7 @@ void CAdvanceModeWidget::OnPbBatchOperateClicked()
         button->setDefault(true);
         m_ui->labelNum->setText(QStringLiteral("0"));
         button->setStyleSheet(QString::fromLatin1(kBatchOnStyle));
-        // Kicking needs the room's ownership; with one room shown that is known now.
-        bool mayKick = true;
-        if (!m_currentRoomId.isEmpty())
-            mayKick = QKaBasic::RoomInfo(m_currentRoomId).Owner() == QKaBasic::LoginUserID();
-        m_ui->pBBatchOut->setVisible(mayKick);
+        updateBatchOutButton();
     } else {
         m_ui->widgetBatchControl->hide();
         button->setText(QStringLiteral("批量管理"));
@@ -1289,18 +1338,32 @@ void CAdvanceModeWidget::OnPbBatchOperateClicked()
     m_ui->removeMemberRecordTable->viewport()->update();
 }
 
+void CAdvanceModeWidget::updateBatchOutButton()
+{
+    // Kicking needs the room's ownership; with one room shown that is known before any tick.
+    bool mayKick = true;
+    if (!m_currentRoomId.isEmpty())
+        mayKick = QKaBasic::RoomInfo(m_currentRoomId).Owner() == QKaBasic::LoginUserID();
+    m_ui->pBBatchOut->setVisible(mayKick);
+}
+
 void CAdvanceModeWidget::OnSelectedChanged()
 {
     const int count = m_recordDelegate->CheckedCount();
     m_ui->labelNum->setText(QString::number(count));
     const int rows = m_recordModel->rowCount();
-    m_ui->cboxSelectAll->setChecked(rows > 0 && count >= rows);
+    const bool all = rows > 0 && count >= rows;
+    m_ui->cboxSelectAll->setChecked(all);
+    m_headView->RefreshHeadView(all ? CheckHeadView::StateAll
+                                    : count > 0 ? CheckHeadView::StatePartial : CheckHeadView::StateNone);
 }
 
 void CAdvanceModeWidget::OnCboxSelectAllClicked(bool state)
 {
     m_recordDelegate->SetAllChecked(state);
     m_ui->labelNum->setText(QString::number(m_recordDelegate->CheckedCount()));
+    m_headView->RefreshHeadView(state && m_recordModel->rowCount() > 0 ? CheckHeadView::StateAll
+                                                                       : CheckHeadView::StateNone);
     m_ui->removeMemberRecordTable->viewport()->update();
 }
 
@@ -1311,8 +1374,8 @@ QHash<QString, QStringList> CAdvanceModeWidget::tickedMembers() const
     for (auto it = ticked.cbegin(); it != ticked.cend(); ++it) {
         QStringList members;
         for (const QString &wxid : it.value()) {
-            // Only rows shown now, never a white-listed member.
-            if (m_recordModel->RowOf(wxid, it.key()) >= 0 && !QKaCfg::IsWhiteUser(wxid) && !members.contains(wxid))
+            // Only rows shown now (records and their invitees), never a white-listed member.
+            if (m_recordModel->IsShown(wxid, it.key()) && !QKaCfg::IsWhiteUser(wxid) && !members.contains(wxid))
                 members << wxid;
         }
         if (!members.isEmpty())
@@ -1321,9 +1384,9 @@ QHash<QString, QStringList> CAdvanceModeWidget::tickedMembers() const
     return out;
 }
 
-QHash<QString, QStringList> CAdvanceModeWidget::tickedMembersWithRights(const QString &refusalTip)
+QHash<QString, QStringList> CAdvanceModeWidget::withRights(QHash<QString, QStringList> members,
+                                                           const QString &refusalTip)
 {
-    QHash<QString, QStringList> members = tickedMembers();
     const QStringList refused = roomsWithoutRights(members.keys());
     for (const QString &room : refused)
         members.remove(room);
@@ -1349,13 +1412,19 @@ void CAdvanceModeWidget::OnPbBatchOutClicked()
         tip(QStringLiteral("请先勾选需要踢出的成员"));
         return;
     }
+    // Taken before the question: a reload while it is open clears the ticks.
+    const QHash<QString, QStringList> ticked = tickedMembers();
+    if (ticked.isEmpty()) {
+        tip(kAllWhiteListedTip);
+        return;
+    }
     CTipMsgDlg dialog(this);
     dialog.setFixedSize(CTipMsgDlg::kWidth, CTipMsgDlg::kHeight);
     if (dialog.exec() != 1)
         return;
     const bool addToBlack = dialog.IsAddToBlack();
     const QHash<QString, QStringList> members =
-        tickedMembersWithRights(QStringLiteral("您不是部分群的群主或管理员，这些群的成员未被踢出"));
+        withRights(ticked, QStringLiteral("您不是部分群的群主或管理员，这些群的成员未被踢出"));
     if (members.isEmpty())
         return;
     if (addToBlack) {
@@ -1372,12 +1441,17 @@ void CAdvanceModeWidget::OnPbBatchAddBlackClicked()
         tip(QStringLiteral("请先勾选群成员"));
         return;
     }
+    const QHash<QString, QStringList> ticked = tickedMembers();
+    if (ticked.isEmpty()) {
+        tip(kAllWhiteListedTip);
+        return;
+    }
     if (CMessageBox::question(this, QStringLiteral("确认提示"),
                               QStringLiteral("<p>将选中的群成员批量加入到黑名单并移出群，确定加入黑名单吗？ </p>"))
         != QMessageBox::Yes)
         return;
     const QHash<QString, QStringList> members =
-        tickedMembersWithRights(QStringLiteral("您不是部分群的群主或管理员，这些群的成员未被处理"));
+        withRights(ticked, QStringLiteral("您不是部分群的群主或管理员，这些群的成员未被处理"));
     if (members.isEmpty())
         return;
     for (auto it = members.cbegin(); it != members.cend(); ++it)
@@ -1393,6 +1467,10 @@ void CAdvanceModeWidget::OnPbBatchAddWhiteClicked()
         return;
     }
     const QHash<QString, QStringList> members = tickedMembers();
+    if (members.isEmpty()) {
+        tip(kAllWhiteListedTip);
+        return;
+    }
     for (auto it = members.cbegin(); it != members.cend(); ++it)
         mgr()->AddMembersToWhiteList(it.key(), it.value());
     queryRecords();
@@ -1464,6 +1542,11 @@ bool CAdvanceModeWidget::eventFilter(QObject *watched, QEvent *event)
                && event->type() == QEvent::Leave) {
         // The popup never opens for a cell the pointer has left.
         hideDetailPopup();
+    } else if (watched == m_ui->removeMemberRecordTable->viewport() && event->type() == QEvent::MouseMove) {
+        // Off the count column the pointer is on no cell whose history could show.
+        const QModelIndex index = m_ui->removeMemberRecordTable->indexAt(static_cast<QMouseEvent *>(event)->pos());
+        if (index.column() != CRemoveDailyModel::ColCount && (m_hoverIndex.isValid() || m_detailPopup->isVisible()))
+            hideDetailPopup();
     } else if (watched == m_ui->removeMemberRecordTable && event->type() == QEvent::Resize) {
         m_recordDelegate->SetTableWidth(m_ui->removeMemberRecordTable->width());
     }

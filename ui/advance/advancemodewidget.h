@@ -154,17 +154,22 @@ private:
     void showDataPage(bool hasRecords);
     void showEmptyLabel(bool show);
     void resetBatchTicks();
+    // Batch kick is offered for all rooms, or for the shown room when the account owns it.
+    void updateBatchOutButton();
     void openRoomAssignment(bool newPlan, const QStringList &ticked = QStringList());
     void requestRelations(const QString &wxid, const QString &roomId);
     void requestDetail();
+    // Member, room and plan of a count cell: what its detail list is asked for.
+    QString detailKeyOf(const QModelIndex &index) const;
     void hideDetailPopup();
     void placeRoomToggles();
     void fitOverlays();
     // Ticked members of the rows shown, by room, without white-listed members and empty rooms.
     QHash<QString, QStringList> tickedMembers() const;
-    // The ticked members in rooms the account owns or manages; names the others in a tip.
-    QHash<QString, QStringList> tickedMembersWithRights(const QString &refusalTip);
+    // The members in rooms the account owns or manages; names the others in a tip.
+    QHash<QString, QStringList> withRights(QHash<QString, QStringList> members, const QString &refusalTip);
     void openRenameDialog(const QString &planName);
+    void onRenameFailed();
     // Rooms among `rooms` the account neither owns nor manages.
     QStringList roomsWithoutRights(const QStringList &rooms) const;
     void tip(const QString &text);
@@ -197,6 +202,7 @@ private:
     QToolButton *m_hideRoomBtn = nullptr;
     CSchemeEditNameDlg *m_renameDlg = nullptr;
     QString m_renamingPlan; // the plan the rename dialog was opened for
+    bool m_renameInFlight = false;
 
     // Replies are matched to the query that is shown: older serials are dropped.
     int m_recordSerial = 0;
@@ -209,6 +215,7 @@ private:
     // Detail popup: one request per 500 ms; the cell under the pointer when the pause ends.
     QTimer *m_detailTimer;
     bool m_detailBusy = false;
+    bool m_detailAwaited = false; // the request for m_detailKey has not been answered
     QPersistentModelIndex m_hoverIndex;
     QPoint m_hoverPoint;
     QString m_detailKey; // member, room and plan of the popup's list

@@ -300,6 +300,16 @@ int CRemoveDailyModel::RowOf(const QString &wxid, const QString &roomId) const
     return -1;
 }
 
+bool CRemoveDailyModel::IsShown(const QString &wxid, const QString &roomId) const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const CRemoveDailyRow &row : m_rows) {
+        if (row.Is(wxid, roomId))
+            return true;
+    }
+    return false;
+}
+
 int CRemoveDailyModel::ChildCount(const QString &wxid, const QString &roomId) const
 {
     QMutexLocker lock(&m_mutex);

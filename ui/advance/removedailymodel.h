@@ -73,6 +73,8 @@ public:
     QList<RowKey> ExpandedRows() const;
     // Row of a top-level row; -1 when absent.
     int RowOf(const QString &wxid, const QString &roomId) const;
+    // Whether the member shows in that room, as a record or as a child row under one.
+    bool IsShown(const QString &wxid, const QString &roomId) const;
     int ChildCount(const QString &wxid, const QString &roomId) const;
 
 signals:
