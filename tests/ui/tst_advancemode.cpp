@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QtTest>
@@ -227,6 +228,15 @@ void TstAdvanceMode::pagePastTheEndMovesBack()
     QVERIFY(loadPlans());
     QVERIFY(waitForRows(20));
     QCOMPARE(m_page->TotalPages(), 2);
+    // At the end of the first page the navigator shows, and stays (no show/hide cycle).
+    auto *nav = m_page->findChild<CPageWidget *>("widget_page_nav");
+    table()->scrollToBottom();
+    QVERIFY(waitFor([&] { return nav->isVisible(); }, 2000));
+    const QSize tableSize = table()->size();
+    QTest::qWait(200);
+    QVERIFY(nav->isVisible());
+    QCOMPARE(table()->size(), tableSize);
+    QCOMPARE(table()->verticalScrollBar()->value(), table()->verticalScrollBar()->maximum());
     m_page->OnJump(0);
     m_page->OnJump(3);
     QCOMPARE(m_page->CurrentPage(), 1); // out of range: nothing happens

@@ -120,6 +120,11 @@ void CAdvanceModeWidget::setupForm()
     m_ui->stackedWidgetData->setCurrentWidget(m_ui->pageHasData);
     m_ui->widget_NoRuleWarn->hide();
     m_ui->widgetBatchControl->hide();
+    // Its band stays reserved while hidden: showing it at the end of the list must not shrink
+    // the table, which would move the end and hide it again.
+    QSizePolicy navPolicy = m_ui->widget_page_nav->sizePolicy();
+    navPolicy.setRetainSizeWhenHidden(true);
+    m_ui->widget_page_nav->setSizePolicy(navPolicy);
     m_ui->widget_page_nav->hide();
     m_ui->lineEditSearchRoom->hide();
     m_ui->pbtnEditSchemeName->hide();
@@ -348,11 +353,14 @@ void CAdvanceModeWidget::connectManager()
     connect(m, &CAdvanceChatRoomMgr::SgnUpdataplanList, m_ui->userPlanListWidget, &CUserPlanListView::Refresh,
             unique);
     // A failed add leaves the button usable again.
-    connect(m, &CAdvanceChatRoomMgr::SgnAddPlanFailed, this, [this] {
-        m_addingPlan = false;
-        m_ui->pBAddplan->setEnabled(true);
-        m_ui->bPBeginUse->setEnabled(true);
-    });
+    connect(m, &CAdvanceChatRoomMgr::SgnAddPlanFailed, this, &CAdvanceModeWidget::onAddPlanFailed, unique);
+}
+
+void CAdvanceModeWidget::onAddPlanFailed()
+{
+    m_addingPlan = false;
+    m_ui->pBAddplan->setEnabled(true);
+    m_ui->bPBeginUse->setEnabled(true);
 }
 
 CPlanRuleCfg *CAdvanceModeWidget::ruleEditor()
@@ -466,7 +474,9 @@ void CAdvanceModeWidget::OnGetCfgFinished()
 
 void CAdvanceModeWidget::setPlanNames(QStringList names)
 {
-    names.sort();
+    // The order the plan list shows (its proxy compares locale-aware), so "the first plan" is
+    // the top row.
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
     m_planListModel->setStringList(names);
 }
 

@@ -170,6 +170,7 @@ private:
     QHash<QString, QStringList> withRights(QHash<QString, QStringList> members, const QString &refusalTip);
     void openRenameDialog(const QString &planName);
     void onRenameFailed();
+    void onAddPlanFailed();
     // Rooms among `rooms` the account neither owns nor manages.
     QStringList roomsWithoutRights(const QStringList &rooms) const;
     void tip(const QString &text);
