@@ -20,7 +20,7 @@ const QColor kGridColor("#F0F0F0");
 const QColor kChildBackground("#F5FAFF");
 const QColor kBackground("#ffffff");
 constexpr int kLeft = 8;
-constexpr int kLinkGap = 16;
+constexpr int kLinkGap = 12; // three links fit the action column of a table 750 px wide
 constexpr int kChildIndent = 16;
 
 QString imagePath(const char *name)
