@@ -25,6 +25,7 @@
 #include "host/widgets/cmessagebox.h"
 #include "host/widgets/cschemeeditnamedlg.h"
 #include "host/widgets/csearchuserwidget.h"
+#include "host/widgets/csingleselectframe.h"
 #include "host/widgets/cuserlistmodel.h"
 #include "host/widgets/cuserlistwidget.h"
 
@@ -240,6 +241,8 @@ void CAdvanceModeWidget::setupSearch()
     search->AddType(QStringLiteral("搜微信号"), SearchById);
     search->AddType(QStringLiteral("搜昵称/备注"), SearchByName);
     search->SetTypeListFloat(8, 1);
+    search->TypeList()->setFixedHeight(120);
+    search->TypeList()->SetMargins(12);
     search->setFixedSize(350, 32);
 
     m_searchTimer->setSingleShot(true);
