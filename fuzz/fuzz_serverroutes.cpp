@@ -53,9 +53,17 @@ World &TheWorld()
 
 } // namespace
 
+// Every so many inputs the account's stored data goes: a database that only grows makes each
+// run slower (a long run slowed from 20,000 to 700 inputs a second).
+constexpr int kInputsPerWipe = 2000;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     World &world = TheWorld();
+    static int inputs = 0;
+    if (++inputs % kInputsPerWipe == 0
+        && !world.db.Execute("DELETE FROM violations; DELETE FROM plans; DELETE FROM configs;"))
+        std::abort();
     const std::string input(reinterpret_cast<const char *>(data), size);
     const size_t newline = input.find('\n');
     const std::string line = input.substr(0, newline);
