@@ -92,6 +92,8 @@ private:
     QTableView *table() const { return m_page->findChild<QTableView *>("removeMemberRecordTable"); }
     bool loadPlans();
     bool waitForRows(int rows);
+    // A plan whose room holds records of two members, shown, the page in batch mode.
+    bool twoRecordsInBatchMode();
 
     UiMgrEnv::CEnv m_env;
     CAdvanceModeWidget *m_page = nullptr;
@@ -124,6 +126,15 @@ bool TstAdvanceMode::loadPlans()
     QSignalSpy loaded(mgr(), &CAdvanceChatRoomMgr::SgnGetPlansFinished);
     m_page->LoadCfg();
     return waitFor([&] { return loaded.count() >= 1; }) && settle();
+}
+
+bool TstAdvanceMode::twoRecordsInBatchMode()
+{
+    if (!MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()) || !storeViolation(QStringLiteral("wxid_u1"), kRoom1)
+        || !storeViolation(QStringLiteral("wxid_u2"), kRoom1) || !loadPlans() || !waitForRows(2))
+        return false;
+    m_page->OnPbBatchOperateClicked();
+    return true;
 }
 
 bool TstAdvanceMode::waitForRows(int rows)
@@ -279,12 +290,7 @@ void TstAdvanceMode::filterClearsSearchAndSearchResetsFilters()
 
 void TstAdvanceMode::ticksClearedOnReload()
 {
-    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
-    QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
-    QVERIFY(storeViolation(QStringLiteral("wxid_u2"), kRoom1));
-    QVERIFY(loadPlans());
-    QVERIFY(waitForRows(2));
-    m_page->OnPbBatchOperateClicked();
+    QVERIFY(twoRecordsInBatchMode());
     m_page->OnCboxSelectAllClicked(true);
     QCOMPARE(m_page->RecordDelegate()->CheckedCount(), 2);
     auto *num = m_page->findChild<QLabel *>("labelNum");
@@ -374,12 +380,7 @@ void TstAdvanceMode::batchActionsOnWhiteListedOnlySayWhy()
 // The header's check box ticks every row, and follows the rows' ticks.
 void TstAdvanceMode::headerBoxSelectsAll()
 {
-    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
-    QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
-    QVERIFY(storeViolation(QStringLiteral("wxid_u2"), kRoom1));
-    QVERIFY(loadPlans());
-    QVERIFY(waitForRows(2));
-    m_page->OnPbBatchOperateClicked();
+    QVERIFY(twoRecordsInBatchMode());
     auto *header = qobject_cast<CheckHeadView *>(table()->horizontalHeader());
     QVERIFY(header);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, header->CheckBoxRect().center());
