@@ -2,6 +2,7 @@
 
 #include "advance/appmsgreader.h"
 #include "advance/roomtexts.h"
+#include "advance/urlwhitelist.h"
 #include "model/globalsetting.h"
 #include "model/removemembertype.h"
 #include "model/violationreason.h"
@@ -36,44 +37,11 @@ ViolationRuleCfg ruleOf(const CAdvanceChatRoom::PlanPtr &plan)
     return off;
 }
 
-// Entries of the URL white list: lines written with CRLF or stray blanks still match.
-QStringList urlWhiteEntries(const QString &whiteList)
+// A shared link may come without its scheme ("www.example.com/a").
+QUrl linkUrl(const QString &url)
 {
-    QStringList entries;
-    const QStringList lines = whiteList.split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        const QString entry = line.trimmed();
-        if (!entry.isEmpty())
-            entries.append(entry);
-    }
-    return entries;
-}
-
-bool isUrlWhiteListed(const QString &url, const QString &whiteList)
-{
-    if (url.isEmpty())
-        return true;
-    const QStringList entries = urlWhiteEntries(whiteList);
-    for (const QString &entry : entries) {
-        if (url.contains(entry, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
-
-// The host an entry of the URL white list names: "example.com", "example.com/path" or a full URL.
-QString entryHost(const QString &entry)
-{
-    const QUrl url = QUrl::fromUserInput(entry);
-    return url.isValid() ? url.host(QUrl::FullyDecoded).toLower() : QString();
-}
-
-// The host itself or one of its subdomains; never a substring elsewhere ("example.com.evil").
-bool hostMatches(const QString &host, const QString &allowed)
-{
-    if (host.isEmpty() || allowed.isEmpty())
-        return false;
-    return host == allowed || host.endsWith(QLatin1Char('.') + allowed);
+    const QUrl link(url);
+    return link.host().isEmpty() ? QUrl::fromUserInput(url) : link;
 }
 
 // Mini programs are allowed by whole appids of the comma-separated list.
@@ -174,7 +142,7 @@ CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkAppShare(const ViolationR
 {
     const AppMsgReader::ShareInfo info = AppMsgReader::ReadShare(m_msg.content);
     if (AppMsgReader::IsLinkShare(info.type) && rule.share_url_config != 0) {
-        if (!isUrlWhiteListed(info.url, m_room->GetGlobalSetting().url_white)) {
+        if (!info.url.isEmpty() && !UrlWhiteList(m_room->GetGlobalSetting().url_white).Allows(linkUrl(info.url))) {
             const QString host = QUrl(info.url).host(QUrl::FullyDecoded);
             return Verdict{phrase(ViolationReason::ShareUrl), rule.share_url_config, host, QJsonObject{{QStringLiteral("host"), host}}};
         }
@@ -278,10 +246,7 @@ bool CAdvanceMsgAnalyzer::isQrTextWhiteListed(const QString &text) const
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return false;
-    const QString host = url.host(QUrl::FullyDecoded).toLower();
-    const QStringList entries = urlWhiteEntries(setting.url_white);
-    return std::any_of(entries.cbegin(), entries.cend(),
-                       [&host](const QString &entry) { return hostMatches(host, entryHost(entry)); });
+    return UrlWhiteList(setting.url_white).Allows(url);
 }
 
 bool CAdvanceMsgAnalyzer::isAdminReport() const

@@ -148,6 +148,14 @@ void TstAdvanceMsgAnalyzer::verdicts_data()
                                       << 4 << "v.bad.com";
     QTest::newRow("white-listed link in other case") << "url=2" << "app" << u1
                                                       << linkXml(5, "https://www.good.org/a") << "" << 0 << "";
+    QTest::newRow("link that only names a white-listed site") << "url=2" << "app" << u1
+                                                              << linkXml(5, "http://bad.com/?to=www.good.org")
+                                                              << "发链接" << 2 << "bad.com";
+    QTest::newRow("white-listed name as a subdomain elsewhere") << "url=2" << "app" << u1
+                                                                << linkXml(5, "https://good.org.bad.net/x")
+                                                                << "发链接" << 2 << "good.org.bad.net";
+    QTest::newRow("white-listed link without scheme") << "url=2" << "app" << u1 << linkXml(5, "m.example.com/a")
+                                                       << "" << 0 << "";
     QTest::newRow("link without url") << "url=2" << "app" << u1 << linkXml(5, "") << "" << 0 << "";
     QTest::newRow("link while only the mini rule is on") << "app=2" << "app" << u1
                                                          << linkXml(5, "http://bad.com") << "" << 0 << "";

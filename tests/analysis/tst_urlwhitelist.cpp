@@ -1,0 +1,52 @@
+// Which links the URL white list of the global setting lets through.
+
+#include "advance/urlwhitelist.h"
+
+#include <QTest>
+#include <QUrl>
+
+class TstUrlWhiteList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void allows_data();
+    void allows();
+};
+
+void TstUrlWhiteList::allows_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("allowed");
+
+    const QString sites = QStringLiteral("Example.COM\r\n\n  news.test/Daily/ \nhttps://full.test/a?b=1\n");
+    QTest::newRow("host") << sites << "http://example.com/x" << true;
+    QTest::newRow("host in other case") << sites << "HTTPS://EXAMPLE.com" << true;
+    QTest::newRow("subdomain") << sites << "https://m.example.com/x" << true;
+    QTest::newRow("named in the query") << sites << "https://bad.com/?u=example.com" << false;
+    QTest::newRow("named in the path") << sites << "https://bad.com/example.com" << false;
+    QTest::newRow("host as a prefix") << sites << "https://example.com.bad.net/" << false;
+    QTest::newRow("host as a suffix without dot") << sites << "https://badexample.com/" << false;
+    QTest::newRow("in user info") << sites << "https://example.com@bad.com/" << false;
+    QTest::newRow("path entry: the path") << sites << "https://news.test/daily" << true;
+    QTest::newRow("path entry: under it") << sites << "https://news.test/DAILY/1.html" << true;
+    QTest::newRow("path entry: a longer name") << sites << "https://news.test/dailymail" << false;
+    QTest::newRow("path entry: elsewhere on the site") << sites << "https://news.test/other" << false;
+    QTest::newRow("full URL entry: its path") << sites << "https://full.test/a/b" << true;
+    QTest::newRow("full URL entry: its root") << sites << "https://full.test/" << false;
+    QTest::newRow("no host") << sites << "mailto:x" << false;
+    QTest::newRow("empty list") << "" << "https://example.com" << false;
+    QTest::newRow("blank lines only") << "\n \r\n" << "https://example.com" << false;
+}
+
+void TstUrlWhiteList::allows()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, link);
+    QFETCH(bool, allowed);
+    QCOMPARE(UrlWhiteList(list).Allows(QUrl(link)), allowed);
+}
+
+QTEST_APPLESS_MAIN(TstUrlWhiteList)
+#include "tst_urlwhitelist.moc"
