@@ -121,8 +121,9 @@ bool CAdvanceChatRoomMgr::IsPlanOpen(const QString &planName) const
 
 bool CAdvanceChatRoomMgr::IsAutoAddPlan(const QString &planName) const
 {
+    // An unknown plan has no id, and no auto-add plan is an empty id: they must not match.
     const QString idText = GetPlanIdTextByPlanName(planName);
-    return GetGlobalSetting().AutoAddPlanID == idText;
+    return !idText.isEmpty() && GetGlobalSetting().AutoAddPlanID == idText;
 }
 
 QHash<QString, CPlanViolationCfg> CAdvanceChatRoomMgr::GetAllPlans() const

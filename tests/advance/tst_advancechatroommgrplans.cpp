@@ -300,6 +300,9 @@ void TstAdvanceChatRoomMgrPlans::deletePlan()
 void TstAdvanceChatRoomMgrPlans::deletingTheAutoAddPlanClearsTheSetting()
 {
     QVERIFY(addPlan("A-auto", {kRoom1}));
+    // With no auto-add plan set, no plan is it, not even one that does not exist.
+    QVERIFY(!mgr()->IsAutoAddPlan("A-auto"));
+    QVERIFY(!mgr()->IsAutoAddPlan("no such plan"));
     GlobalSetting setting;
     setting.AutoAddPlanID = mgr()->GetPlanIdTextByPlanName("A-auto");
     setting.app_white = "wx1";
@@ -315,6 +318,7 @@ void TstAdvanceChatRoomMgrPlans::deletingTheAutoAddPlanClearsTheSetting()
     cleared.AutoAddPlanID.clear();
     QCOMPARE(mgr()->GetGlobalSetting(), cleared);
     QCOMPARE(serverSetting(), cleared);
+    QVERIFY(!mgr()->IsAutoAddPlan("A-auto"));
 }
 
 void TstAdvanceChatRoomMgrPlans::setRooms()

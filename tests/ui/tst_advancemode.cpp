@@ -39,11 +39,11 @@ namespace {
 const QString kPlan = QStringLiteral("方案1");
 
 // A stored violation of the member in the plan's room, counted toward warnings.
-bool storeViolation(const QString &wxid, const QString &room)
+bool storeViolation(const QString &wxid, const QString &room, const QString &plan = kPlan)
 {
     ViolationRecord r;
-    r.plan_name = kPlan;
-    r.plan_id = mgr()->GetPlanIdByPlanName(kPlan);
+    r.plan_name = plan;
+    r.plan_id = mgr()->GetPlanIdByPlanName(plan);
     r.room_id = room;
     r.wxid = wxid;
     r.nick_name = wxid;
@@ -78,6 +78,8 @@ private slots:
     void renameReplyFindsItsPlanAfterTheOperatorMovedOn();
     void tableFillsFromTheAnswer();
     void staleAnswersAreDropped();
+    void oneQueryPerRoomChoice();
+    void rowsKeepTheirPlanUntilReplaced();
     void pagePastTheEndMovesBack();
     void filterClearsSearchAndSearchResetsFilters();
     void ticksClearedOnReload();
@@ -229,6 +231,62 @@ void TstAdvanceMode::staleAnswersAreDropped()
     QCOMPARE(m_page->RecordModel()->rowCount(), 1);
     m_page->OnGetViolationRecordDetailListSucceed(-1, {other});
     QVERIFY(!m_page->DetailPopup()->isVisible());
+}
+
+void TstAdvanceMode::oneQueryPerRoomChoice()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1, kRoom2}, openQrRule()));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom2));
+    QVERIFY(settle());
+    QSignalSpy replies(mgr(), &CAdvanceChatRoomMgr::SgnRecordListReply);
+    QVERIFY(loadPlans());
+    QCOMPARE(replies.count(), 1); // choosing the plan's first room
+    // A press on a room makes it current and is a click: one query, not two.
+    auto *rooms = m_page->findChild<CUserListView *>("roomList");
+    const QModelIndex second = rooms->IndexOfUser(kRoom2);
+    QVERIFY(second.isValid());
+    replies.clear();
+    QTest::mouseClick(rooms->viewport(), Qt::LeftButton, Qt::NoModifier, rooms->visualRect(second).center());
+    QVERIFY(waitForRows(1));
+    QVERIFY(settle());
+    QCOMPARE(m_page->CurrentRoomId(), kRoom2);
+    QCOMPARE(replies.count(), 1);
+    // A press on the room already shown asks nothing.
+    QTest::mouseClick(rooms->viewport(), Qt::LeftButton, Qt::NoModifier, rooms->visualRect(second).center());
+    QVERIFY(settle());
+    QCOMPARE(replies.count(), 1);
+}
+
+// Another plan is chosen; until its rows arrive, the rows shown are the first plan's, and what is
+// asked about them is asked of that plan.
+void TstAdvanceMode::rowsKeepTheirPlanUntilReplaced()
+{
+    const QString other = QStringLiteral("方案2");
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    QVERIFY(MgrFixture::addPlan(other, {kRoom2}, openQrRule()));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u2"), kRoom2, other));
+    QVERIFY(loadPlans());
+    m_page->OnPlanItemClicked(kPlan);
+    QVERIFY(waitFor([&] {
+        return m_page->RecordModel()->rowCount() == 1
+            && m_page->RecordModel()->index(0, 0).data(CRemoveDailyModel::MemberIdRole) == "wxid_u1";
+    }));
+    QVERIFY(settle());
+    QSignalSpy details(mgr(), &CAdvanceChatRoomMgr::SgnRecordDetailReply);
+    m_page->OnPlanItemClicked(other);
+    QCOMPARE(m_page->RecordModel()->index(0, 0).data(CRemoveDailyModel::MemberIdRole).toString(),
+             QStringLiteral("wxid_u1"));
+    m_page->OnMoveToViolationTimes(m_page->RecordModel()->index(0, CRemoveDailyModel::ColCount),
+                                   m_page->mapToGlobal(QPoint(300, 300)));
+    QVERIFY(waitFor([&] { return details.count() == 1; }));
+    const auto history = details.first().at(1).value<QList<ViolationRecord>>();
+    QCOMPARE(history.size(), 1);
+    QCOMPARE(history.first().wxid, QStringLiteral("wxid_u1"));
+    // Then the new plan's rows replace them.
+    QVERIFY(waitFor([&] {
+        return m_page->RecordModel()->index(0, 0).data(CRemoveDailyModel::MemberIdRole) == "wxid_u2";
+    }));
 }
 
 void TstAdvanceMode::pagePastTheEndMovesBack()

@@ -837,9 +837,12 @@ void CAdvanceModeWidget::OnListRoomClicked(const QModelIndex &index)
     m_ui->pbtnAllRoom->setChecked(false);
     if (roomId.isEmpty())
         return;
+    m_roomDelegate->SetCurrentIndex(index);
+    // A press that made the room current has asked for its records already.
+    if (roomId == m_currentRoomId && m_selectedRooms == QStringList{roomId})
+        return;
     m_currentRoomId = roomId;
     m_selectedRooms = QStringList{roomId};
-    m_roomDelegate->SetCurrentIndex(index);
     m_currentPage = 1;
     queryRecords();
 }
@@ -905,6 +908,7 @@ void CAdvanceModeWidget::placeRoomToggles()
 void CAdvanceModeWidget::clearRecords()
 {
     m_recordModel->Clear();
+    m_rowsPlanId.clear();
     m_relationSerials.clear();
     resetBatchTicks();
 }
@@ -934,10 +938,10 @@ void CAdvanceModeWidget::queryRecords()
     else if (state == kStateIndexLeft)
         state = kStateIndexInRoom;
     const int reason = m_ui->comboBoxReason->currentIndex();
-    const QString planId = mgr()->GetPlanIdTextByPlanName(m_currentPlanName);
+    m_queryPlanId = mgr()->GetPlanIdTextByPlanName(m_currentPlanName);
     // The table is cleared when the answer arrives, so it never shows an empty flash or a
     // reply of an earlier query.
-    mgr()->GetViolationRecordList(planId, roomFilter, QString(), m_currentPage, PageSize,
+    mgr()->GetViolationRecordList(m_queryPlanId, roomFilter, QString(), m_currentPage, PageSize,
                                   m_ui->widgetSearchUser->Text(), state, reason, ++m_recordSerial);
 }
 
@@ -955,6 +959,7 @@ void CAdvanceModeWidget::OnGetRecordListSucceed(int serial, const QList<Violatio
         return;
     }
     clearRecords();
+    m_rowsPlanId = m_queryPlanId;
     QMap<QString, QList<ViolationRecord>> byRoom;
     for (const QString &roomId : qAsConst(m_selectedRooms)) {
         QList<ViolationRecord> rows;
@@ -1137,7 +1142,7 @@ void CAdvanceModeWidget::requestRelations(const QString &wxid, const QString &ro
 {
     const int serial = ++m_relationCounter;
     m_relationSerials.insert(RowKey(wxid, roomId), serial);
-    mgr()->GetRelationPunishList(wxid, mgr()->GetPlanIdTextByPlanName(m_currentPlanName), roomId, QString(), 1, 0,
+    mgr()->GetRelationPunishList(wxid, m_rowsPlanId, roomId, QString(), 1, 0,
                                  QString(), 0, 0, serial);
 }
 
@@ -1189,7 +1194,7 @@ QString CAdvanceModeWidget::detailKeyOf(const QModelIndex &index) const
 {
     return index.data(CRemoveDailyModel::MemberIdRole).toString() + QLatin1Char('\n')
         + index.data(CRemoveDailyModel::RoomIdRole).toString() + QLatin1Char('\n')
-        + mgr()->GetPlanIdTextByPlanName(m_currentPlanName);
+        + m_rowsPlanId;
 }
 
 void CAdvanceModeWidget::requestDetail()
@@ -1198,7 +1203,7 @@ void CAdvanceModeWidget::requestDetail()
         return;
     const QString wxid = m_hoverIndex.data(CRemoveDailyModel::MemberIdRole).toString();
     const QString roomId = m_hoverIndex.data(CRemoveDailyModel::RoomIdRole).toString();
-    const QString planId = mgr()->GetPlanIdTextByPlanName(m_currentPlanName);
+    const QString planId = m_rowsPlanId;
     const QString key = detailKeyOf(m_hoverIndex);
     // The same cell is asked once: its answer is awaited or shown.
     if (key == m_detailKey && (m_detailPopup->isVisible() || m_detailAwaited))
@@ -1261,7 +1266,7 @@ void CAdvanceModeWidget::OnKickedMemberClicked(const QModelIndex &index)
     CDlgInviteRelation dialog(this, wxid, roomId, index.data(CRemoveDailyModel::InviterIdRole).toString(),
                               index.data(CRemoveDailyModel::InviterNickNameRole).toString(),
                               index.data(CRemoveDailyModel::InviterHeadUrlRole).toString(),
-                              mgr()->GetPlanIdTextByPlanName(m_currentPlanName));
+                              m_rowsPlanId);
     if (dialog.exec() == 1)
         queryRecords();
 }
@@ -1292,7 +1297,7 @@ void CAdvanceModeWidget::OnAddBlackMemberClicked(const QModelIndex &index)
             tip(QStringLiteral("已将[%1]成功加入黑名单").arg(name));
         }
     }
-    const QList<ViolationRecord> records = mgr()->GetViolationRecordsOfMember(m_currentPlanName, roomId, wxid);
+    const QList<ViolationRecord> records = mgr()->GetViolationRecordsOfMember(mgr()->GetPlanNameByPlanIdText(m_rowsPlanId), roomId, wxid);
     for (ViolationRecord record : records) {
         record.is_black_member = QKaCfg::IsBlackUser(wxid) ? 1 : 0;
         mgr()->UpdateViolationRecord(record);
@@ -1314,7 +1319,7 @@ void CAdvanceModeWidget::OnAddWhiteMemberClicked(const QModelIndex &index)
         QKaCfg::AddWhiteData({wxid}, true);
         tip(QStringLiteral("已成功将[%1]加入到白名单").arg(name));
     }
-    const QList<ViolationRecord> records = mgr()->GetViolationRecordsOfMember(m_currentPlanName, roomId, wxid);
+    const QList<ViolationRecord> records = mgr()->GetViolationRecordsOfMember(mgr()->GetPlanNameByPlanIdText(m_rowsPlanId), roomId, wxid);
     for (ViolationRecord record : records) {
         record.is_white_member = QKaCfg::IsWhiteUser(wxid) ? 1 : 0;
         mgr()->UpdateViolationRecord(record);

@@ -207,6 +207,10 @@ private:
 
     // Replies are matched to the query that is shown: older serials are dropped.
     int m_recordSerial = 0;
+    // Rows stay on screen until the next answer: actions on them use the plan they were read for,
+    // not the plan chosen since.
+    QString m_queryPlanId;
+    QString m_rowsPlanId;
     int m_detailSerial = 0;
     QHash<RowKey, int> m_relationSerials;
     int m_relationCounter = 0;
