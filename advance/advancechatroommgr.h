@@ -238,7 +238,7 @@ private:
     {
         int id = 0;
         GlobalSetting setting;
-        int changedFields = 0; // GlobalSettingFields bits
+        int changedFields = 0; // a bit for each field of kSettingFields that differs
     };
     QList<SettingWrite> m_settingWrites; // GUI thread only; the first is in flight
     int m_lastSettingWriteId = 0;        // GUI thread only

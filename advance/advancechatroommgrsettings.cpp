@@ -7,54 +7,54 @@
 
 #include <QMutexLocker>
 
+#include <iterator>
+
 namespace {
 
-enum GlobalSettingFields {
-    FieldBlack = 1,
-    FieldApp = 2,
-    FieldUrl = 4,
-    FieldAutoAdd = 8,
-    FieldPublic = 16,
-    FieldQrWhite = 32,
-    FieldExemptManagers = 64,
+// The fields a write may change, each a bit of SettingWrite::changedFields.
+struct SettingField
+{
+    bool (*differs)(const GlobalSetting &, const GlobalSetting &);
+    void (*copy)(GlobalSetting &, const GlobalSetting &);
+};
+
+template <auto Member>
+constexpr SettingField plainField()
+{
+    return {[](const GlobalSetting &a, const GlobalSetting &b) { return a.*Member != b.*Member; },
+            [](GlobalSetting &to, const GlobalSetting &from) { to.*Member = from.*Member; }};
+}
+
+const SettingField kSettingFields[] = {
+    // Any value but 0 is the switch on.
+    {[](const GlobalSetting &a, const GlobalSetting &b) {
+         return (a.is_insert_black != 0) != (b.is_insert_black != 0);
+     },
+     [](GlobalSetting &to, const GlobalSetting &from) { to.is_insert_black = from.is_insert_black; }},
+    plainField<&GlobalSetting::app_white>(),
+    plainField<&GlobalSetting::url_white>(),
+    plainField<&GlobalSetting::AutoAddPlanID>(),
+    plainField<&GlobalSetting::publicwxid_list>(),
+    plainField<&GlobalSetting::qr_white>(),
+    plainField<&GlobalSetting::exempt_managers>(),
 };
 
 int changedFields(const GlobalSetting &from, const GlobalSetting &to)
 {
     int fields = 0;
-    if ((from.is_insert_black != 0) != (to.is_insert_black != 0))
-        fields |= FieldBlack;
-    if (from.app_white != to.app_white)
-        fields |= FieldApp;
-    if (from.url_white != to.url_white)
-        fields |= FieldUrl;
-    if (from.AutoAddPlanID != to.AutoAddPlanID)
-        fields |= FieldAutoAdd;
-    if (from.publicwxid_list != to.publicwxid_list)
-        fields |= FieldPublic;
-    if (from.qr_white != to.qr_white)
-        fields |= FieldQrWhite;
-    if (from.exempt_managers != to.exempt_managers)
-        fields |= FieldExemptManagers;
+    for (int i = 0; i < int(std::size(kSettingFields)); ++i) {
+        if (kSettingFields[i].differs(from, to))
+            fields |= 1 << i;
+    }
     return fields;
 }
 
 GlobalSetting applyFields(GlobalSetting base, const GlobalSetting &changes, int fields)
 {
-    if (fields & FieldBlack)
-        base.is_insert_black = changes.is_insert_black;
-    if (fields & FieldApp)
-        base.app_white = changes.app_white;
-    if (fields & FieldUrl)
-        base.url_white = changes.url_white;
-    if (fields & FieldAutoAdd)
-        base.AutoAddPlanID = changes.AutoAddPlanID;
-    if (fields & FieldPublic)
-        base.publicwxid_list = changes.publicwxid_list;
-    if (fields & FieldQrWhite)
-        base.qr_white = changes.qr_white;
-    if (fields & FieldExemptManagers)
-        base.exempt_managers = changes.exempt_managers;
+    for (int i = 0; i < int(std::size(kSettingFields)); ++i) {
+        if (fields & (1 << i))
+            kSettingFields[i].copy(base, changes);
+    }
     return base;
 }
 

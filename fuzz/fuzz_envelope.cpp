@@ -3,11 +3,11 @@
 // the rest sealed with the account's key inside {"encdata": ...}, so that the deciphered text
 // itself is fuzzed too. Whatever the body, a reading ends in a code and never crashes.
 
+#include "fuzz/fuzzinput.h"
 #include "host/ihttptask.h"
 #include "http/envelopereply.h"
 #include "server/servercrypto.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
@@ -66,10 +66,7 @@ const QByteArray &Key()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_envelope";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    FuzzInput::EnsureApp("fuzz_envelope");
     if (size == 0)
         return 0;
     const QByteArray rest(reinterpret_cast<const char *>(data) + 1, int(size - 1));
