@@ -1,6 +1,6 @@
 #include "arrowwidget.h"
 
-#include "cfloattrigger.h"
+#include "floattrigger.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include "uimgrenv.h"
 
 #include "host/qkacfg.h"
-#include "host/widgets/cmessagebox.h"
+#include "host/widgets/messagebox.h"
 #include "ui/advance/dlginviterelation.h"
 
 #include <QLabel>

@@ -3,11 +3,11 @@
 // question, the wizard's next and close; the room list delegate's delete button.
 #include "uimgrenv.h"
 
-#include "host/widgets/cmessagebox.h"
-#include "host/widgets/cuserlistmodel.h"
-#include "host/widgets/cuserlistproxymodel.h"
-#include "host/widgets/cuserlistview.h"
-#include "host/widgets/cuserlistwidget.h"
+#include "host/widgets/messagebox.h"
+#include "host/widgets/userlistmodel.h"
+#include "host/widgets/userlistproxymodel.h"
+#include "host/widgets/userlistview.h"
+#include "host/widgets/userlistwidget.h"
 #include "ui/advance/pointsetroomunselectframe.h"
 #include "ui/advance/roomlistitemdelegate.h"
 #include "ui/advance/setroomdelegate.h"

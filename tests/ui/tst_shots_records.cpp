@@ -5,8 +5,8 @@
 
 #include "host/qkacfg.h"
 #include "host/widgets/arrowwidget.h"
-#include "host/widgets/cuserlistview.h"
-#include "host/widgets/cuserlistwidget.h"
+#include "host/widgets/userlistview.h"
+#include "host/widgets/userlistwidget.h"
 #include "ui/advance/checkheadview.h"
 #include "ui/advance/dlginviterelation.h"
 #include "ui/advance/removedailydelegate.h"

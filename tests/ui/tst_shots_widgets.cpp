@@ -4,12 +4,12 @@
 
 #include "../advance/mgrfixture.h"
 
-#include "host/widgets/cbgtiplabel.h"
-#include "host/widgets/cfloattrigger.h"
-#include "host/widgets/cpagewidget.h"
-#include "host/widgets/cschemeeditnamedlg.h"
-#include "host/widgets/csearchuserwidget.h"
-#include "host/widgets/csingleselectframe.h"
+#include "host/widgets/bgtiplabel.h"
+#include "host/widgets/floattrigger.h"
+#include "host/widgets/pagewidget.h"
+#include "host/widgets/schemeeditnamedlg.h"
+#include "host/widgets/searchuserwidget.h"
+#include "host/widgets/singleselectframe.h"
 #include "ui/advance/globalsettingpage.h"
 #include "ui/advance/planlistmodel.h"
 #include "ui/advance/switchbar.h"
@@ -24,10 +24,10 @@
 #include <QPlainTextEdit>
 
 #include "host/widgets/arrowwidget.h"
-#include "host/widgets/cfloatframe.h"
-#include "host/widgets/cmaskclosewidget.h"
-#include "host/widgets/cmessagebox.h"
-#include "host/widgets/ctdialog.h"
+#include "host/widgets/floatframe.h"
+#include "host/widgets/maskclosewidget.h"
+#include "host/widgets/messagebox.h"
+#include "host/widgets/tdialog.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -21,13 +21,13 @@
 #include "host/qkabasicprivate.h"
 #include "host/qkacfg.h"
 #include "host/widgets/arrowwidget.h"
-#include "host/widgets/cbgtiplabel.h"
-#include "host/widgets/cmessagebox.h"
-#include "host/widgets/cschemeeditnamedlg.h"
-#include "host/widgets/csearchuserwidget.h"
-#include "host/widgets/csingleselectframe.h"
-#include "host/widgets/cuserlistmodel.h"
-#include "host/widgets/cuserlistwidget.h"
+#include "host/widgets/bgtiplabel.h"
+#include "host/widgets/messagebox.h"
+#include "host/widgets/schemeeditnamedlg.h"
+#include "host/widgets/searchuserwidget.h"
+#include "host/widgets/singleselectframe.h"
+#include "host/widgets/userlistmodel.h"
+#include "host/widgets/userlistwidget.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "host/qkabasic.h"
 #include "host/qkacfg.h"
 #include "host/qkachatroominfo.h"
-#include "host/widgets/cmessagebox.h"
+#include "host/widgets/messagebox.h"
 #include "ui/advance/uiresources.h"
 
 #include <QHBoxLayout>

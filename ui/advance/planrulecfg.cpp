@@ -6,7 +6,7 @@
 #include "host/pluginid.h"
 #include "host/qkabasic.h"
 #include "host/widgets/arrowwidget.h"
-#include "host/widgets/cmessagebox.h"
+#include "host/widgets/messagebox.h"
 #include "ui/advance/globalsettingpage.h"
 #include "ui/advance/kickerrulecfg.h"
 #include "ui/advance/ruleeditorlook.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/widgets/cuseritemdelegate.h"
+#include "host/widgets/useritemdelegate.h"
 
 // The plan's room list on the advanced page: the host's room item with a delete button at
 // the right edge. A press on the button emits SgnDeleteItem; the page asks before deleting.

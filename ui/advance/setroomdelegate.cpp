@@ -1,6 +1,6 @@
 #include "ui/advance/setroomdelegate.h"
 
-#include "host/widgets/cuserlistmodel.h"
+#include "host/widgets/userlistmodel.h"
 
 #include <QPainter>
 

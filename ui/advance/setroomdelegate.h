@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/widgets/cuseritemdelegate.h"
+#include "host/widgets/useritemdelegate.h"
 
 #include <QSet>
 #include <QStringList>

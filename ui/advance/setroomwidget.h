@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/widgets/cmaskclosewidget.h"
+#include "host/widgets/maskclosewidget.h"
 
 #include <QString>
 #include <QStringList>

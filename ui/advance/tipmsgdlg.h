@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/widgets/ctdialog.h"
+#include "host/widgets/tdialog.h"
 
 namespace Ui {
 class CTipMsgDlg;

@@ -1,4 +1,4 @@
-#include "cmaskclosewidget.h"
+#include "maskclosewidget.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "cfloatframe.h"
+#include "floatframe.h"
 
-#include "cfloattrigger.h"
+#include "floattrigger.h"
 
 #include <QVBoxLayout>
 

@@ -1,9 +1,9 @@
-#include "host/widgets/cuserlistwidget.h"
-#include "ui_cuserlistwidget.h"
+#include "host/widgets/userlistwidget.h"
+#include "ui_userlistwidget.h"
 
 #include "host/qkabasic.h"
-#include "host/widgets/cuserlistproxymodel.h"
-#include "host/widgets/cuserlistview.h"
+#include "host/widgets/userlistproxymodel.h"
+#include "host/widgets/userlistview.h"
 
 CUserListWidget::CUserListWidget(QWidget *parent) : QWidget(parent), m_ui(new Ui::CUserListWidget)
 {

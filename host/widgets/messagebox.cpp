@@ -1,4 +1,4 @@
-#include "cmessagebox.h"
+#include "messagebox.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "cbgtiplabel.h"
+#include "bgtiplabel.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "csearchuserwidget.h"
+#include "searchuserwidget.h"
 
-#include "cfloatframe.h"
-#include "cfloattrigger.h"
-#include "csingleselectframe.h"
+#include "floatframe.h"
+#include "floattrigger.h"
+#include "singleselectframe.h"
 #include "widgetlook.h"
 
 #include <QAction>

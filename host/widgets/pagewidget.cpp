@@ -1,4 +1,4 @@
-#include "cpagewidget.h"
+#include "pagewidget.h"
 
 #include <QHBoxLayout>
 #include <QIntValidator>

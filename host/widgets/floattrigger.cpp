@@ -1,4 +1,4 @@
-#include "cfloattrigger.h"
+#include "floattrigger.h"
 
 #include <QApplication>
 #include <QMouseEvent>

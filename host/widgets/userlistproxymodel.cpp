@@ -1,6 +1,6 @@
-#include "host/widgets/cuserlistproxymodel.h"
+#include "host/widgets/userlistproxymodel.h"
 
-#include "host/widgets/cuserlistmodel.h"
+#include "host/widgets/userlistmodel.h"
 
 CUserListProxyModel::CUserListProxyModel(QObject *parent) : QSortFilterProxyModel(parent) {}
 

@@ -1,7 +1,7 @@
 #ifndef CSCHEMEEDITNAMEDLG_H
 #define CSCHEMEEDITNAMEDLG_H
 
-#include "ctdialog.h"
+#include "tdialog.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
-#include "host/widgets/cuserlistview.h"
+#include "host/widgets/userlistview.h"
 
-#include "host/widgets/cuseritemdelegate.h"
-#include "host/widgets/cuserlistmodel.h"
-#include "host/widgets/cuserlistproxymodel.h"
+#include "host/widgets/useritemdelegate.h"
+#include "host/widgets/userlistmodel.h"
+#include "host/widgets/userlistproxymodel.h"
 
 CUserListView::CUserListView(QWidget *parent)
     : QListView(parent), m_model(new CUserListModel(this)), m_proxy(new CUserListProxyModel(this))

@@ -1,7 +1,7 @@
-#include "host/widgets/cuseritemdelegate.h"
+#include "host/widgets/useritemdelegate.h"
 
 #include "host/widgets/checkboxpainter.h"
-#include "host/widgets/cuserlistmodel.h"
+#include "host/widgets/userlistmodel.h"
 
 #include <QAbstractItemView>
 #include <QCursor>

@@ -1,4 +1,4 @@
-#include "ctdialog.h"
+#include "tdialog.h"
 
 #include "widgetlook.h"
 

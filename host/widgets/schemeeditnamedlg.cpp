@@ -1,4 +1,4 @@
-#include "cschemeeditnamedlg.h"
+#include "schemeeditnamedlg.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

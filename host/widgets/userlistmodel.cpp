@@ -1,4 +1,4 @@
-#include "host/widgets/cuserlistmodel.h"
+#include "host/widgets/userlistmodel.h"
 
 #include "host/qkabasic.h"
 #include "host/qkachatroominfo.h"

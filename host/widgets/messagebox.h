@@ -1,7 +1,7 @@
 #ifndef CMESSAGEBOX_H
 #define CMESSAGEBOX_H
 
-#include "ctdialog.h"
+#include "tdialog.h"
 
 #include <QMessageBox>
 

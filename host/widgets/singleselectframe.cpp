@@ -1,4 +1,4 @@
-#include "csingleselectframe.h"
+#include "singleselectframe.h"
 
 #include <QListWidget>
 #include <QVBoxLayout>
