@@ -282,6 +282,9 @@ void TstRuleEditor::saveReachesTheServerAndTheAnalysis()
     apply(warn);
     QTest::mouseClick(child<QCheckBox>("cboxBombGroupChar"), Qt::LeftButton, {}, QPoint(4, 4));
     child<QSpinBox>("sboxCharCount")->setValue(30);
+    QTest::mouseClick(child<QCheckBox>("cboxContinueMsg"), Qt::LeftButton, {}, QPoint(4, 4));
+    child<QSpinBox>("sboxContinueSeconds")->setValue(5);
+    child<QSpinBox>("sboxContinueCount")->setValue(3);
 
     QSignalSpy closed(m_editor, &CPlanRuleCfg::SgnCloseAllCfg);
     QSignalSpy saved(mgr(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed);
@@ -307,6 +310,9 @@ void TstRuleEditor::saveReachesTheServerAndTheAnalysis()
     QCOMPARE(warned.kickwords, warn.kick);
     QCOMPARE(stored.GetViolationRuleCfg().remove_char_config, int(NoticeTimesRemove));
     QCOMPARE(stored.GetViolationRuleCfg().remove_char_num, 30);
+    QCOMPARE(stored.GetViolationRuleCfg().continue_config, int(NoticeTimesRemove));
+    QCOMPARE(stored.GetViolationRuleCfg().sendSec, 5);
+    QCOMPARE(stored.GetViolationRuleCfg().msgCount, 3);
 
     // The analysis punishes by the saved rules at once.
     mgr()->OnRecvRoomMsg(text(kRoom1, "wxid_u1", "代购名牌包"));
