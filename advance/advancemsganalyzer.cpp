@@ -37,11 +37,25 @@ ViolationRuleCfg ruleOf(const CAdvanceChatRoom::PlanPtr &plan)
     return off;
 }
 
-// A shared link may come without its scheme ("www.example.com/a").
-QUrl linkUrl(const QString &url)
+// A shared link may come without its scheme ("www.example.com/a"); a browser reads '\' as '/',
+// so "evil.com\@good.org" opens evil.com and must be judged so.
+QUrl linkUrl(QString url)
 {
+    url.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QUrl link(url);
     return link.host().isEmpty() ? QUrl::fromUserInput(url) : link;
+}
+
+// Parsed once per analysis thread and list text: a long list costs its parsing only when it changes.
+const UrlWhiteList &urlWhiteList(const QString &text)
+{
+    thread_local QString parsedText;
+    thread_local UrlWhiteList parsed{QString()};
+    if (text != parsedText) {
+        parsed = UrlWhiteList(text);
+        parsedText = text;
+    }
+    return parsed;
 }
 
 // Mini programs are allowed by whole appids of the comma-separated list.
@@ -142,8 +156,9 @@ CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkAppShare(const ViolationR
 {
     const AppMsgReader::ShareInfo info = AppMsgReader::ReadShare(m_msg.content);
     if (AppMsgReader::IsLinkShare(info.type) && rule.share_url_config != 0) {
-        if (!info.url.isEmpty() && !UrlWhiteList(m_room->GetGlobalSetting().url_white).Allows(linkUrl(info.url))) {
-            const QString host = QUrl(info.url).host(QUrl::FullyDecoded);
+        const QUrl link = linkUrl(info.url);
+        if (!info.url.isEmpty() && !urlWhiteList(m_room->GetGlobalSetting().url_white).Allows(link)) {
+            const QString host = link.host(QUrl::FullyDecoded);
             return Verdict{phrase(ViolationReason::ShareUrl), rule.share_url_config, host, QJsonObject{{QStringLiteral("host"), host}}};
         }
     } else if (AppMsgReader::IsMiniProgram(info.type) && rule.app_config != 0) {
@@ -246,7 +261,7 @@ bool CAdvanceMsgAnalyzer::isQrTextWhiteListed(const QString &text) const
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return false;
-    return UrlWhiteList(setting.url_white).Allows(url);
+    return urlWhiteList(setting.url_white).Allows(url);
 }
 
 bool CAdvanceMsgAnalyzer::isAdminReport() const

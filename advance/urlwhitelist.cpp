@@ -1,12 +1,24 @@
 #include "advance/urlwhitelist.h"
 
 #include <QUrl>
+#include <QUrlQuery>
+
+#include <algorithm>
 
 namespace {
 
-QString trimmedPath(const QUrl &url)
+QString hostOf(const QUrl &url)
 {
-    QString path = url.path(QUrl::FullyDecoded).toLower();
+    QString host = url.host(QUrl::FullyDecoded).toLower();
+    if (host.endsWith(QLatin1Char('.'))) // "example.com." is the same site
+        host.chop(1);
+    return host;
+}
+
+// Decoded only where it cannot change the path's shape: "%2F" stays, "/a/../b" becomes "/b".
+QString pathOf(const QUrl &url)
+{
+    QString path = url.adjusted(QUrl::NormalizePathSegments).path(QUrl::PrettyDecoded).toLower();
     while (path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path;
@@ -32,26 +44,34 @@ UrlWhiteList::UrlWhiteList(const QString &text)
     // Lines written with CRLF or stray blanks still count.
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const QString &line : lines) {
-        const QString entry = line.trimmed();
+        QString entry = line.trimmed();
+        if (entry.startsWith(QLatin1String("*.")))
+            entry.remove(0, 2);
+        else if (entry.startsWith(QLatin1Char('.')))
+            entry.remove(0, 1);
         if (entry.isEmpty())
             continue;
         const QUrl url = QUrl::fromUserInput(entry);
-        const QString host = url.isValid() ? url.host(QUrl::FullyDecoded).toLower() : QString();
+        const QString host = url.isValid() ? hostOf(url) : QString();
         if (!host.isEmpty())
-            m_entries.append(Entry{host, trimmedPath(url)});
+            m_entries.append(Entry{host, pathOf(url), QUrlQuery(url).queryItems(QUrl::FullyDecoded)});
     }
 }
 
 bool UrlWhiteList::Allows(const QUrl &link) const
 {
-    if (!link.isValid())
+    // A link with user information shows one site and opens another.
+    if (!link.isValid() || !link.userInfo().isEmpty())
         return false;
-    const QString host = link.host(QUrl::FullyDecoded).toLower();
+    const QString host = hostOf(link);
     if (host.isEmpty())
         return false;
-    const QString path = trimmedPath(link);
+    const QString path = pathOf(link);
+    const QList<QPair<QString, QString>> query = QUrlQuery(link).queryItems(QUrl::FullyDecoded);
     for (const Entry &entry : m_entries) {
-        if (hostMatches(host, entry.host) && pathMatches(path, entry.path))
+        if (hostMatches(host, entry.host) && pathMatches(path, entry.path)
+            && std::all_of(entry.query.cbegin(), entry.query.cend(),
+                           [&query](const QPair<QString, QString> &item) { return query.contains(item); }))
             return true;
     }
     return false;

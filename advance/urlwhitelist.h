@@ -1,14 +1,17 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
-#include <QStringList>
 
 class QUrl;
 
-// The URL white list of the global setting, one entry per line: a host ("example.com"), a host with
-// a path ("example.com/news") or a full URL. A link is allowed when its host is the entry's host or
-// one of its subdomains and, for an entry with a path, its path lies under that path. A site that
-// is only mentioned elsewhere in a link ("bad.com/?to=example.com", "example.com.bad.net") is not.
+// The URL white list of the global setting, one entry per line: a site ("example.com", also written
+// ".example.com" or "*.example.com"), a site with a path ("example.com/news"), or a full URL whose
+// query items must all be present too ("mp.weixin.qq.com/s?__biz=X"). A link is allowed when its
+// host is the entry's host or one of its subdomains and its path lies under the entry's path. A
+// site only mentioned elsewhere in a link ("bad.com/?to=example.com", "example.com.bad.net",
+// "example.com@bad.com") is not.
 class UrlWhiteList
 {
 public:
@@ -22,6 +25,7 @@ private:
     {
         QString host;
         QString path; // lower case, without a trailing '/'; empty for the whole site
+        QList<QPair<QString, QString>> query;
     };
     QList<Entry> m_entries;
 };

@@ -154,6 +154,11 @@ void TstAdvanceMsgAnalyzer::verdicts_data()
     QTest::newRow("white-listed name as a subdomain elsewhere") << "url=2" << "app" << u1
                                                                 << linkXml(5, "https://good.org.bad.net/x")
                                                                 << "发链接" << 2 << "good.org.bad.net";
+    QTest::newRow("backslash before a white-listed name") << "url=2" << "app" << u1
+                                                           << linkXml(5, "http://evil.com\\@www.good.org/x")
+                                                           << "发链接" << 2 << "evil.com";
+    QTest::newRow("link without scheme") << "url=2" << "app" << u1 << linkXml(5, "bad.com/x") << "发链接" << 2
+                                         << "bad.com";
     QTest::newRow("white-listed link without scheme") << "url=2" << "app" << u1 << linkXml(5, "m.example.com/a")
                                                        << "" << 0 << "";
     QTest::newRow("link without url") << "url=2" << "app" << u1 << linkXml(5, "") << "" << 0 << "";

@@ -20,7 +20,8 @@ void TstUrlWhiteList::allows_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<bool>("allowed");
 
-    const QString sites = QStringLiteral("Example.COM\r\n\n  news.test/Daily/ \nhttps://full.test/a?b=1\n");
+    const QString sites = QStringLiteral("Example.COM\r\n\n  news.test/Daily/ \nhttps://full.test/a?b=1\n"
+                                         ".dot.test\n*.star.test\nmp.weixin.qq.com/s?__biz=AAA\n");
     QTest::newRow("host") << sites << "http://example.com/x" << true;
     QTest::newRow("host in other case") << sites << "HTTPS://EXAMPLE.com" << true;
     QTest::newRow("subdomain") << sites << "https://m.example.com/x" << true;
@@ -33,8 +34,20 @@ void TstUrlWhiteList::allows_data()
     QTest::newRow("path entry: under it") << sites << "https://news.test/DAILY/1.html" << true;
     QTest::newRow("path entry: a longer name") << sites << "https://news.test/dailymail" << false;
     QTest::newRow("path entry: elsewhere on the site") << sites << "https://news.test/other" << false;
-    QTest::newRow("full URL entry: its path") << sites << "https://full.test/a/b" << true;
-    QTest::newRow("full URL entry: its root") << sites << "https://full.test/" << false;
+    QTest::newRow("user info naming a listed site") << sites << "https://bad.com@example.com/" << false;
+    QTest::newRow("host with a trailing dot") << sites << "https://example.com./x" << true;
+    QTest::newRow("path entry: back out of it") << sites << "https://news.test/daily/../admin" << false;
+    QTest::newRow("path entry: back into it") << sites << "https://news.test/x/../daily/1" << true;
+    QTest::newRow("path entry: encoded slash") << sites << "https://news.test/daily%2F..%2Fadmin" << false;
+    QTest::newRow("full URL entry: its path and query") << sites << "https://full.test/a/b?c=2&b=1" << true;
+    QTest::newRow("full URL entry: without its query") << sites << "https://full.test/a/b" << false;
+    QTest::newRow("full URL entry: its root") << sites << "https://full.test/?b=1" << false;
+    QTest::newRow("query entry: the account") << sites << "https://mp.weixin.qq.com/s?__biz=AAA&mid=1" << true;
+    QTest::newRow("query entry: another account") << sites << "https://mp.weixin.qq.com/s?__biz=BBB" << false;
+    QTest::newRow("query entry: no account") << sites << "https://mp.weixin.qq.com/s" << false;
+    QTest::newRow("leading dot entry: subdomain") << sites << "https://a.dot.test/" << true;
+    QTest::newRow("leading dot entry: the site") << sites << "https://dot.test/" << true;
+    QTest::newRow("star entry: subdomain") << sites << "https://b.star.test/" << true;
     QTest::newRow("no host") << sites << "mailto:x" << false;
     QTest::newRow("empty list") << "" << "https://example.com" << false;
     QTest::newRow("blank lines only") << "\n \r\n" << "https://example.com" << false;
