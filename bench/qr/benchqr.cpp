@@ -128,12 +128,19 @@ struct Figures
     int legibleFound = 0;
 };
 
-Figures measure(const Category &category)
+using Check = bool (*)(const QString &file);
+
+bool hasTexts(const QString &file)
+{
+    return !QKaUtils::BarcodeTexts(file).isEmpty();
+}
+
+Figures measure(const Category &category, Check check)
 {
     std::vector<double> ms;
     Figures figures;
     for (const Sample &sample : category.samples) { // warm the file cache; count verdicts once
-        const bool found = QKaUtils::IsBarcodeFile(sample.file);
+        const bool found = check(sample.file);
         figures.found += found ? 1 : 0;
         if (sample.hasQr && sample.modulePx >= LegibleModulePx) {
             ++figures.legible;
@@ -144,7 +151,7 @@ Figures measure(const Category &category)
     for (int round = 0; round < Repeats; ++round) {
         for (const Sample &sample : category.samples) {
             timer.start();
-            const bool verdict = QKaUtils::IsBarcodeFile(sample.file);
+            const bool verdict = check(sample.file);
             ms.push_back(double(timer.nsecsElapsed()) / 1e6);
             Q_UNUSED(verdict)
         }
@@ -228,7 +235,10 @@ int main(int argc, char *argv[])
         originals.samples.push_back({file, false, 0});
     std::printf("pictures made in %.1f s\n\n", double(setup.elapsed()) / 1000.0);
 
-    std::printf("%-24s %8s %10s %10s  %s\n", "category", "pictures", "median ms", "p95 ms", "QR found");
+    // The analysis reads the codes' texts (for the QR white list and the record's evidence); the
+    // yes/no check is the host's cheaper call, shown for comparison.
+    std::printf("%-24s %8s %10s %10s %12s  %s\n", "category", "pictures", "median ms", "p95 ms", "yes/no med.",
+                "QR found");
     bool goalsMet = true;
     int falsePositives = 0;
     for (const Category *category : {&thumbPos, &thumbNeg, &fullPos, &fullNeg, &originals}) {
@@ -236,11 +246,12 @@ int main(int argc, char *argv[])
             std::printf("%-24s skipped: no pictures\n", qPrintable(category->name));
             continue;
         }
-        const Figures f = measure(*category);
+        const Figures f = measure(*category, hasTexts);
+        const Figures yesNo = measure(*category, QKaUtils::IsBarcodeFile);
         const int total = int(category->samples.size());
         const bool positives = category->samples.front().hasQr;
-        std::printf("%-24s %8d %10.2f %10.2f  %d/%d%s\n", qPrintable(category->name), total, f.median, f.p95,
-                    f.found, total, positives ? qPrintable(QStringLiteral(" (%1 %)").arg(100.0 * f.found / total, 0, 'f', 1))
+        std::printf("%-24s %8d %10.2f %10.2f %12.2f  %d/%d%s\n", qPrintable(category->name), total, f.median, f.p95,
+                    yesNo.median, f.found, total, positives ? qPrintable(QStringLiteral(" (%1 %)").arg(100.0 * f.found / total, 0, 'f', 1))
                                               : " (false positives)");
         if (positives && f.legible < total)
             std::printf("%-24s %d/%d with modules of %.1f px or more, %d/%d smaller\n", "", f.legibleFound, f.legible,

@@ -79,6 +79,7 @@ private slots:
     void tableFillsFromTheAnswer();
     void staleAnswersAreDropped();
     void oneQueryPerRoomChoice();
+    void allRoomsStaysChosen();
     void rowsKeepTheirPlanUntilReplaced();
     void pagePastTheEndMovesBack();
     void filterClearsSearchAndSearchResetsFilters();
@@ -255,6 +256,28 @@ void TstAdvanceMode::oneQueryPerRoomChoice()
     QTest::mouseClick(rooms->viewport(), Qt::LeftButton, Qt::NoModifier, rooms->visualRect(second).center());
     QVERIFY(settle());
     QCOMPARE(replies.count(), 1);
+}
+
+// "All rooms" chosen while a room was current stays chosen, and Refresh reloads all rooms.
+void TstAdvanceMode::allRoomsStaysChosen()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1, kRoom2}, openQrRule()));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u2"), kRoom2));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(1));
+    QVERIFY(!m_page->CurrentRoomId().isEmpty());
+    auto *all = m_page->findChild<QPushButton *>("pbtnAllRoom");
+    QTest::mouseClick(all, Qt::LeftButton);
+    QVERIFY(all->isChecked());
+    QVERIFY(waitForRows(2));
+    QVERIFY(settle());
+    QSignalSpy replies(mgr(), &CAdvanceChatRoomMgr::SgnRecordListReply);
+    QTest::mouseClick(m_page->findChild<QPushButton *>("pbtnRefresh"), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return replies.count() == 1; }));
+    QVERIFY(settle());
+    QVERIFY(all->isChecked());
+    QCOMPARE(m_page->RecordModel()->rowCount(), 2);
 }
 
 // Another plan is chosen; until its rows arrive, the rows shown are the first plan's, and what is

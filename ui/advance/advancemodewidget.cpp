@@ -108,6 +108,11 @@ CAdvanceModeWidget::CAdvanceModeWidget(QWidget *parent)
 // The main page releases the manager before its children go: nothing here may touch it.
 CAdvanceModeWidget::~CAdvanceModeWidget()
 {
+    // Children closing in ~QWidget still emit (a table's scroll range, a list's current row);
+    // by then this is no longer a CAdvanceModeWidget, so none of that may reach our slots.
+    const QList<QObject *> children = findChildren<QObject *>();
+    for (QObject *child : children)
+        child->disconnect(this);
     delete m_ui;
 }
 
@@ -822,8 +827,11 @@ void CAdvanceModeWidget::OnAllRoomToggled(bool checked)
 
 void CAdvanceModeWidget::OnCurrentRoomChanged(const QString &roomId)
 {
+    // No current room (the list cleared, or "all rooms" chosen) leaves the all-rooms button alone.
+    if (roomId.isEmpty())
+        return;
     m_ui->pbtnAllRoom->setChecked(false);
-    if (roomId.isEmpty() || (roomId == m_currentRoomId && m_selectedRooms == QStringList{roomId}))
+    if (roomId == m_currentRoomId && m_selectedRooms == QStringList{roomId})
         return;
     m_currentRoomId = roomId;
     m_selectedRooms = QStringList{roomId};
@@ -1275,6 +1283,8 @@ void CAdvanceModeWidget::OnAddBlackMemberClicked(const QModelIndex &index)
 {
     const QString wxid = index.data(CRemoveDailyModel::MemberIdRole).toString();
     const QString roomId = index.data(CRemoveDailyModel::RoomIdRole).toString();
+    // Taken before the question: rows of another plan may arrive while it is open.
+    const QString planName = mgr()->GetPlanNameByPlanIdText(m_rowsPlanId);
     if (wxid.isEmpty())
         return;
     const QString name = memberName(wxid, roomId);
@@ -1297,7 +1307,7 @@ void CAdvanceModeWidget::OnAddBlackMemberClicked(const QModelIndex &index)
             tip(QStringLiteral("已将[%1]成功加入黑名单").arg(name));
         }
     }
-    const QList<ViolationRecord> records = mgr()->GetViolationRecordsOfMember(mgr()->GetPlanNameByPlanIdText(m_rowsPlanId), roomId, wxid);
+    const QList<ViolationRecord> records = mgr()->GetViolationRecordsOfMember(planName, roomId, wxid);
     for (ViolationRecord record : records) {
         record.is_black_member = QKaCfg::IsBlackUser(wxid) ? 1 : 0;
         mgr()->UpdateViolationRecord(record);
@@ -1319,7 +1329,8 @@ void CAdvanceModeWidget::OnAddWhiteMemberClicked(const QModelIndex &index)
         QKaCfg::AddWhiteData({wxid}, true);
         tip(QStringLiteral("已成功将[%1]加入到白名单").arg(name));
     }
-    const QList<ViolationRecord> records = mgr()->GetViolationRecordsOfMember(mgr()->GetPlanNameByPlanIdText(m_rowsPlanId), roomId, wxid);
+    const QList<ViolationRecord> records
+        = mgr()->GetViolationRecordsOfMember(mgr()->GetPlanNameByPlanIdText(m_rowsPlanId), roomId, wxid);
     for (ViolationRecord record : records) {
         record.is_white_member = QKaCfg::IsWhiteUser(wxid) ? 1 : 0;
         mgr()->UpdateViolationRecord(record);
