@@ -39,23 +39,39 @@ bool pathMatches(const QString &path, const QString &allowed)
 
 } // namespace
 
+bool UrlWhiteList::parse(const QString &line, Entry *entry)
+{
+    QString text = line.trimmed();
+    if (text.startsWith(QLatin1String("*.")))
+        text.remove(0, 2);
+    else if (text.startsWith(QLatin1Char('.')))
+        text.remove(0, 1);
+    if (text.isEmpty())
+        return false;
+    const QUrl url = QUrl::fromUserInput(text);
+    const QString host = url.isValid() ? hostOf(url) : QString();
+    if (host.isEmpty())
+        return false;
+    *entry = Entry{host, pathOf(url), QUrlQuery(url).queryItems(QUrl::FullyDecoded)};
+    return true;
+}
+
 UrlWhiteList::UrlWhiteList(const QString &text)
 {
     // Lines written with CRLF or stray blanks still count.
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const QString &line : lines) {
-        QString entry = line.trimmed();
-        if (entry.startsWith(QLatin1String("*.")))
-            entry.remove(0, 2);
-        else if (entry.startsWith(QLatin1Char('.')))
-            entry.remove(0, 1);
-        if (entry.isEmpty())
-            continue;
-        const QUrl url = QUrl::fromUserInput(entry);
-        const QString host = url.isValid() ? hostOf(url) : QString();
-        if (!host.isEmpty())
-            m_entries.append(Entry{host, pathOf(url), QUrlQuery(url).queryItems(QUrl::FullyDecoded)});
+        Entry entry;
+        if (parse(line, &entry))
+            m_entries.append(entry);
     }
+}
+
+bool UrlWhiteList::NamesASite(const QString &line)
+{
+    Entry entry;
+    // A dot for names and IPv4 addresses, a colon for IPv6 ones.
+    return parse(line, &entry) && (entry.host.contains(QLatin1Char('.')) || entry.host.contains(QLatin1Char(':')));
 }
 
 bool UrlWhiteList::Allows(const QUrl &link) const

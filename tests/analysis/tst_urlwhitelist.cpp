@@ -12,6 +12,8 @@ class TstUrlWhiteList : public QObject
 private slots:
     void allows_data();
     void allows();
+    void namesASite_data();
+    void namesASite();
 };
 
 void TstUrlWhiteList::allows_data()
@@ -59,6 +61,27 @@ void TstUrlWhiteList::allows()
     QFETCH(QString, link);
     QFETCH(bool, allowed);
     QCOMPARE(UrlWhiteList(list).Allows(QUrl(link)), allowed);
+}
+
+void TstUrlWhiteList::namesASite_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("site");
+    QTest::newRow("site") << "example.com" << true;
+    QTest::newRow("site with path and query") << "https://mp.weixin.qq.com/s?__biz=A" << true;
+    QTest::newRow("star entry") << "*.example.com" << true;
+    QTest::newRow("IPv4 address") << "10.0.0.1" << true;
+    QTest::newRow("IPv6 address") << "[::1]" << true;
+    QTest::newRow("a word") << "taobao" << false;
+    QTest::newRow("scheme only") << "http://" << false;
+    QTest::newRow("blank") << "  " << false;
+}
+
+void TstUrlWhiteList::namesASite()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, site);
+    QCOMPARE(UrlWhiteList::NamesASite(line), site);
 }
 
 QTEST_APPLESS_MAIN(TstUrlWhiteList)

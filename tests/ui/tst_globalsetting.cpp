@@ -2,6 +2,7 @@
 
 #include "../advance/mgrfixture.h"
 
+#include "modalanswer.h"
 #include "ui/advance/globalsettingpage.h"
 #include "ui/advance/switchstatebutton.h"
 #include "ui/advance/whitelistboxtidier.h"
@@ -56,6 +57,7 @@ private slots:
     void optionsSavedWithTheSetting();
     void failedSaveKeepsEdits();
     void storedFormsHaveNoCarriageReturn();
+    void urlsThatAllowNothingAskFirst();
     void blacklistLinkOpensHostPlugin();
 
 private:
@@ -292,6 +294,51 @@ void TstGlobalSetting::storedFormsHaveNoCarriageReturn()
     QCOMPARE(stored.app_white, QStringLiteral("wx1,wx2"));
     QVERIFY(!stored.url_white.contains('\r'));
     QCOMPARE(MgrFixture::tips(), QStringList{"已为您剔除1个重复内容"});
+}
+
+// A URL line that names no site allows nothing: the save asks first; "no" keeps the edits unsaved.
+// A list that was stored so and not edited saves without asking.
+void TstGlobalSetting::urlsThatAllowNothingAskFirst()
+{
+    GlobalSetting setting;
+    setting.url_white = "kept.com";
+    seed(setting);
+    CGlobalSettingPage page(nullptr, "方案1", CGlobalSettingPage::UrlPage);
+    page.show();
+    paste(box(&page, "textEditUrl"), "taobao\n<b>x</b>\nexample.com\n");
+    QString asked;
+    {
+        CModalAnswer no([&](QWidget *question) {
+            asked = question->findChild<QLabel *>("labelText") ? question->findChild<QLabel *>("labelText")->text()
+                                                                : QString();
+            QTest::mouseClick(question->findChild<QPushButton *>("pbtnNo"), Qt::LeftButton);
+        });
+        QTest::mouseClick(page.findChild<QPushButton *>("pbSave"), Qt::LeftButton);
+        QVERIFY(no.Seen());
+    }
+    QVERIFY2(asked.contains(QStringLiteral("taobao、&lt;b&gt;x&lt;/b&gt;")), qPrintable(asked));
+    QVERIFY(!asked.contains("example.com"));
+    QVERIFY(!page.IsSaving());
+    QVERIFY(page.isVisible());
+    QCOMPARE(box(&page, "textEditUrl")->toPlainText(), QStringLiteral("kept.com\ntaobao\n<b>x</b>\nexample.com\n"));
+    QCOMPARE(serverSetting().url_white, QStringLiteral("kept.com"));
+
+    CModalAnswer yes([](QWidget *question) {
+        QTest::mouseClick(question->findChild<QPushButton *>("pbtnYes"), Qt::LeftButton);
+    });
+    QTest::mouseClick(page.findChild<QPushButton *>("pbSave"), Qt::LeftButton);
+    QVERIFY(yes.Seen());
+    QVERIFY(settle());
+    QVERIFY(!page.isVisible());
+    QCOMPARE(serverSetting().url_white, QStringLiteral("kept.com\ntaobao\n<b>x</b>\nexample.com"));
+
+    CGlobalSettingPage again(nullptr, "方案1", CGlobalSettingPage::UrlPage);
+    again.show();
+    CModalAnswer none([](QWidget *question) { question->close(); }, 500);
+    QTest::mouseClick(again.findChild<QPushButton *>("pbSave"), Qt::LeftButton);
+    QVERIFY(settle());
+    QVERIFY(!none.Seen());
+    QVERIFY(!again.isVisible());
 }
 
 void TstGlobalSetting::blacklistLinkOpensHostPlugin()

@@ -2,8 +2,10 @@
 #include "ui_globalsettingpage.h"
 
 #include "advance/advancechatroommgr.h"
+#include "advance/urlwhitelist.h"
 #include "host/pluginid.h"
 #include "host/qkabasic.h"
+#include "host/widgets/messagebox.h"
 #include "ui/advance/uiresources.h"
 #include "ui/advance/whitelistboxtidier.h"
 #include "ui/advance/whitelisttext.h"
@@ -128,9 +130,12 @@ void CGlobalSettingPage::OnPBSaveClicked()
 
     CAdvanceChatRoomMgr *mgr = CAdvanceChatRoomMgr::Instance();
     GlobalSetting setting = mgr->GetGlobalSetting();
+    const QString urls = WhiteListTidy::FromText(m_ui->textEditUrl->toPlainText()).entries.join(QLatin1Char('\n'));
+    if (m_ui->textEditUrl->isVisibleTo(this) && urls != setting.url_white && !confirmUrlsThatAllowNothing(urls))
+        return; // the edits stay for the operator to mend
     setting.app_white = WhiteListTidy::FromText(m_ui->textEditApp->toPlainText()).entries.join(QLatin1Char(','));
     setting.publicwxid_list = WhiteListTidy::FromText(m_ui->textedit_public->toPlainText()).entries.join(QLatin1Char(','));
-    setting.url_white = WhiteListTidy::FromText(m_ui->textEditUrl->toPlainText()).entries.join(QLatin1Char('\n'));
+    setting.url_white = urls;
     setting.is_insert_black = m_switchOn ? 1 : 0;
     if (m_ui->widget_options->isVisibleTo(this)) {
         setting.qr_white = m_ui->cbQrWhite->isChecked() ? 1 : 0;
@@ -141,6 +146,24 @@ void CGlobalSettingPage::OnPBSaveClicked()
     m_ui->pbSave->setEnabled(false);
     m_ui->pbSave->setText(QStringLiteral("保存中…"));
     m_pendingWrite = mgr->SetGlobalSettingMsg(setting);
+}
+
+// A line that names no site ("taobao") allows no link; the operator hears it before it is stored.
+bool CGlobalSettingPage::confirmUrlsThatAllowNothing(const QString &urls)
+{
+    QStringList idle;
+    for (const QString &line : urls.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!UrlWhiteList::NamesASite(line))
+            idle.append(line.toHtmlEscaped());
+    }
+    if (idle.isEmpty())
+        return true;
+    constexpr int kShown = 5;
+    QString names = QStringList(idle.mid(0, kShown)).join(QStringLiteral("、"));
+    if (idle.size() > kShown)
+        names += QStringLiteral("等%1个").arg(idle.size());
+    const QString text = QStringLiteral("<p>以下网址不是有效的域名，不会生效：</p><p>%1</p><p>仍要保存吗？</p>").arg(names);
+    return CMessageBox::question(this, QStringLiteral("确认提示"), text) == QMessageBox::Yes;
 }
 
 void CGlobalSettingPage::onSaveSucceeded(int requestId)

@@ -38,6 +38,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool confirmUrlsThatAllowNothing(const QString &urls);
     void initData();
     void showPage(int page);
     void onSaveSucceeded(int requestId);
