@@ -27,6 +27,9 @@ struct Account {
     QByteArray key; // raw 32 bytes
 };
 
+// A raw client socket to a loopback port, reads waiting at most 15 s; -1 when refused.
+int ConnectLoopback(int port);
+
 // A real qka-server process on a loopback port with a database in a temporary folder.
 class ServerProcess
 {

@@ -16,22 +16,6 @@
 
 namespace {
 
-int Connect(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    timeval timeout{15, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 void Send(int fd, const QByteArray &bytes)
 {
     ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL);
@@ -136,9 +120,9 @@ void TestServerEmbedded::stopEndsOpenConnections()
     QVERIFY2(port > 0, qPrintable(error));
 
     // A kept-alive connection after one answer, one that never sent a byte, one half-way through a request.
-    const int kept = Connect(port);
-    const int idle = Connect(port);
-    const int partial = Connect(port);
+    const int kept = ConnectLoopback(port);
+    const int idle = ConnectLoopback(port);
+    const int partial = ConnectLoopback(port);
     QVERIFY(kept >= 0 && idle >= 0 && partial >= 0);
     Send(kept, "GET /member-remove/plans HTTP/1.1\r\nHost: x\r\n\r\n");
     Send(partial, "POST /config/set HTTP/1.1\r\nContent-Length: 50\r\n\r\n{");

@@ -170,22 +170,6 @@ int RawReplyCode(const QByteArray &reply, const QByteArray &key)
     return QJsonDocument::fromJson(plain).object().value("errcode").toInt();
 }
 
-int ConnectLoopback(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    timeval timeout{15, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 int StatusOf(const QByteArray &reply)
 {
     return reply.startsWith("HTTP/1.1 ") ? reply.mid(9, 3).toInt() : 0;
