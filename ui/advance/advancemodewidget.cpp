@@ -1435,25 +1435,22 @@ QStringList CAdvanceModeWidget::roomsWithoutRights(const QStringList &rooms) con
     return out;
 }
 
-void CAdvanceModeWidget::OnPbBatchOutClicked()
+QHash<QString, QStringList> CAdvanceModeWidget::batchMembers(const QString &nothingTickedTip)
 {
     if (m_recordDelegate->CheckedCount() == 0) {
-        tip(QStringLiteral("请先勾选需要踢出的成员"));
-        return;
+        tip(nothingTickedTip);
+        return {};
     }
-    // Taken before the question: a reload while it is open clears the ticks.
     const QHash<QString, QStringList> ticked = tickedMembers();
-    if (ticked.isEmpty()) {
+    if (ticked.isEmpty())
         tip(kAllWhiteListedTip);
-        return;
-    }
-    CTipMsgDlg dialog(this);
-    dialog.setFixedSize(CTipMsgDlg::kWidth, CTipMsgDlg::kHeight);
-    if (dialog.exec() != 1)
-        return;
-    const bool addToBlack = dialog.IsAddToBlack();
-    const QHash<QString, QStringList> members =
-        withRights(ticked, QStringLiteral("您不是部分群的群主或管理员，这些群的成员未被踢出"));
+    return ticked;
+}
+
+void CAdvanceModeWidget::kickMembers(const QHash<QString, QStringList> &ticked, bool addToBlack,
+                                     const QString &refusalTip)
+{
+    const QHash<QString, QStringList> members = withRights(ticked, refusalTip);
     if (members.isEmpty())
         return;
     if (addToBlack) {
@@ -1464,42 +1461,36 @@ void CAdvanceModeWidget::OnPbBatchOutClicked()
     queryRecords();
 }
 
+void CAdvanceModeWidget::OnPbBatchOutClicked()
+{
+    // Taken before the question: a reload while it is open clears the ticks.
+    const QHash<QString, QStringList> ticked = batchMembers(QStringLiteral("请先勾选需要踢出的成员"));
+    if (ticked.isEmpty())
+        return;
+    CTipMsgDlg dialog(this);
+    dialog.setFixedSize(CTipMsgDlg::kWidth, CTipMsgDlg::kHeight);
+    if (dialog.exec() != 1)
+        return;
+    kickMembers(ticked, dialog.IsAddToBlack(), QStringLiteral("您不是部分群的群主或管理员，这些群的成员未被踢出"));
+}
+
 void CAdvanceModeWidget::OnPbBatchAddBlackClicked()
 {
-    if (m_recordDelegate->CheckedCount() == 0) {
-        tip(QStringLiteral("请先勾选群成员"));
+    const QHash<QString, QStringList> ticked = batchMembers(QStringLiteral("请先勾选群成员"));
+    if (ticked.isEmpty())
         return;
-    }
-    const QHash<QString, QStringList> ticked = tickedMembers();
-    if (ticked.isEmpty()) {
-        tip(kAllWhiteListedTip);
-        return;
-    }
     if (CMessageBox::question(this, QStringLiteral("确认提示"),
                               QStringLiteral("<p>将选中的群成员批量加入到黑名单并移出群，确定加入黑名单吗？ </p>"))
         != QMessageBox::Yes)
         return;
-    const QHash<QString, QStringList> members =
-        withRights(ticked, QStringLiteral("您不是部分群的群主或管理员，这些群的成员未被处理"));
-    if (members.isEmpty())
-        return;
-    for (auto it = members.cbegin(); it != members.cend(); ++it)
-        mgr()->AddMembersToBlackList(it.key(), it.value());
-    mgr()->BatchKickRoom(members, true);
-    queryRecords();
+    kickMembers(ticked, true, QStringLiteral("您不是部分群的群主或管理员，这些群的成员未被处理"));
 }
 
 void CAdvanceModeWidget::OnPbBatchAddWhiteClicked()
 {
-    if (m_recordDelegate->CheckedCount() == 0) {
-        tip(QStringLiteral("请先勾选群成员"));
+    const QHash<QString, QStringList> members = batchMembers(QStringLiteral("请先勾选群成员"));
+    if (members.isEmpty())
         return;
-    }
-    const QHash<QString, QStringList> members = tickedMembers();
-    if (members.isEmpty()) {
-        tip(kAllWhiteListedTip);
-        return;
-    }
     for (auto it = members.cbegin(); it != members.cend(); ++it)
         mgr()->AddMembersToWhiteList(it.key(), it.value());
     queryRecords();

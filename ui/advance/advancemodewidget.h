@@ -171,6 +171,10 @@ private:
     void openRenameDialog(const QString &planName);
     void onRenameFailed();
     void onAddPlanFailed();
+    // The ticked members shown, or none after a tip saying why.
+    QHash<QString, QStringList> batchMembers(const QString &nothingTickedTip);
+    // Removes (and blacklists) the members of the rooms where the account has the rights.
+    void kickMembers(const QHash<QString, QStringList> &ticked, bool addToBlack, const QString &refusalTip);
     // Rooms among `rooms` the account neither owns nor manages.
     QStringList roomsWithoutRights(const QStringList &rooms) const;
     void tip(const QString &text);
