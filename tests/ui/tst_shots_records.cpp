@@ -9,6 +9,7 @@
 #include "host/widgets/userlistwidget.h"
 #include "ui/advance/checkheadview.h"
 #include "ui/advance/dlginviterelation.h"
+#include "ui/advance/recordtablelook.h"
 #include "ui/advance/removedailydelegate.h"
 #include "ui/advance/removedailymodel.h"
 #include "ui/advance/removemsgtiplist.h"
@@ -46,14 +47,7 @@ QTableView *makeRecordTable(CRemoveDailyModel *model, CRemoveDailyDelegate **del
     *delegate = new CRemoveDailyDelegate(table);
     table->setItemDelegate(*delegate);
     (*header)->setStretchLastSection(true);
-    table->verticalHeader()->setDefaultSectionSize(62);
-    table->verticalHeader()->hide();
-    table->setShowGrid(false);
-    table->setMouseTracking(true);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setAlternatingRowColors(true);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    RecordTableLook::Apply(table);
     table->setFrameShape(QFrame::NoFrame);
     const int widths[] = {170, 120, 60, 70};
     for (int c = 0; c < 4; ++c)

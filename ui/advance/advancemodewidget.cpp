@@ -9,6 +9,7 @@
 #include "ui/advance/newplanwizard.h"
 #include "ui/advance/planlistmodel.h"
 #include "ui/advance/planrulecfg.h"
+#include "ui/advance/recordtablelook.h"
 #include "ui/advance/removedailydelegate.h"
 #include "ui/advance/removedailymodel.h"
 #include "ui/advance/removemsgtiplist.h"
@@ -191,14 +192,7 @@ void CAdvanceModeWidget::setupRecordTable()
     table->setHorizontalHeader(m_headView);
     m_headView->setStretchLastSection(true);
     m_headView->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    table->verticalHeader()->setDefaultSectionSize(62);
-    table->verticalHeader()->hide();
-    table->setShowGrid(false);
-    table->setMouseTracking(true);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setAlternatingRowColors(true);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    RecordTableLook::Apply(table);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setFocusPolicy(Qt::NoFocus);
     m_recordDelegate = new CRemoveDailyDelegate(table);
