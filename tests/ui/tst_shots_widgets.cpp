@@ -1,5 +1,6 @@
 // Pictures of the host widgets and of the plan list and global settings pages.
 
+#include "modalanswer.h"
 #include "screenshot.h"
 
 #include "../advance/mgrfixture.h"
@@ -56,6 +57,7 @@ private slots:
     void globalSettings_data();
     void globalSettings();
     void globalSettingsFailedSave();
+    void globalSettingsUrlQuestion();
 
 private:
     CMgrEnv m_env;
@@ -373,6 +375,28 @@ void TstShotsWidgets::globalSettingsFailedSave()
     QVERIFY(m_env.Mend());
     QVERIFY(SaveScreenshot(&dialog, QStringLiteral("global_settings_failed")));
     QCOMPARE(ChildrenNotShown(&dialog, {"labelSaveError", "pbSave", "textEditUrl"}), QStringList());
+}
+
+// The question a save asks when URL lines name no site.
+void TstShotsWidgets::globalSettingsUrlQuestion()
+{
+    QString error;
+    QVERIFY2(m_env.Reset(&error), qPrintable(error));
+    CGlobalSettingPage dialog(nullptr, QStringLiteral("方案1"), CGlobalSettingPage::UrlPage);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.findChild<QPlainTextEdit *>("textEditUrl")->setPlainText(QStringLiteral("taobao\nwww.example.com\n京东\n"));
+    bool saved = false;
+    QStringList hidden;
+    CModalAnswer answer([&](QWidget *question) {
+        saved = QTest::qWaitForWindowExposed(question) && SaveScreenshot(question, QStringLiteral("global_settings_url_question"));
+        hidden = ChildrenNotShown(question, {"labelTitle", "labelText", "pbtnYes", "pbtnNo"});
+        question->findChild<QPushButton *>("pbtnNo")->click();
+    });
+    dialog.OnPBSaveClicked();
+    QVERIFY(answer.Seen());
+    QVERIFY(saved);
+    QCOMPARE(hidden, QStringList());
 }
 
 QTEST_MAIN(TstShotsWidgets)
