@@ -2,12 +2,12 @@
 
 #include "host/widgets/checkboxpainter.h"
 #include "host/widgets/userlistmodel.h"
+#include "host/widgets/widgetlook.h"
 
 #include <QAbstractItemView>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 
 CUserItemDelegate::CUserItemDelegate(QObject *parent, int showFlags) : QStyledItemDelegate(parent), m_flags(showFlags)
@@ -90,15 +90,7 @@ void CUserItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     if (m_flags & ShowHead) {
         const QPixmap head = index.data(Qt::DecorationRole).value<QPixmap>();
         const QRect headRect(x, rect.top() + (rect.height() - kHeadSize) / 2, kHeadSize, kHeadSize);
-        if (!head.isNull()) {
-            painter->setRenderHint(QPainter::Antialiasing);
-            painter->setRenderHint(QPainter::SmoothPixmapTransform);
-            QPainterPath clip;
-            clip.addRoundedRect(headRect, 4, 4);
-            painter->setClipPath(clip);
-            painter->drawPixmap(headRect, head);
-            painter->setClipping(false);
-        }
+        WidgetLook::drawHead(painter, headRect, head);
         x += kHeadSize + 10;
     }
 

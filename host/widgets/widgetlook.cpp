@@ -91,3 +91,17 @@ QIcon arrowIcon(bool down)
 }
 
 } // namespace WidgetLook
+
+void WidgetLook::drawHead(QPainter *painter, const QRect &rect, const QPixmap &head)
+{
+    if (head.isNull())
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(rect, 4, 4);
+    painter->setClipPath(clip, Qt::IntersectClip);
+    painter->drawPixmap(rect, head);
+    painter->restore();
+}

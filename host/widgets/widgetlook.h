@@ -5,6 +5,10 @@
 #include <QIcon>
 #include <QString>
 
+class QPainter;
+class QPixmap;
+class QRect;
+
 // The host widgets' common look: one accent colour on white, a CJK-capable font, and the
 // few small glyphs drawn at run time so that the widgets need no picture of their own.
 namespace WidgetLook {
@@ -20,6 +24,10 @@ QString buttonStyle(); // accent (primary) and plain push buttons, by the "prima
 QIcon closeIcon();
 QIcon searchIcon();
 QIcon arrowIcon(bool down);
+
+// A member's or room's picture with the lists' 4 px rounded corners; the painter's clip is
+// left as it was.
+void drawHead(QPainter *painter, const QRect &rect, const QPixmap &head);
 
 } // namespace WidgetLook
 

@@ -1,13 +1,13 @@
 #include "ui/advance/removedailydelegate.h"
 
 #include "host/widgets/checkboxpainter.h"
+#include "host/widgets/widgetlook.h"
 #include "ui/advance/removedailymodel.h"
 #include "ui/advance/uiresources.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTableView>
 
 #include <cmath>
@@ -279,13 +279,7 @@ void CRemoveDailyDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         if (rect.height() > kHeadSize) {
             const QPixmap head = index.data(Qt::DecorationRole).value<QPixmap>();
             const QRect headRect(x, rect.top() + (rect.height() - kHeadSize) / 2, kHeadSize, kHeadSize);
-            painter->setRenderHint(QPainter::Antialiasing);
-            painter->setRenderHint(QPainter::SmoothPixmapTransform);
-            QPainterPath clip;
-            clip.addRoundedRect(headRect, 4, 4);
-            painter->setClipPath(clip);
-            painter->drawPixmap(headRect, head);
-            painter->setClipping(false);
+            WidgetLook::drawHead(painter, headRect, head);
             x += kHeadSize + 10;
         }
         const int width = qMin(200 - (x - rect.left()) - 10, rect.right() - x - 4);
