@@ -38,25 +38,17 @@ bool CompleteResponse(const QByteArray &reply)
 // With halfClose the sending side is shut first, for requests the server would otherwise wait on.
 QByteArray RawExchange(int port, const QByteArray &bytes, bool halfClose)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = ConnectLoopback(port);
     if (fd < 0)
         return {};
-    timeval timeout{15, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL);
+    if (halfClose)
+        ::shutdown(fd, SHUT_WR);
     QByteArray reply;
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0) {
-        ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL);
-        if (halfClose)
-            ::shutdown(fd, SHUT_WR);
-        char buffer[4096];
-        ssize_t n = 0;
-        while (!CompleteResponse(reply) && (n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0)
-            reply.append(buffer, static_cast<int>(n));
-    }
+    char buffer[4096];
+    ssize_t n = 0;
+    while (!CompleteResponse(reply) && (n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0)
+        reply.append(buffer, static_cast<int>(n));
     ::close(fd);
     return reply;
 }
