@@ -37,9 +37,8 @@ bool pathMatches(const QString &path, const QString &allowed)
     return path == allowed || path.startsWith(allowed + QLatin1Char('/'));
 }
 
-} // namespace
-
-bool UrlWhiteList::parse(const QString &line, Entry *entry)
+// A line of the list as a URL, without its "." or "*." prefix; invalid when it names no site.
+QUrl entryUrl(const QString &line)
 {
     QString text = line.trimmed();
     if (text.startsWith(QLatin1String("*.")))
@@ -47,31 +46,31 @@ bool UrlWhiteList::parse(const QString &line, Entry *entry)
     else if (text.startsWith(QLatin1Char('.')))
         text.remove(0, 1);
     if (text.isEmpty())
-        return false;
+        return QUrl();
     const QUrl url = QUrl::fromUserInput(text);
     const QString host = url.isValid() ? hostOf(url) : QString();
-    if (host.isEmpty())
-        return false;
-    *entry = Entry{host, pathOf(url), QUrlQuery(url).queryItems(QUrl::FullyDecoded)};
-    return true;
+    // A dot for names and IPv4 addresses, a colon for IPv6 ones: a bare word is no site.
+    if (!host.contains(QLatin1Char('.')) && !host.contains(QLatin1Char(':')))
+        return QUrl();
+    return url;
 }
+
+} // namespace
 
 UrlWhiteList::UrlWhiteList(const QString &text)
 {
     // Lines written with CRLF or stray blanks still count.
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const QString &line : lines) {
-        Entry entry;
-        if (parse(line, &entry))
-            m_entries.append(entry);
+        const QUrl url = entryUrl(line);
+        if (url.isValid())
+            m_entries.append(Entry{hostOf(url), pathOf(url), QUrlQuery(url).queryItems(QUrl::FullyDecoded)});
     }
 }
 
 bool UrlWhiteList::NamesASite(const QString &line)
 {
-    Entry entry;
-    // A dot for names and IPv4 addresses, a colon for IPv6 ones.
-    return parse(line, &entry) && (entry.host.contains(QLatin1Char('.')) || entry.host.contains(QLatin1Char(':')));
+    return entryUrl(line).isValid();
 }
 
 bool UrlWhiteList::Allows(const QUrl &link) const

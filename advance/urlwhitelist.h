@@ -20,8 +20,8 @@ public:
     bool Allows(const QUrl &link) const;
     bool IsEmpty() const { return m_entries.isEmpty(); }
 
-    // Whether a line of the list names a site ("example.com", an address): a word such as
-    // "taobao" or a line that is no URL at all allows nothing.
+    // Whether a line of the list names a site ("example.com", an address). Other lines, a word
+    // such as "taobao" or no URL at all, are left out of the list: they allow nothing.
     static bool NamesASite(const QString &line);
 
 private:
@@ -31,7 +31,5 @@ private:
         QString path; // lower case, without a trailing '/'; empty for the whole site
         QList<QPair<QString, QString>> query;
     };
-    static bool parse(const QString &line, Entry *entry);
-
     QList<Entry> m_entries;
 };

@@ -51,6 +51,7 @@ void TstUrlWhiteList::allows_data()
     QTest::newRow("leading dot entry: the site") << sites << "https://dot.test/" << true;
     QTest::newRow("star entry: subdomain") << sites << "https://b.star.test/" << true;
     QTest::newRow("no host") << sites << "mailto:x" << false;
+    QTest::newRow("a word is no site") << "taobao" << "http://taobao/x" << false;
     QTest::newRow("empty list") << "" << "https://example.com" << false;
     QTest::newRow("blank lines only") << "\n \r\n" << "https://example.com" << false;
 }

@@ -339,6 +339,20 @@ void TstGlobalSetting::urlsThatAllowNothingAskFirst()
     QVERIFY(settle());
     QVERIFY(!none.Seen());
     QVERIFY(!again.isVisible());
+
+    // A list stored in another form (CRLF, a trailing line) with a word in it: changing only the
+    // switch asks nothing and stores the switch.
+    setting.url_white = "taobao\r\nkept.com\n";
+    seed(setting);
+    CGlobalSettingPage all(nullptr, "方案1");
+    all.show();
+    all.findChild<CSwitchStateButton *>("tbtnSwitchState")->click();
+    CModalAnswer stillNone([](QWidget *question) { question->close(); }, 500);
+    QTest::mouseClick(all.findChild<QPushButton *>("pbSave"), Qt::LeftButton);
+    QVERIFY(settle());
+    QVERIFY(!stillNone.Seen());
+    QVERIFY(!all.isVisible());
+    QCOMPARE(serverSetting().is_insert_black, 1);
 }
 
 void TstGlobalSetting::blacklistLinkOpensHostPlugin()

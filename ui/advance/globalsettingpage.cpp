@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QSet>
 
 namespace {
 
@@ -129,13 +130,14 @@ void CGlobalSettingPage::OnPBSaveClicked()
         QKaBasic::ShowTipMsg(QStringLiteral("已为您剔除%1个重复内容").arg(dropped), 1, this);
 
     CAdvanceChatRoomMgr *mgr = CAdvanceChatRoomMgr::Instance();
-    GlobalSetting setting = mgr->GetGlobalSetting();
-    const QString urls = WhiteListTidy::FromText(m_ui->textEditUrl->toPlainText()).entries.join(QLatin1Char('\n'));
-    if (m_ui->textEditUrl->isVisibleTo(this) && urls != setting.url_white && !confirmUrlsThatAllowNothing(urls))
+    const QStringList urls = WhiteListTidy::FromText(m_ui->textEditUrl->toPlainText()).entries;
+    if (m_ui->textEditUrl->isVisibleTo(this) && !confirmUrlsThatAllowNothing(urls, mgr->GetGlobalSetting().url_white))
         return; // the edits stay for the operator to mend
+    // Read after the question: a reply that arrived meanwhile (a deleted auto-add plan) is kept.
+    GlobalSetting setting = mgr->GetGlobalSetting();
     setting.app_white = WhiteListTidy::FromText(m_ui->textEditApp->toPlainText()).entries.join(QLatin1Char(','));
     setting.publicwxid_list = WhiteListTidy::FromText(m_ui->textedit_public->toPlainText()).entries.join(QLatin1Char(','));
-    setting.url_white = urls;
+    setting.url_white = urls.join(QLatin1Char('\n'));
     setting.is_insert_black = m_switchOn ? 1 : 0;
     if (m_ui->widget_options->isVisibleTo(this)) {
         setting.qr_white = m_ui->cbQrWhite->isChecked() ? 1 : 0;
@@ -149,11 +151,14 @@ void CGlobalSettingPage::OnPBSaveClicked()
 }
 
 // A line that names no site ("taobao") allows no link; the operator hears it before it is stored.
-bool CGlobalSettingPage::confirmUrlsThatAllowNothing(const QString &urls)
+// Lines already stored were accepted before and are not asked about again.
+bool CGlobalSettingPage::confirmUrlsThatAllowNothing(const QStringList &urls, const QString &stored)
 {
+    const QStringList storedLines = WhiteListTidy::FromStored(stored, QLatin1Char('\n')).entries;
+    const QSet<QString> known(storedLines.cbegin(), storedLines.cend());
     QStringList idle;
-    for (const QString &line : urls.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (!UrlWhiteList::NamesASite(line))
+    for (const QString &line : urls) {
+        if (!known.contains(line) && !UrlWhiteList::NamesASite(line))
             idle.append(line.toHtmlEscaped());
     }
     if (idle.isEmpty())

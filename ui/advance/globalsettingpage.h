@@ -38,7 +38,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool confirmUrlsThatAllowNothing(const QString &urls);
+    bool confirmUrlsThatAllowNothing(const QStringList &urls, const QString &stored);
     void initData();
     void showPage(int page);
     void onSaveSucceeded(int requestId);
