@@ -1,8 +1,11 @@
 // Tidying a pasted white list: milliseconds for 100,000 lines (CR LF endings, blank lines,
 // invisible characters, one line in ten repeated), for the split alone and for the settings
 // page's whole tidy: how long the page's thread is held at most (the paste's key handler, or
-// swapping the prepared text in), and how long until the tidy text is shown.
+// swapping the prepared text in), and how long until the tidy text is shown. Then what the same
+// list costs elsewhere: the save's check that every new line names a site, and the analysis
+// parsing the stored list (once per analysis thread when the list changes).
 
+#include "advance/urlwhitelist.h"
 #include "ui/advance/globalsettingpage.h"
 #include "ui/advance/whitelistboxtidier.h"
 #include "ui/advance/whitelisttext.h"
@@ -90,6 +93,26 @@ int main(int argc, char **argv)
             std::printf("unexpected line count %d\n", box->blockCount());
     }
 
+    const QStringList tidied = WhiteListTidy::FromText(text).entries;
+    const QString stored = tidied.join(QLatin1Char('\n'));
+    std::vector<double> siteCheck;
+    std::vector<double> parse;
+    for (int i = 0; i < Repeats; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        int sites = 0;
+        for (const QString &line : tidied)
+            sites += UrlWhiteList::NamesASite(line) ? 1 : 0;
+        siteCheck.push_back(timer.nsecsElapsed() / 1e6);
+        if (sites != entries)
+            std::printf("unexpected site count %d\n", sites);
+        timer.restart();
+        const UrlWhiteList list(stored);
+        parse.push_back(timer.nsecsElapsed() / 1e6);
+        if (list.IsEmpty())
+            std::printf("empty list\n");
+    }
+
     const double splitMs = median(split);
     const double stallMs = median(stall);
     std::printf("lines: %d, entries kept: %d, repeats dropped: %d\n", Lines, entries, duplicates);
@@ -97,5 +120,7 @@ int main(int argc, char **argv)
     std::printf("page held at most:    %7.1f ms (median of %d), goal <= %.0f ms: %s\n", stallMs, Repeats, GoalMs,
                 stallMs <= GoalMs ? "met" : "MISSED");
     std::printf("until tidy is shown:  %7.1f ms (median of %d)\n", median(shown), Repeats);
+    std::printf("save's site check:    %7.1f ms (median of %d, every line new)\n", median(siteCheck), Repeats);
+    std::printf("analysis list parse:  %7.1f ms (median of %d, once per thread and list)\n", median(parse), Repeats);
     return 0;
 }
