@@ -20,12 +20,20 @@ QString dirLocked()
     return g_logDir.isEmpty() ? CHostStorage::dataRoot() + QStringLiteral("/logs") : g_logDir;
 }
 
+QString g_madeDir; // the folder last made, so a line costs no mkpath
+
 void appendLocked(const QString &fileName, const QString &line)
 {
     const QString dir = dirLocked();
-    QDir().mkpath(dir);
+    if (dir != g_madeDir) {
+        QDir().mkpath(dir);
+        g_madeDir = dir;
+    }
     QFile file(dir + QLatin1Char('/') + fileName);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+    bool open = file.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (!open && QDir().mkpath(dir)) // the folder went away meanwhile
+        open = file.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (open)
         file.write(line.toUtf8());
     if (g_echo < 0)
         g_echo = qEnvironmentVariable("QKA_LOG_STDERR") == QLatin1String("1") ? 1 : 0;

@@ -213,6 +213,11 @@ void TstHostPersistence::userDbPathAndLogs()
     QVERIFY(log.contains("[ERROR]") && log.contains("an error line"));
     QVERIFY(log.contains("[DEBUG]") && log.contains("a debug line"));
     QVERIFY(QString::fromUtf8(readAll(CHostLog::operationLogFile())).contains(QStringLiteral("[OP 1] [自动踢人] 操作")));
+
+    // The log folder removed behind the host's back is made again for the next line.
+    QVERIFY(QDir(QFileInfo(CHostLog::logFile()).absolutePath()).removeRecursively());
+    QKaBasic::LogInfo(QStringLiteral("after the folder went away"));
+    QVERIFY(QString::fromUtf8(readAll(CHostLog::logFile())).contains("after the folder went away"));
 }
 
 void TstHostPersistence::dataRootFromEnvironment()
