@@ -85,6 +85,7 @@ private slots:
 
     void wizardFinishSavesRulesThenRooms();
     void wizardBackReticksTheRooms();
+    void wizardRoomsRefusedHandsTheRoomsBack();
     void wizardWaysOut_data();
     void wizardWaysOut();
     void closingAnExistingPlanDeletesNothing();
@@ -594,6 +595,39 @@ void TstRuleEditor::wizardFinishSavesRulesThenRooms()
     mgr()->OnRecvRoomMsg(text(kRoom2, "wxid_u3", "广告"));
     QVERIFY(settle());
     QCOMPARE(journalTexts("DelRoomMember", "member"), QStringList{"wxid_u3"});
+}
+
+// The rules were stored but the rooms were not: the wizard ends, hands the rooms back for the
+// page to offer again, and the plan with its rules stays.
+void TstRuleEditor::wizardRoomsRefusedHandsTheRoomsBack()
+{
+    QVERIFY(addEmptyPlan("W-plan", {}));
+    CNewPlanWizard wizard(m_editor);
+    wizard.Start("W-plan");
+    wizard.OnRoomsChosen({kRoom1, kRoom2});
+    wizard.ShowRuleStep(m_page);
+    ModeSetup setup;
+    setup.keyword = "广告";
+    apply(setup);
+    QSignalSpy notSaved(&wizard, &CNewPlanWizard::SgnRoomsNotSaved);
+    QSignalSpy finished(&wizard, &CNewPlanWizard::SgnFinished);
+    // The server cannot be made to refuse the rooms right after it stored the rules: the refusal
+    // is reported as the manager reports one, while the real rooms request is in flight.
+    const QMetaObject::Connection refuse = connect(m_editor, &CPlanRuleCfg::SgnCloseAllCfg, this, [] {
+        emit mgr()->SgnModifyPlanRoomsFailed(QStringLiteral("W-plan"), QStringLiteral("refused"));
+    });
+    clickSave();
+    QVERIFY(settle());
+    disconnect(refuse);
+    QCOMPARE(notSaved.count(), 1);
+    QCOMPARE(notSaved.first().at(0).toString(), QStringLiteral("W-plan"));
+    QCOMPARE(notSaved.first().at(1).toStringList(), (QStringList{kRoom1, kRoom2}));
+    QCOMPARE(finished.count(), 0); // the late answer of the real request finishes nothing
+    QVERIFY(!wizard.IsActive());
+    QVERIFY(!m_editor->isVisible());
+    CPlanViolationCfg stored;
+    QVERIFY(serverHasPlan("W-plan", &stored));
+    QVERIFY(stored.GetPunishment(OnlyRemove).open);
 }
 
 void TstRuleEditor::wizardBackReticksTheRooms()
