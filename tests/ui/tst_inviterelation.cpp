@@ -89,6 +89,7 @@ private slots:
     void punishmentReachesServer();
     void noRightsSendsNothing();
     void nothingTickedClosesWithoutRequest();
+    void namesAreShownAsText();
 
 private:
     UiMgrEnv::CEnv m_env;
@@ -298,6 +299,29 @@ void TstInviteRelation::nothingTickedClosesWithoutRequest()
     QVERIFY(MgrFixture::settle());
     QCOMPARE(m_env.Mgr().Violations().size(), 0);
     QCOMPARE(MgrFixture::journal()->entries("DelRoomMemberList").size(), 0);
+}
+
+// Names are the members' own text: markup in them is shown, never rendered.
+void TstInviteRelation::namesAreShownAsText()
+{
+    const QString markup = QStringLiteral("<b>李</b><img src=x>");
+    QVERIFY(MgrFixture::platform()->rename(kRoom1, "wxid_u1", QString(), markup));
+    QVERIFY(MgrFixture::platform()->rename(kRoom1, "wxid_u2", QString(), markup));
+    CDlgInviteRelation dlg(nullptr, "wxid_u1", kRoom1, "wxid_inviter", QString(), QString(), "1");
+    QCOMPARE(dlg.title(), QStringLiteral("“%1”的邀请关系树").arg(markup));
+    QCOMPARE(dlg.findChild<QLabel *>("labelTitle")->textFormat(), Qt::PlainText);
+    auto *tree = dlg.findChild<QTreeWidget *>("treeWidget");
+    int shown = 0;
+    for (QTreeWidgetItem *item : {dlg.ItemOf("wxid_u1"), dlg.ItemOf("wxid_u2")}) {
+        const QList<QLabel *> labels = tree->itemWidget(item, 0)->findChildren<QLabel *>();
+        for (const QLabel *label : labels) {
+            if (!label->text().contains(QStringLiteral("<b>")))
+                continue;
+            ++shown;
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+    }
+    QVERIFY(shown >= 2); // each row's name; the child's "from" tag names the violator too
 }
 
 QTEST_MAIN(TstInviteRelation)
