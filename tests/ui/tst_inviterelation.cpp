@@ -90,6 +90,7 @@ private slots:
     void noRightsSendsNothing();
     void nothingTickedClosesWithoutRequest();
     void namesAreShownAsText();
+    void ownerOfAManagedRoomIsProtected();
 
 private:
     UiMgrEnv::CEnv m_env;
@@ -322,6 +323,21 @@ void TstInviteRelation::namesAreShownAsText()
         }
     }
     QVERIFY(shown >= 2); // each row's name; the child's "from" tag names the violator too
+}
+
+// In a room the account manages but does not own, the owner cannot be ticked, even by hand.
+void TstInviteRelation::ownerOfAManagedRoomIsProtected()
+{
+    QVERIFY(MgrFixture::platform()->join(kRoom2, {QKaRoomMemInfo("wxid_n1", "新人一", "", "wxid_other"),
+                                                  QKaRoomMemInfo("wxid_n2", "新人二", "", "wxid_n1")}));
+    CDlgInviteRelation dlg(nullptr, "wxid_n1", kRoom2, "wxid_other", QString(), QString(), "1");
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    auto *tree = dlg.findChild<QTreeWidget *>("treeWidget");
+    QVERIFY(dlg.ItemOf("wxid_other"));
+    clickItem(tree, dlg.ItemOf("wxid_other"));
+    QCOMPARE(stateOf(dlg.ItemOf("wxid_other")), QStringLiteral("-P"));
+    QCOMPARE(sorted(dlg.TickedMembers().keys()), (QStringList{"wxid_n1", "wxid_n2"}));
 }
 
 QTEST_MAIN(TstInviteRelation)
