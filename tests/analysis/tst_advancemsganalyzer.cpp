@@ -88,6 +88,8 @@ private slots:
     void ownAndWhiteListedMessages();
     void roomWithoutPlan();
     void qrPicture();
+    void qrWhiteList_data();
+    void qrWhiteList();
 
 private:
     QKaRecvMsg message(const QString &kind, const QString &from, const QString &content);
@@ -455,6 +457,43 @@ void TstAdvanceMsgAnalyzer::qrPicture()
     // With the rule off the picture is not looked at.
     m_room->SetPlan(plan(""));
     QVERIFY(analyzer->Check(m_room->Plan()).IsNull());
+}
+
+// With the QR option on, a picture whose code is a white-listed site's link or a listed public
+// account passes; anything else, or the option off, is judged as any QR picture.
+void TstAdvanceMsgAnalyzer::qrWhiteList_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("qrWhite");
+    QTest::addColumn<bool>("judged");
+    QTest::newRow("listed site") << "https://www.good.org/join" << 1 << false;
+    QTest::newRow("listed site, option off") << "https://www.good.org/join" << 0 << true;
+    QTest::newRow("listed name inside another host") << "https://good.org.bad.net/" << 1 << true;
+    QTest::newRow("listed name as user information") << "https://good.org@bad.net/" << 1 << true;
+    QTest::newRow("listed public account") << "gh_allowed" << 1 << false;
+    QTest::newRow("unlisted public account") << "gh_unknown" << 1 << true;
+    QTest::newRow("not a web link") << "weixin://good.org" << 1 << true;
+}
+
+void TstAdvanceMsgAnalyzer::qrWhiteList()
+{
+    QFETCH(QString, text);
+    QFETCH(int, qrWhite);
+    QFETCH(bool, judged);
+    GlobalSetting setting = globalSetting();
+    setting.qr_white = qrWhite;
+    m_owner->setSetting(setting);
+    const QString file = m_root.filePath("qr-white.png");
+    QVERIFY(TestPictures::WriteQrPng(file, text));
+    m_room->SetPlan(plan("qr=2"));
+    const QKaRecvMsg msg = receive([&](CSimPlatform *p) { return !p->receiveImage(kRoomA, "wxid_u1", file).isEmpty(); });
+    std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(new CAdvanceMsgAnalyzer(m_room));
+    analyzer->setAutoDelete(false);
+    analyzer->SetMsg(msg);
+    const CAdvanceMsgAnalyzer::Verdict verdict = analyzer->Check(m_room->Plan());
+    QCOMPARE(!verdict.IsNull(), judged);
+    if (judged)
+        QCOMPARE(verdict.evidence.value("qr_text").toString(), text);
 }
 
 QTEST_GUILESS_MAIN(TstAdvanceMsgAnalyzer)
