@@ -90,13 +90,8 @@ bool CAdvanceChatRoomMgr::UpdatePlanName(const QString &oldName, const QString &
         // The rooms of the old entry now follow the renamed one. The plan is found by its id:
         // a second answer to the same rename, or one for a plan deleted meanwhile, changes nothing.
         self->editPlans([&](PlanHash &plans) {
-            QString current;
-            for (auto it = plans.cbegin(); it != plans.cend(); ++it) {
-                if (it.value().GetPlanId() == planId) {
-                    current = it.key();
-                    break;
-                }
-            }
+            // The id index still describes `plans`: it is rebuilt after this edit.
+            const QString current = self->m_planOfId.value(planId);
             if (current.isEmpty() || current == newName)
                 return;
             CPlanViolationCfg renamed = plans.take(current);
