@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-
 CUserItemDelegate::CUserItemDelegate(QObject *parent, int showFlags) : QStyledItemDelegate(parent), m_flags(showFlags)
 {
     m_background[StateNormal] = QColor("#FFFFFF");
