@@ -1,6 +1,14 @@
 # Warnings and sanitizers shared by every target of the project.
 add_compile_options(-Wall -Wextra)
 
+# mold links the many test executables several times faster than the default linker; the output
+# is the same. Used when the machine has it (scripts/install-deps.sh installs it).
+option(QKA_USE_MOLD "Link with mold when it is installed" ON)
+find_program(QKA_MOLD mold)
+if(QKA_USE_MOLD AND QKA_MOLD)
+    add_link_options(-fuse-ld=mold)
+endif()
+
 if(QKA_SANITIZE)
     string(REPLACE ";" "," _qka_san "${QKA_SANITIZE}")
     add_compile_options(-fsanitize=${_qka_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config
+    build-essential cmake ninja-build mold pkg-config
     qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite
     libzxing-dev libjpeg-dev libhyperscan-dev
     libcpp-httplib-dev libssl-dev libsqlite3-dev

@@ -34,7 +34,7 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=Debug "-DQKA_SANITIZE=address;undefined"
 # ThreadSanitizer: only the tests labelled "concurrency" (CTest LABELS), and only the targets
 # they need. Qt is not instrumented: see scripts/tsan.supp and tests/tsan/.
 echo "== build build-tsan"
-cmake -S "$root" -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQKA_SANITIZE=thread -DQKA_BUILD_BENCH=OFF >/dev/null
+bash scripts/configure.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQKA_SANITIZE=thread -DQKA_BUILD_BENCH=OFF
 mapfile -t tsan_tests < <(cd build-tsan && ctest -L concurrency -N | sed -n 's/^ *Test *#[0-9]*: *//p')
 cmake --build build-tsan --parallel "$jobs" --target "${tsan_tests[@]}"
 echo "== test build-tsan"
