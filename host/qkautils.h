@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
+
+#include <functional>
+
+class QXmlStreamReader;
 
 // Small helpers of the host library: message XML (the reply cipher is in replycipher.h, the
 // QR check in barcodedetector.h).
@@ -15,5 +18,19 @@ constexpr int MaxMsgXmlDepth = 64;
 // True when the text may be handed to QXmlStreamReader: within the size bound and
 // without a document type declaration (so no entity can be declared, let alone expanded).
 bool IsMsgXmlAcceptable(const QString &xml);
+
+// What a visitor of WalkMsgXml tells the walk after an element opened.
+enum class XmlStep { Next, Stop, Refuse };
+// depth: 1 for the root element.
+using XmlStartVisitor = std::function<XmlStep(QXmlStreamReader &reader, int depth)>;
+using XmlEndVisitor = std::function<void(QXmlStreamReader &reader, int depth)>;
+
+// Reads message XML element by element. Refuses what IsMsgXmlAcceptable refuses, a DTD, an
+// entity reference and nesting deeper than MaxMsgXmlDepth. onStart sees each start element,
+// onEnd each end element with the depth of the element that closes. An element that onStart
+// reads to its end (readElementText) is closed then and gets no onEnd. Returns false when
+// the XML is refused or malformed or onStart refuses it; true when it was read to its end or
+// onStart stopped the walk.
+bool WalkMsgXml(const QString &xml, const XmlStartVisitor &onStart, const XmlEndVisitor &onEnd = {});
 
 } // namespace QKaUtils
