@@ -24,8 +24,6 @@ const char kTimeFormat[] = "yyyy-MM-dd hh:mm:ss.zzz";
 // A member punished for their name is not checked again for this long.
 constexpr qint64 kNickCheckIntervalSecs = 10;
 
-constexpr int kKickFailed = 2;
-
 // What the server files the violation under. Only an administrator's report carries a name
 // (the administrator's); every other reason is a fixed phrase.
 int reasonCodeOf(const QString &reason, bool byAdmin)
@@ -255,7 +253,7 @@ void CAdvanceChatRoom::Add2BlackAndMoveout(const QString &memberId, const QStrin
     record.plan_id = plan->PlanId();
     record.is_kick = mode == OnlyAddList ? 2 : ((byAdmin || removing) ? 1 : 0);
     if (removalFailed)
-        record.kick_status = kKickFailed;
+        record.kick_status = ViolationRecord::kKickFailed;
     record.reason_code = reasonCodeOf(reason, byAdmin);
     record.is_count_violation_times = mode == NoticeTimesRemove;
     record.warning.plan_name = planName;

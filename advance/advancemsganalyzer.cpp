@@ -7,11 +7,11 @@
 #include "model/removemembertype.h"
 #include "model/violationreason.h"
 
+#include "host/barcodedetector.h"
 #include "host/qkabasic.h"
 #include "host/qkabasicprivate.h"
 #include "host/qkacfg.h"
 #include "host/qkamsgcard.h"
-#include "host/qkautils.h"
 
 #include <QUrl>
 

@@ -30,14 +30,12 @@ bool IsMiniProgram(int type)
 ShareInfo ReadShare(const QString &xml)
 {
     ShareInfo info;
-    if (!QKaUtils::IsMsgXmlAcceptable(xml))
-        return info;
-    QXmlStreamReader reader(xml);
     bool inWeApp = false;
     bool appIdSeen = false;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement) {
+    // What was read before a fault still counts: the walk's verdict is not needed.
+    QKaUtils::WalkMsgXml(
+        xml,
+        [&](QXmlStreamReader &reader, int) {
             const QStringRef name = reader.name();
             if (name == QLatin1String("weappinfo")) {
                 inWeApp = true;
@@ -50,25 +48,27 @@ ShareInfo ReadShare(const QString &xml)
                 info.appId = reader.readElementText(QXmlStreamReader::SkipChildElements);
                 appIdSeen = true;
             }
-        } else if (token == QXmlStreamReader::EndElement && reader.name() == QLatin1String("weappinfo")) {
-            inWeApp = false;
-        }
-        if ((IsLinkShare(info.type) && !info.url.isEmpty()) || (IsMiniProgram(info.type) && !info.appId.isEmpty()))
-            break;
-    }
+            const bool done = (IsLinkShare(info.type) && !info.url.isEmpty())
+                || (IsMiniProgram(info.type) && !info.appId.isEmpty());
+            return done ? QKaUtils::XmlStep::Stop : QKaUtils::XmlStep::Next;
+        },
+        [&](QXmlStreamReader &reader, int) {
+            if (reader.name() == QLatin1String("weappinfo"))
+                inWeApp = false;
+        });
     return info;
 }
 
 int FirstType(const QString &xml)
 {
-    if (!QKaUtils::IsMsgXmlAcceptable(xml))
-        return -1;
-    QXmlStreamReader reader(xml);
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("type"))
-            return typeNumber(reader);
-    }
-    return -1;
+    int type = -1;
+    QKaUtils::WalkMsgXml(xml, [&](QXmlStreamReader &reader, int) {
+        if (reader.name() != QLatin1String("type"))
+            return QKaUtils::XmlStep::Next;
+        type = typeNumber(reader);
+        return QKaUtils::XmlStep::Stop;
+    });
+    return type;
 }
 
 } // namespace AppMsgReader

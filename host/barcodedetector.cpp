@@ -1,7 +1,6 @@
 #include "host/barcodedetector.h"
 
 #include "host/grayimagereader.h"
-#include "host/qkautils.h"
 
 #include <ZXing/DecodeHints.h>
 #include <ZXing/ReadBarcode.h>

@@ -23,3 +23,14 @@ public:
     static QStringList QrTexts(const QImage &gray);
     static QStringList QrTextsFile(const QString &file);
 };
+
+namespace QKaUtils {
+
+// True when the picture file holds a readable QR code. Missing, unreadable, broken or
+// hostile files give false. Safe to call from any thread.
+bool IsBarcodeFile(const QString &file);
+// The texts of the QR codes in the picture (up to eight), empty when it holds none that can
+// be read. Slower than IsBarcodeFile: only for callers that judge the contents.
+QStringList BarcodeTexts(const QString &file);
+
+} // namespace QKaUtils

@@ -184,7 +184,7 @@ QString IHttpTask::PlainErrorText(int code, const QString &message)
 
 QString IHttpTask::Decipher(const QString &encdata) const
 {
-    return m_tqrJson.FromString(encdata, m_key);
+    return m_replyCipher.Open(encdata, m_key);
 }
 
 void IHttpTask::Start(QNetworkAccessManager *nam)

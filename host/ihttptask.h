@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/tqrjson.h"
+#include "host/replycipher.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -83,7 +83,7 @@ signals:
     void ReplyFinished(QNetworkReply *reply);
 
 protected:
-    QKaUtils::CTqrJson m_tqrJson;
+    QKaUtils::CReplyCipher m_replyCipher;
     QByteArray m_key;
 
 private:

@@ -1,10 +1,9 @@
 #include "host/qkabasic.h"
 
-#include "host/sim/actionjournal.h"
 #include "host/headimage.h"
 #include "host/hostlog.h"
-#include "host/tipmsgwidget.h"
-#include "host/sim/simplatform.h"
+#include "host/hostplatform.h"
+#include "host/offlineplatform.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -14,12 +13,18 @@
 #include <QPainter>
 #include <QPointer>
 #include <QThread>
+#include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 QMutex g_instanceMutex;
 QKaBasic *g_instance = nullptr;
+QKaBasic::PlatformFactory g_platformFactory = nullptr; // guarded by g_instanceMutex
+// Set as the widgets library loads and unloads, maybe before anything else here is built:
+// a constant-initialised atomic needs no construction order.
+std::atomic<QKaBasic::TipPresenter> g_tipPresenter{nullptr};
 
 void registerHostTypes()
 {
@@ -39,25 +44,33 @@ QJsonValue ids(const QStringList &list)
 
 QKaBasic::QKaBasic(QObject *parent)
     : QObject(parent)
-    , m_platform(new CSimPlatform(this))
-    , m_journal(new CActionJournal(this))
 {
     registerHostTypes();
-    connect(m_platform, &CSimPlatform::sgnRecvMsg, this, &QKaBasic::sgnRecvMsg);
-    connect(m_platform, &CSimPlatform::sgnNewImageSaved, this, &QKaBasic::sgnNewImageSaved);
-    connect(m_platform, &CSimPlatform::sgnRoomMemInfo, this, &QKaBasic::sgnRoomMemInfo);
-    connect(m_platform, &CSimPlatform::sgnRoomMemIncrease, this, &QKaBasic::sgnRoomMemIncrease);
-    connect(m_platform, &CSimPlatform::sgnRoomMemDecrease, this, &QKaBasic::sgnRoomMemDecrease);
-    connect(m_platform, &CSimPlatform::sgnNewRoom, this, &QKaBasic::sgnNewRoom);
 }
 
 QKaBasic::~QKaBasic() = default;
+
+void QKaBasic::install(IHostPlatform *platform)
+{
+    delete m_platform;
+    m_platform = platform;
+    m_platform->setParent(this);
+    connect(m_platform, &IHostPlatform::sgnRecvMsg, this, &QKaBasic::sgnRecvMsg);
+    connect(m_platform, &IHostPlatform::sgnNewImageSaved, this, &QKaBasic::sgnNewImageSaved);
+    connect(m_platform, &IHostPlatform::sgnRoomMemInfo, this, &QKaBasic::sgnRoomMemInfo);
+    connect(m_platform, &IHostPlatform::sgnRoomMemIncrease, this, &QKaBasic::sgnRoomMemIncrease);
+    connect(m_platform, &IHostPlatform::sgnRoomMemDecrease, this, &QKaBasic::sgnRoomMemDecrease);
+    connect(m_platform, &IHostPlatform::sgnNewRoom, this, &QKaBasic::sgnNewRoom);
+}
 
 QKaBasic *QKaBasic::Instance()
 {
     QMutexLocker lock(&g_instanceMutex);
     if (!g_instance) {
         g_instance = new QKaBasic;
+        IHostPlatform *platform = g_platformFactory ? g_platformFactory() : nullptr;
+        g_instance->m_offline = platform == nullptr;
+        g_instance->install(platform ? platform : new COfflinePlatform);
         // Created from a pool thread: the facade still belongs to the GUI thread.
         QCoreApplication *app = QCoreApplication::instance();
         if (app && g_instance->thread() != app->thread())
@@ -77,14 +90,32 @@ void QKaBasic::Release()
     delete instance;
 }
 
-CSimPlatform *QKaBasic::platform()
+void QKaBasic::SetPlatformFactory(PlatformFactory factory)
+{
+    QMutexLocker lock(&g_instanceMutex);
+    g_platformFactory = factory;
+    if (g_instance && g_instance->m_offline && factory) {
+        if (IHostPlatform *platform = factory()) {
+            platform->moveToThread(g_instance->thread());
+            g_instance->install(platform);
+            g_instance->m_offline = false;
+        }
+    }
+}
+
+void QKaBasic::SetTipPresenter(TipPresenter presenter)
+{
+    g_tipPresenter.store(presenter);
+}
+
+IHostPlatform *QKaBasic::platform()
 {
     return Instance()->m_platform;
 }
 
 void QKaBasic::journal(const QString &op, const QList<QPair<QString, QJsonValue>> &args)
 {
-    m_journal->record(op, args);
+    m_platform->record(op, args);
 }
 
 QString QKaBasic::LoginUserID()
@@ -169,7 +200,7 @@ bool QKaBasic::DelRoomMember(const QString &roomId, const QString &memberId, boo
     QKaBasic *self = Instance();
     QMutexLocker lock(&self->m_callMutex);
     if (addToBlack)
-        self->m_platform->lists().add(CSimListStore::Black, {memberId});
+        self->m_platform->addToList(IHostPlatform::Black, {memberId});
     const bool ok = self->m_platform->removeMember(roomId, memberId);
     self->journal(QStringLiteral("DelRoomMember"), {{QStringLiteral("room"), roomId},
                                                     {QStringLiteral("member"), memberId},
@@ -196,7 +227,7 @@ QStringList QKaBasic::DelAllRoomMember(const QString &memberId, const QString &r
     QKaBasic *self = Instance();
     QMutexLocker lock(&self->m_callMutex);
     if (addToBlack)
-        self->m_platform->lists().add(CSimListStore::Black, {memberId});
+        self->m_platform->addToList(IHostPlatform::Black, {memberId});
     const QStringList rooms = self->m_platform->removeEverywhere(memberId);
     self->journal(QStringLiteral("DelAllRoomMember"), {{QStringLiteral("member"), memberId},
                                                        {QStringLiteral("reason"), reason},
@@ -231,8 +262,9 @@ void QKaBasic::ShowTipMsg(const QString &text, int type, QWidget *parent)
     const QPointer<QWidget> anchor(parent);
     const bool hasAnchor = parent != nullptr;
     QMetaObject::invokeMethod(self, [self, text, type, anchor, hasAnchor] {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance()) && (!hasAnchor || anchor))
-            CTipMsgWidget::Show(text, type, anchor);
+        const TipPresenter present = g_tipPresenter.load();
+        if (present && qobject_cast<QApplication *>(QCoreApplication::instance()) && (!hasAnchor || anchor))
+            present(text, type, anchor);
         emit self->sgnTipMsg(text, type);
     }, Qt::QueuedConnection);
 }
@@ -252,12 +284,12 @@ void QKaBasic::PluginDoWork(const QString &target, const QJsonObject &object, bo
 
 QString QKaBasic::GetImage(const QString &key)
 {
-    return key.isEmpty() ? QString() : platform()->images().localFile(key);
+    return key.isEmpty() ? QString() : platform()->savedImage(key);
 }
 
 QString QKaBasic::CreateMsgImageName(const QString &key)
 {
-    return platform()->images().fileNameFor(key);
+    return platform()->imageFileName(key);
 }
 
 QString QKaBasic::RemoveAtUserListFromMsg(const QString &content, const QString &roomId, const QStringList &atList)

@@ -13,22 +13,32 @@
 #include <QSet>
 #include <QStringList>
 
-class CActionJournal;
-class CSimPlatform;
+class IHostPlatform;
 class QWidget;
 
 // The host facade: identity, rooms, actions, pictures, logs, and the platform's events as
 // signals. One per process (Instance/Release). The operations are static so they may be
 // called either way (QKaBasic::NickName(...) or QKaBasic::Instance()->NickName(...)), from
 // any thread. Signals are emitted on the thread the facade lives on (the GUI thread).
-// Calls that change the platform or talk to the operator are journalled. The simulation
-// behind the facade is reached only through CSimAccess (host application and tests).
+// Calls that change the platform or talk to the operator are recorded by the platform.
+// The platform comes from the factory the host application (or a test) sets; without one the
+// facade stands for a host where nobody is logged in.
 class QKaBasic : public QObject
 {
     Q_OBJECT
 public:
     static QKaBasic *Instance();
     static void Release();
+
+    // Makes the platform of every facade Instance() creates from now on (after a Release
+    // too); the facade owns it. A facade that stands without a platform takes one at once.
+    // Set it before the facade is used from other threads.
+    using PlatformFactory = IHostPlatform *(*)();
+    static void SetPlatformFactory(PlatformFactory factory);
+    // Shows ShowTipMsg's tips on the GUI thread (the host's widgets library sets it when it
+    // is loaded); without one a tip is only recorded and signalled.
+    using TipPresenter = void (*)(const QString &text, int type, QWidget *anchor);
+    static void SetTipPresenter(TipPresenter presenter);
 
     // Identity
     static QString LoginUserID();          // empty while logged out
@@ -92,16 +102,18 @@ signals:
 
 private:
     friend class QKaCfg;
+    friend class QKaUserCfg;
     friend class CSimAccess;
 
     explicit QKaBasic(QObject *parent = nullptr);
     ~QKaBasic() override;
 
-    static CSimPlatform *platform();
+    static IHostPlatform *platform();
+    void install(IHostPlatform *platform);
     void journal(const QString &op, const QList<QPair<QString, QJsonValue>> &args);
 
-    CSimPlatform *m_platform = nullptr;
-    CActionJournal *m_journal = nullptr;
+    IHostPlatform *m_platform = nullptr;
+    bool m_offline = true;
     // Keeps effect and journal entry of one call together, so the journal order is the effect order.
     QMutex m_callMutex;
 };

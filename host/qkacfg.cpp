@@ -1,19 +1,10 @@
 #include "host/qkacfg.h"
 
-#include "host/sim/actionjournal.h"
+#include "host/hostplatform.h"
 #include "host/qkabasic.h"
-#include "host/sim/simplatform.h"
-#include "host/sim/simaccess.h"
 
 #include <QDir>
 #include <QJsonArray>
-
-namespace {
-CSimListStore &store()
-{
-    return CSimAccess::Platform()->lists();
-}
-}
 
 QKaCfg *QKaCfg::Instance()
 {
@@ -23,79 +14,78 @@ QKaCfg *QKaCfg::Instance()
 
 bool QKaCfg::IsWhiteUser(const QString &wxid)
 {
-    return store().contains(CSimListStore::White, wxid);
+    return QKaBasic::platform()->isListed(IHostPlatform::White, wxid);
 }
 
 bool QKaCfg::IsBlackUser(const QString &wxid)
 {
-    return store().contains(CSimListStore::Black, wxid);
+    return QKaBasic::platform()->isListed(IHostPlatform::Black, wxid);
 }
 
 QStringList QKaCfg::WhiteList()
 {
-    return store().ids(CSimListStore::White);
+    return QKaBasic::platform()->listed(IHostPlatform::White);
 }
 
 QStringList QKaCfg::BlackList()
 {
-    return store().ids(CSimListStore::Black);
+    return QKaBasic::platform()->listed(IHostPlatform::Black);
 }
 
 void QKaCfg::AddWhiteData(const QStringList &wxids, bool notify)
 {
     Q_UNUSED(notify)
-    changeList(QStringLiteral("AddWhiteData"), CSimListStore::White, true, wxids);
+    changeList(QStringLiteral("AddWhiteData"), IHostPlatform::White, true, wxids);
 }
 
 void QKaCfg::AddBlackData(const QStringList &wxids, bool notify)
 {
     Q_UNUSED(notify)
-    changeList(QStringLiteral("AddBlackData"), CSimListStore::Black, true, wxids);
+    changeList(QStringLiteral("AddBlackData"), IHostPlatform::Black, true, wxids);
 }
 
 void QKaCfg::DeleteWhiteData(const QStringList &wxids, bool notify)
 {
     Q_UNUSED(notify)
-    changeList(QStringLiteral("DeleteWhiteData"), CSimListStore::White, false, wxids);
+    changeList(QStringLiteral("DeleteWhiteData"), IHostPlatform::White, false, wxids);
 }
 
 void QKaCfg::DeleteBlackData(const QStringList &wxids, bool notify)
 {
     Q_UNUSED(notify)
-    changeList(QStringLiteral("DeleteBlackData"), CSimListStore::Black, false, wxids);
+    changeList(QStringLiteral("DeleteBlackData"), IHostPlatform::Black, false, wxids);
 }
 
 void QKaCfg::changeList(const QString &op, int list, bool add, const QStringList &wxids)
 {
     QKaBasic *basic = QKaBasic::Instance();
     QMutexLocker lock(&basic->m_callMutex);
-    CSimListStore &lists = CSimAccess::Platform()->lists();
-    const auto which = CSimListStore::List(list);
+    const auto which = IHostPlatform::List(list);
     if (add)
-        lists.add(which, wxids);
+        basic->m_platform->addToList(which, wxids);
     else
-        lists.remove(which, wxids);
+        basic->m_platform->removeFromList(which, wxids);
     basic->journal(op, {{QStringLiteral("members"), QJsonArray::fromStringList(wxids)}});
 }
 
 QVariant QKaCfg::GetUserValue(const QString &key, const QVariant &defaultValue)
 {
-    return store().value(key, defaultValue);
+    return QKaBasic::platform()->setting(key, defaultValue);
 }
 
 bool QKaCfg::ContainsUserKey(const QString &key)
 {
-    return store().containsValue(key);
+    return QKaBasic::platform()->containsSetting(key);
 }
 
 void QKaCfg::SetUserValue(const QString &key, const QVariant &value)
 {
-    store().setValue(key, value);
+    QKaBasic::platform()->setSetting(key, value);
 }
 
 QString QKaCfg::UserDBPath()
 {
-    const QString dir = CSimAccess::Platform()->accountDir();
+    const QString dir = QKaBasic::platform()->accountDir();
     if (dir.isEmpty())
         return QString();
     const QString path = dir + QStringLiteral("/db");

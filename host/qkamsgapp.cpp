@@ -2,53 +2,35 @@
 
 #include "host/qkautils.h"
 
-#include <QStringList>
 #include <QXmlStreamReader>
 
 QKaMsgApp QKaMsgApp::fromXml(const QString &xml)
 {
-    const QString text = xml.trimmed();
-    if (text.isEmpty() || !QKaUtils::IsMsgXmlAcceptable(text))
-        return {};
+    using QKaUtils::XmlStep;
 
     QKaMsgApp app;
-    QXmlStreamReader reader(text);
-    QStringList path; // names of the open elements
-    int appmsgDepth = -1; // depth of the outer <appmsg>, once open
+    int appmsgDepth = -1; // depth of the outer <appmsg> once open; -2 once closed
+    bool inWeApp = false; // a <weappinfo> child of that <appmsg> is open
     bool typeSeen = false;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
-            return {};
-        if (token == QXmlStreamReader::EndElement) {
-            if (!path.isEmpty())
-                path.removeLast();
-            if (path.size() < appmsgDepth)
-                appmsgDepth = -2; // closed: later <appmsg> elements are not the message's
-            continue;
-        }
-        if (token != QXmlStreamReader::StartElement)
-            continue;
+    const auto onStart = [&](QXmlStreamReader &reader, int depth) {
         const QString name = reader.name().toString();
-        if (path.size() >= QKaUtils::MaxMsgXmlDepth)
-            return {};
-        if (appmsgDepth == -1 && name == QLatin1String("appmsg") && path.size() <= 1) {
-            appmsgDepth = path.size() + 1;
+        if (appmsgDepth == -1 && name == QLatin1String("appmsg") && depth <= 2) {
+            appmsgDepth = depth;
             app.m_valid = true;
         }
         // Children of the message root (outside appmsg).
-        if (path.size() == 1 && name == QLatin1String("fromusername")) {
+        if (depth == 2 && name == QLatin1String("fromusername")) {
             app.m_fromUserName = reader.readElementText();
-            continue;
+            return XmlStep::Next;
         }
-        if (appmsgDepth > 0 && path.size() == appmsgDepth) {
+        if (appmsgDepth > 0 && depth == appmsgDepth + 1) {
             QString *target = nullptr;
             if (name == QLatin1String("type") && !typeSeen) {
                 typeSeen = true;
                 bool ok = false;
                 const int type = reader.readElementText().trimmed().toInt(&ok);
                 app.m_type = ok ? type : -1;
-                continue;
+                return XmlStep::Next;
             }
             if (name == QLatin1String("title"))
                 target = &app.m_title;
@@ -60,22 +42,25 @@ QKaMsgApp QKaMsgApp::fromXml(const QString &xml)
                 target = &app.m_sourceUserName;
             if (target) {
                 *target = reader.readElementText();
-                continue;
+                return XmlStep::Next;
             }
+            inWeApp = name == QLatin1String("weappinfo");
         }
-        if (appmsgDepth > 0 && path.size() == appmsgDepth + 1 && path.last() == QLatin1String("weappinfo")) {
-            if (name == QLatin1String("appid") && app.m_appId.isEmpty()) {
+        if (inWeApp && depth == appmsgDepth + 2) {
+            if (name == QLatin1String("appid") && app.m_appId.isEmpty())
                 app.m_appId = reader.readElementText().trimmed();
-                continue;
-            }
-            if (name == QLatin1String("username") && app.m_weAppUserName.isEmpty()) {
+            else if (name == QLatin1String("username") && app.m_weAppUserName.isEmpty())
                 app.m_weAppUserName = reader.readElementText().trimmed();
-                continue;
-            }
         }
-        path.append(name);
-    }
-    if (reader.hasError())
+        return XmlStep::Next;
+    };
+    const auto onEnd = [&](QXmlStreamReader &, int depth) {
+        if (depth == appmsgDepth + 1)
+            inWeApp = false;
+        if (depth <= appmsgDepth)
+            appmsgDepth = -2; // closed: later <appmsg> elements are not the message's
+    };
+    if (!QKaUtils::WalkMsgXml(xml.trimmed(), onStart, onEnd))
         return {};
     return app;
 }

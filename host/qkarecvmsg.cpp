@@ -7,34 +7,16 @@
 
 QString QKaRecvMsg::image() const
 {
-    const QString text = content.trimmed();
-    if (text.isEmpty() || !QKaUtils::IsMsgXmlAcceptable(text))
-        return QString();
-    QXmlStreamReader reader(text);
     QString key;
     bool found = false;
-    int depth = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-        case QXmlStreamReader::EntityReference:
-            return QString();
-        case QXmlStreamReader::StartElement:
-            if (++depth > QKaUtils::MaxMsgXmlDepth)
-                return QString();
-            if (!found && reader.name() == QLatin1String("img")) {
-                found = true;
-                key = reader.attributes().value(QLatin1String("cdnthumburl")).toString();
-            }
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
+    const bool ok = QKaUtils::WalkMsgXml(content.trimmed(), [&](QXmlStreamReader &reader, int) {
+        if (!found && reader.name() == QLatin1String("img")) {
+            found = true;
+            key = reader.attributes().value(QLatin1String("cdnthumburl")).toString();
         }
-    }
-    return reader.hasError() ? QString() : key;
+        return QKaUtils::XmlStep::Next;
+    });
+    return ok ? key : QString();
 }
 
 QJsonObject QKaRecvMsg::toJson() const

@@ -1,10 +1,9 @@
 #include "host/qkausercfg.h"
 
 #include "host/hostlog.h"
+#include "host/hostplatform.h"
 #include "host/hoststorage.h"
 #include "host/qkabasic.h"
-#include "host/sim/simplatform.h"
-#include "host/sim/simaccess.h"
 
 #include <QJsonDocument>
 
@@ -16,7 +15,7 @@ QKaUserCfg::QKaUserCfg(const QString &name, QObject *parent)
 
 QString QKaUserCfg::FilePath() const
 {
-    const QString dir = CSimAccess::Platform()->accountDir();
+    const QString dir = QKaBasic::platform()->accountDir();
     if (dir.isEmpty() || m_name.isEmpty())
         return QString();
     return dir + QStringLiteral("/usercfg/") + CHostStorage::encodeName(m_name) + QStringLiteral(".json");

@@ -3,10 +3,6 @@
 #include "http/inviterjson.h"
 #include "model/planjson.h"
 
-namespace {
-constexpr int kKickFailed = 2;
-}
-
 CAddViolationRecord::CAddViolationRecord(const ViolationRecord &record, Handler handler)
     : TEnvelopeTask(EnvelopePolicy::AddViolationRecord, std::move(handler))
     , m_record(record)
@@ -23,7 +19,7 @@ QJsonObject CAddViolationRecord::Body(const ViolationRecord &record)
                      {QStringLiteral("nickname"), record.nick_name},
                      {QStringLiteral("is_kick"), record.is_kick},
                      {QStringLiteral("is_count_violation_times"), record.is_count_violation_times ? 1 : 0}};
-    if (record.kick_status == kKickFailed)
+    if (record.kick_status == ViolationRecord::kKickFailed)
         body.insert(QStringLiteral("kick_status"), record.kick_status);
     InviterJson::Insert(&body, record.room_id, record.wxid);
     // Additions only where they apply, so the body of an ordinary record is unchanged.

@@ -2,6 +2,7 @@
 
 #include "http/inviterjson.h"
 #include "model/planjson.h"
+#include "model/violationrecord.h"
 
 #include "host/qkabasic.h"
 
@@ -23,7 +24,7 @@ QJsonObject body(const RoomMemberMap &rooms, bool kicked, int times, int reason)
         roomArray.append(QJsonObject{{QStringLiteral("room_id"), it.key()},
                                      {QStringLiteral("violation_wxids"), members},
                                      {QStringLiteral("violation_times"), times},
-                                     {QStringLiteral("kick_status"), kicked ? 1 : 2}});
+                                     {QStringLiteral("kick_status"), kicked ? ViolationRecord::kKickDone : ViolationRecord::kKickFailed}});
     }
     return QJsonObject{{QStringLiteral("room_ids"), roomArray}, {QStringLiteral("violation_reason"), reason}};
 }

@@ -2,6 +2,7 @@
 
 #include "http/inviterjson.h"
 #include "model/planjson.h"
+#include "model/violationrecord.h"
 
 #include "host/qkabasic.h"
 
@@ -24,7 +25,7 @@ CPostRelationPunish::CPostRelationPunish(const QString &planId, const QString &r
                                          {QStringLiteral("plan_id"), planId},
                                          {QStringLiteral("violation_wxid"), wxid},
                                          {QStringLiteral("is_kick"), isKick},
-                                         {QStringLiteral("kick_status"), isOwner ? 1 : 2}}));
+                                         {QStringLiteral("kick_status"), isOwner ? ViolationRecord::kKickDone : ViolationRecord::kKickFailed}}));
 }
 
 void CPostRelationPunish::Deliver(const Handler &handler, const CEnvelopeReply &reply)

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kStateRemoved = 1;
 constexpr int kStateWarned = 2;
-constexpr int kKickFailed = 2;
 
 QString text(const QJsonObject &entry, const char *key)
 {
@@ -93,7 +92,7 @@ QList<ViolationRecord> Read(const QJsonArray &data, Form form, const MemberLists
 QString Description(const QString &reason, int times, int state, int kickStatus)
 {
     const QString because = QStringLiteral("因【") + reason + QStringLiteral("】");
-    if (state == kStateRemoved && kickStatus != kKickFailed) {
+    if (state == kStateRemoved && kickStatus != ViolationRecord::kKickFailed) {
         return times > 0 ? because + QStringLiteral("被警告%1次后踢出").arg(times) : because + QStringLiteral("被踢出");
     }
     if (state == kStateRemoved) {

@@ -10,13 +10,17 @@
 // One violation of one member, as built by a room and listed by the server.
 struct ViolationRecord
 {
+    // kick_status on the wire: the removal was done / failed.
+    static constexpr int kKickDone = 1;
+    static constexpr int kKickFailed = 2;
+
     int record_id = 0;
     int state = 0;           // 1 removed without blacklisting, 2 otherwise
     int is_white_member = 0; // 0/1
     int is_black_member = 0; // 0/1
     int plan_id = 0;
     int is_kick = 0;         // 1 to be removed, 2 for mode 5, else 0
-    int kick_status = 0;     // 2 when the removal failed
+    int kick_status = 0;     // kKickFailed when the removal failed
     int reason_code = -1;    // ViolationReason code of what happened; -1: read violation_reason
     bool is_count_violation_times = false;
     QString wxid;

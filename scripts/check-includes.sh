@@ -5,11 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# folder -> folders it may include (host = the facade only, not host/sim or host/widgets)
+# folder -> folders it may include (host = the facade only, not host/sim or host/widgets; the
+# facade reaches the simulation only through its platform interface)
 declare -A allowed=(
     [host/sim]="host host/sim"
     [host/widgets]="host host/widgets"
-    [host]="host host/sim"
+    [host]="host"
     [model]="model host"
     [db]="db model host"
     [http]="http model host"

@@ -7,7 +7,7 @@
 // ':'), brought to the same sizes, plus generated pictures without a code.
 // --keep leaves the pictures in their temporary folder.
 
-#include "host/qkautils.h"
+#include "host/barcodedetector.h"
 #include "testpictures.h"
 
 #include <QDir>

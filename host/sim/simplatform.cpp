@@ -1,9 +1,11 @@
 #include "host/sim/simplatform.h"
 
+#include "host/sim/actionjournal.h"
+#include "host/sim/simworld.h"
+
 #include "host/hostlog.h"
 #include "host/hoststorage.h"
 #include "host/qkasendmsg.h"
-#include "host/sim/simworld.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,7 +16,8 @@ const QChar kMentionEnd(0x2005);
 }
 
 CSimPlatform::CSimPlatform(QObject *parent)
-    : QObject(parent)
+    : IHostPlatform(parent)
+    , m_journal(new CActionJournal(this))
 {
 }
 

@@ -1,14 +1,11 @@
 #pragma once
 
-#include "host/qkachatroominfo.h"
-#include "host/qkarecvmsg.h"
-#include "host/qkaroommeminfo.h"
-#include "host/qkauserinfo.h"
 #include "host/sim/simimagestore.h"
 #include "host/sim/simliststore.h"
 
+#include "host/hostplatform.h"
+
 #include <QHash>
-#include <QObject>
 #include <QReadWriteLock>
 #include <QSet>
 #include <QStringList>
@@ -16,14 +13,16 @@
 
 #include <utility>
 
+class CActionJournal;
 class CSimWorld;
 
 // The simulated chat platform behind the host facade: the logged-in account, its friends
-// and rooms, black and white lists, pictures and what the account sent. Queries and
-// effects are safe from any thread. Signals are always emitted on the platform's thread:
-// inputs driven on that thread emit at once, anything else (and every effect of the
-// account's own calls) is queued to it, as a real host reports platform events later.
-class CSimPlatform : public QObject
+// and rooms, black and white lists, pictures, what the account sent and the journal of the
+// facade's calls. Queries and effects are safe from any thread. Signals are always emitted
+// on the platform's thread: inputs driven on that thread emit at once, anything else (and
+// every effect of the account's own calls) is queued to it, as a real host reports platform
+// events later.
+class CSimPlatform : public IHostPlatform
 {
     Q_OBJECT
 public:
@@ -45,43 +44,57 @@ public:
     void logout();
 
     // Queries
-    bool isLoggedIn() const;
-    QString loginUserId() const;
+    bool isLoggedIn() const override;
+    QString loginUserId() const override;
     QKaUserInfo account() const;
-    QString accountDir() const;
-    bool isFriend(const QString &wxid) const;
+    QString accountDir() const override;
+    bool isFriend(const QString &wxid) const override;
     QStringList friendIds() const;
     // Anyone the platform has seen (account, friends, room members); null when unknown.
-    QKaUserInfo contact(const QString &wxid) const;
+    QKaUserInfo contact(const QString &wxid) const override;
     // With a room: the member's display name there, else nickname (falling back to the
     // contact's nickname when they are no longer in it). Without: the room's or contact's name.
-    QString nickName(const QString &id, const QString &roomId) const;
+    QString nickName(const QString &id, const QString &roomId) const override;
     QStringList roomIds() const;
-    QKaChatRoomInfo roomInfo(const QString &roomId) const;
+    QKaChatRoomInfo roomInfo(const QString &roomId) const override;
     // The member's head picture as its room record names it ("head": a local file or a file://
     // URL); empty when no room record names one.
-    QString headImage(const QString &wxid) const;
-    bool isRoomOwner(const QString &wxid, const QString &roomId) const;
-    bool isRoomManager(const QString &wxid, const QString &roomId) const;
+    QString headImage(const QString &wxid) const override;
+    bool isRoomOwner(const QString &wxid, const QString &roomId) const override;
+    bool isRoomManager(const QString &wxid, const QString &roomId) const override;
     // May the account remove that member from that room right now?
     bool canRemove(const QString &roomId, const QString &memberId) const;
     // The account's rooms holding wxid; with managedOnly only those the account owns or manages.
-    QStringList roomsOf(const QString &wxid, bool managedOnly) const;
-    QStringList ownedRoomIds() const;
+    QStringList roomsOf(const QString &wxid, bool managedOnly) const override;
+    QStringList ownedRoomIds() const override;
     QList<SentMessage> transcript(const QString &roomId) const;
 
     CSimListStore &lists() { return m_lists; }
     const CSimListStore &lists() const { return m_lists; }
     CSimImageStore &images() { return m_images; }
     const CSimImageStore &images() const { return m_images; }
+    CActionJournal *journal() const { return m_journal; }
+
+    // The facade's view of the lists, settings and pictures.
+    bool isListed(List list, const QString &wxid) const override;
+    QStringList listed(List list) const override;
+    void addToList(List list, const QStringList &wxids) override;
+    void removeFromList(List list, const QStringList &wxids) override;
+    bool containsSetting(const QString &key) const override;
+    QVariant setting(const QString &key, const QVariant &defaultValue) const override;
+    void setSetting(const QString &key, const QVariant &value) override;
+    QString savedImage(const QString &key) const override;
+    QString imageFileName(const QString &key) const override;
 
     // Effects of the account's calls (the facade journals them).
-    bool removeMember(const QString &roomId, const QString &memberId);
+    bool removeMember(const QString &roomId, const QString &memberId) override;
     // Returns the removed ids; *allRemoved tells whether every id was removed.
-    QStringList removeMembers(const QString &roomId, const QStringList &memberIds, bool *allRemoved = nullptr);
+    QStringList removeMembers(const QString &roomId, const QStringList &memberIds, bool *allRemoved = nullptr) override;
     // Removes the member from every room where the account may; returns those rooms.
-    QStringList removeEverywhere(const QString &memberId);
-    bool sendRoomMsg(const QString &roomId, const QString &text, const QStringList &atList);
+    QStringList removeEverywhere(const QString &memberId) override;
+    bool sendRoomMsg(const QString &roomId, const QString &text, const QStringList &atList) override;
+    // Appends to the journal.
+    void record(const QString &op, const Args &args) override;
 
     // Inputs (what other people and the platform do). A negative time stamp means "now".
     // Room events need an existing room and a sender who is a member (or the account).
@@ -106,14 +119,6 @@ public:
     // Fills each mention placeholder of text with "@" + room name + U+2005.
     QString fillMentions(const QString &roomId, const QString &text, const QStringList &atList) const;
 
-signals:
-    void sgnRecvMsg(const QKaRecvMsg &msg);
-    void sgnNewImageSaved(const QString &cdn_url, const QString &local_file);
-    void sgnRoomMemInfo(const QString &roomid, const QHash<QString, QKaRoomMemInfo> &memdetails);
-    void sgnRoomMemIncrease(const QString &room_id, const QSet<QString> &member_wxids);
-    void sgnRoomMemDecrease(const QString &room_id, const QSet<QString> &member_wxids);
-    void sgnNewRoom(const QString &roomid);
-
 private:
     template <typename F> void deliver(F &&emitter, bool queued);
     bool checkRoomSender(const QString &roomId, const QString &from, QString *error) const;
@@ -135,6 +140,7 @@ private:
 
     CSimListStore m_lists;
     CSimImageStore m_images;
+    CActionJournal *m_journal;
 };
 
 template <typename F> void CSimPlatform::deliver(F &&emitter, bool queued)

@@ -1,6 +1,5 @@
 #include "host/barcodedetector.h"
 #include "host/grayimagereader.h"
-#include "host/qkautils.h"
 #include "testpictures.h"
 
 #include <QtTest>

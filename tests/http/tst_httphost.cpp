@@ -6,7 +6,7 @@
 #include "host/qkabasic.h"
 #include "host/serversettings.h"
 #include "host/sim/simplatform.h"
-#include "host/tqrjson.h"
+#include "host/replycipher.h"
 #include "host/sim/simaccess.h"
 #include "httpfixture.h"
 #include "httpwait.h"
@@ -67,7 +67,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QByteArray, key);
         QFETCH(QString, plain);
-        QCOMPARE(QKaUtils::CTqrJson::FromString(text, key), plain);
+        QCOMPARE(QKaUtils::CReplyCipher::Open(text, key), plain);
     }
 
     void jsonReaders_data()

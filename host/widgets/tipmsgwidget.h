@@ -6,7 +6,8 @@ class QPropertyAnimation;
 class QTimer;
 
 // The host's tip: a dark rounded note over the middle of a window that fades away after a
-// few seconds. Deletes itself when it has faded. Object name "QKaTipMsg".
+// few seconds. Deletes itself when it has faded. Object name "QKaTipMsg". Loading this
+// library makes it the tip of QKaBasic::ShowTipMsg.
 class CTipMsgWidget : public QLabel
 {
     Q_OBJECT

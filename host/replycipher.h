@@ -7,7 +7,7 @@ namespace QKaUtils {
 
 // Opens the "encdata" text of a server reply: base64(12-byte nonce | ciphertext | 16-byte
 // tag) sealed with AES-256-GCM under the account's 32-byte reply key.
-class CTqrJson
+class CReplyCipher
 {
 public:
     static constexpr int KeySize = 32;
@@ -16,7 +16,7 @@ public:
 
     // The JSON text inside, or an empty text when the input is malformed, the key has the
     // wrong size or the tag does not match (nothing of a forged reply is returned).
-    static QString FromString(const QString &text, const QByteArray &key);
+    static QString Open(const QString &text, const QByteArray &key);
 };
 
 } // namespace QKaUtils

@@ -1,4 +1,4 @@
-#include "host/tqrjson.h"
+#include "host/replycipher.h"
 
 #include <openssl/evp.h>
 
@@ -18,7 +18,7 @@ constexpr int kMaxSealedChars = 64 * 1024 * 1024;
 
 } // namespace
 
-QString CTqrJson::FromString(const QString &text, const QByteArray &key)
+QString CReplyCipher::Open(const QString &text, const QByteArray &key)
 {
     if (key.size() != KeySize || text.isEmpty() || text.size() > kMaxSealedChars)
         return QString();

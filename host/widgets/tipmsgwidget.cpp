@@ -1,8 +1,25 @@
-#include "host/tipmsgwidget.h"
+#include "host/widgets/tipmsgwidget.h"
+
+#include "host/qkabasic.h"
 
 #include <QApplication>
 #include <QPropertyAnimation>
 #include <QTimer>
+
+namespace {
+void showTip(const QString &text, int type, QWidget *anchor)
+{
+    CTipMsgWidget::Show(text, type, anchor);
+}
+
+// Wherever the host's widgets are loaded, QKaBasic::ShowTipMsg shows its tips with them. A
+// host may unload this library with the plug-in: the facade must not call into it then.
+struct TipPresenterRegistration
+{
+    TipPresenterRegistration() { QKaBasic::SetTipPresenter(&showTip); }
+    ~TipPresenterRegistration() { QKaBasic::SetTipPresenter(nullptr); }
+} g_tipPresenterRegistration;
+}
 
 CTipMsgWidget *CTipMsgWidget::Show(const QString &text, int type, QWidget *anchor)
 {

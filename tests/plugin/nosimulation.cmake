@@ -1,0 +1,70 @@
+# Fails when the plug-in, or a host library it links, holds or needs the simulated platform.
+# cmake -DPLUGIN=... -DHOST_LIBS="a.so;b.so" -DSIM_LIB=... -P nosimulation.cmake
+# The simulation's library must match the same pattern, so the check cannot pass blind.
+find_program(NM nm REQUIRED)
+find_program(READELF readelf REQUIRED)
+find_program(LDD ldd REQUIRED)
+
+# Class names of the simulation (CSimPlatform, CSimWorld, CSimAccess, ...) and its journal.
+set(sim_pattern "(^|[^A-Za-z0-9_])(C?Sim[A-Z][A-Za-z0-9_]*|C?ActionJournal)")
+
+function(symbols file out)
+    execute_process(COMMAND ${NM} -C ${file} OUTPUT_VARIABLE all ERROR_QUIET)
+    execute_process(COMMAND ${NM} -DC ${file} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "nm -DC ${file} failed")
+    endif()
+    set(${out} "${all}\n${dynamic}" PARENT_SCOPE)
+endfunction()
+
+function(expect_symbol file text)
+    symbols(${file} syms)
+    string(FIND "${syms}" "${text}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "${file}: no symbol ${text}: not the library expected")
+    endif()
+endfunction()
+
+set(failed FALSE)
+foreach(file ${PLUGIN} ${HOST_LIBS})
+    if(NOT EXISTS ${file})
+        message(FATAL_ERROR "missing ${file}: build it first")
+    endif()
+    symbols(${file} syms)
+    string(REGEX MATCHALL "${sim_pattern}" found "${syms}")
+    if(found)
+        list(TRANSFORM found REPLACE "^[^A-Za-z0-9_]" "")
+        list(REMOVE_DUPLICATES found)
+        message(SEND_ERROR "${file} holds or calls the simulation: ${found}")
+        set(failed TRUE)
+    endif()
+    execute_process(COMMAND ${READELF} -d ${file} OUTPUT_VARIABLE dynamic)
+    if(dynamic MATCHES "qkasim")
+        message(SEND_ERROR "${file} needs the simulation's library")
+        set(failed TRUE)
+    endif()
+endforeach()
+
+# Everything the loaded plug-in brings along, resolved as the loader does.
+execute_process(COMMAND ${LDD} ${PLUGIN} OUTPUT_VARIABLE loaded RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR loaded MATCHES "not found" OR NOT loaded MATCHES "libqkahost")
+    message(SEND_ERROR "ldd ${PLUGIN} does not resolve the host library:\n${loaded}")
+    set(failed TRUE)
+elseif(loaded MATCHES "qkasim")
+    message(SEND_ERROR "loading ${PLUGIN} loads the simulation:\n${loaded}")
+    set(failed TRUE)
+endif()
+
+# The check looks at the right files and would see the simulation if it were there.
+expect_symbol(${PLUGIN} "CDODadoVuriduDuruve")
+list(GET HOST_LIBS 0 facade)
+expect_symbol(${facade} "QKaBasic::Instance")
+symbols(${SIM_LIB} syms)
+if(NOT syms MATCHES "${sim_pattern}")
+    message(FATAL_ERROR "${SIM_LIB}: the pattern finds no simulation symbol")
+endif()
+
+if(failed)
+    message(FATAL_ERROR "the plug-in is not free of the simulation")
+endif()
+message(STATUS "no simulation in the plug-in or its host libraries")
