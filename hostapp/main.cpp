@@ -1,11 +1,11 @@
 // qka-host: the stand-in desktop host. "qka-host replay SCENARIO.json" loads the plug-in,
 // plays the scenario against the simulated platform and prints the journal; "qka-host gui"
 // opens it as a window.
-#include "hostapp/guirunner.h"
-#include "hostapp/pluginhost.h"
-#include "hostapp/replayoptions.h"
-#include "hostapp/replayrunner.h"
-#include "hostapp/replayscenario.h"
+#include "hostapp/gui/guirunner.h"
+#include "hostapp/core/pluginhost.h"
+#include "hostapp/replay/replayoptions.h"
+#include "hostapp/replay/replayrunner.h"
+#include "hostapp/core/scenario.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -125,7 +125,7 @@ int main(int argc, char *argv[])
         options.key = parser.value(key);
     }
 
-    CReplayScenario scenario;
+    CScenario scenario;
     QString error;
     if (!scenario.Load(options.scenarioPath, &error)) {
         std::fprintf(stderr, "qka-host: %s\n", qUtf8Printable(error));
