@@ -2,6 +2,7 @@
 
 #include "host/httpmgr.h"
 #include "host/ihttptask.h"
+#include "hostapp/core/hostoptions.h"
 #include "hostapp/core/serverrequest.h"
 #include "hostapp/core/scenario.h"
 #include "server/qkaserver.h"
@@ -33,7 +34,14 @@ CHostServer::~CHostServer()
     CQkaServer::SetLogSink(nullptr);
 }
 
-bool CHostServer::StartEmbedded(const QString &dataDir, const QString &accountId, bool verbose, QString *error)
+bool CHostServer::Start(const HostOptions &options, const QString &dataDir, const QString &accountId, QString *error)
+{
+    if (options.serverUrl.isEmpty())
+        return startEmbedded(dataDir, accountId, options.verbose, error);
+    return CHttpMgr::SetServerSettings(options.serverUrl, options.token, options.key, error);
+}
+
+bool CHostServer::startEmbedded(const QString &dataDir, const QString &accountId, bool verbose, QString *error)
 {
     if (!verbose)
         CQkaServer::SetLogSink([](const std::string &) {});
@@ -48,11 +56,6 @@ bool CHostServer::StartEmbedded(const QString &dataDir, const QString &accountId
         return false;
     const QString url = QStringLiteral("http://%1:%2").arg(kLoopback).arg(port);
     return CHttpMgr::SetServerSettings(url, credentials.token, credentials.key, error);
-}
-
-bool CHostServer::UseExternal(const QString &url, const QString &token, const QString &key, QString *error)
-{
-    return CHttpMgr::SetServerSettings(url, token, key, error);
 }
 
 bool CHostServer::Seed(const CScenario &scenario, QString *error)

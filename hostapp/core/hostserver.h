@@ -11,10 +11,11 @@
 class CHttpMgr;
 class CQkaServer;
 class CScenario;
+struct HostOptions;
 
-// The server of a replay: the stand-in server embedded on a free loopback port with a fresh
-// database (seeded from the scenario), or a running server given by address, token and key.
-// Call after the scenario's account has logged in.
+// The server the plug-in talks to: the stand-in server embedded on a free loopback port with
+// its database under a data folder (seeded from the scenario), or a running server given by
+// address, token and key. Call after the scenario's account has logged in.
 class CHostServer
 {
 public:
@@ -23,10 +24,10 @@ public:
     CHostServer(const CHostServer &) = delete;
     CHostServer &operator=(const CHostServer &) = delete;
 
-    // Embedded: opens the database under dataDir, creates the account and stores its settings.
-    bool StartEmbedded(const QString &dataDir, const QString &accountId, bool verbose, QString *error);
-    // External: stores the given settings for the logged-in account.
-    bool UseExternal(const QString &url, const QString &token, const QString &key, QString *error);
+    // The server the options name, or the embedded one: it opens the database under dataDir
+    // and creates the account. Either way the account's server settings are stored.
+    bool Start(const HostOptions &options, const QString &dataDir, const QString &accountId, QString *error);
+    bool IsEmbedded() const { return m_embedded != nullptr; }
 
     // Adds each plan, then stores the global setting ("@name" replaced by that plan's id).
     // Runs the event loop until done.
@@ -37,6 +38,7 @@ public:
     bool Plans(QJsonArray *plans, QString *error);
 
 private:
+    bool startEmbedded(const QString &dataDir, const QString &accountId, bool verbose, QString *error);
     // Sends one request and runs the event loop until its handler has run.
     bool request(const QString &path, const QJsonObject &body, QJsonObject *data, QString *error);
 

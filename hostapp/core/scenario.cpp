@@ -2,6 +2,7 @@
 
 #include "host/sim/simworld.h"
 #include "hostapp/core/eventcheck.h"
+#include "hostapp/core/eventkinds.h"
 #include "hostapp/core/plancheck.h"
 #include "server/accountstore.h"
 
@@ -158,7 +159,7 @@ bool CScenario::readEvents(QString *error)
         return false;
     }
     const QJsonArray events = m_root.value(kEvents).toArray();
-    CEventCheck check(m_accountId, m_root.value(kRooms).toArray());
+    CEventCheck check(m_accountId, m_root.value(kRooms).toArray(), m_baseDir);
     qint64 lastAt = 0;
     for (int i = 0; i < events.size(); ++i) {
         auto failField = [error, i](const QString &field, const QString &text) {
@@ -174,7 +175,7 @@ bool CScenario::readEvents(QString *error)
         if (!kind.isString())
             return failField(kKind, QStringLiteral("missing or not a string"));
         event.kind = kind.toString();
-        if (!CEventCheck::Kinds().contains(event.kind))
+        if (!EventKinds::Find(event.kind))
             return failField(kKind, QStringLiteral("unknown kind \"%1\"").arg(event.kind));
         // A missing time keeps the previous event's, so messages never go back in time by accident.
         event.at = lastAt;
@@ -188,7 +189,7 @@ bool CScenario::readEvents(QString *error)
         lastAt = event.at;
         QString field;
         QString text;
-        if (!check.Check(event, m_baseDir, &field, &text))
+        if (!check.Check(event, &field, &text))
             return failField(field, text);
         m_events.append(event);
     }

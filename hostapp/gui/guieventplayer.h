@@ -27,7 +27,6 @@ signals:
 
 private:
     void tick();
-    bool feed(const ScenarioEvent &event, QString *error);
 
     const CScenario m_scenario;
     CSimPlatform *m_platform;

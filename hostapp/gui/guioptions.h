@@ -1,23 +1,17 @@
 #pragma once
 
-#include <QString>
+#include "hostapp/core/hostoptions.h"
 
 // How "qka-host gui" runs (its command line).
-struct GuiOptions
+struct GuiOptions : HostOptions
 {
     // Empty: resume the data folder's session, or start with an empty account.
     QString scenarioPath;
-    QString pluginPath;
     // Empty: the default data folder (a temporary one for screenshots).
     QString dataDir;
     bool fresh = false;
-    // Empty: the embedded server.
-    QString serverUrl;
-    QString token;
-    QString key;
     // Non-empty: render the pictures into this folder and exit.
     QString screenshotsDir;
-    bool verbose = false;
     // Between two scenario events the plug-in settles until nothing happened for this long.
     int settleMs = 30;
 };

@@ -124,12 +124,12 @@ bool CGuiSession::prepareWorld(QString *error)
 bool CGuiSession::startServer(QString *error)
 {
     m_server = std::make_unique<CHostServer>();
-    if (!m_options.serverUrl.isEmpty()) {
-        m_serverDescription = m_options.serverUrl;
-        return m_server->UseExternal(m_options.serverUrl, m_options.token, m_options.key, error);
-    }
-    if (!m_server->StartEmbedded(m_folder.Path(), m_platform->loginUserId(), m_options.verbose, error))
+    if (!m_server->Start(m_options, m_folder.Path(), m_platform->loginUserId(), error))
         return false;
+    if (!m_server->IsEmbedded()) {
+        m_serverDescription = m_options.serverUrl;
+        return true;
+    }
     m_serverDescription = QStringLiteral("内置服务器");
     if (m_newSession && m_hasScenario)
         return m_server->Seed(m_scenario, error);

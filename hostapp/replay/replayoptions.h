@@ -1,16 +1,11 @@
 #pragma once
 
-#include <QString>
+#include "hostapp/core/hostoptions.h"
 
 // How one replay runs (the command line of "qka-host replay").
-struct ReplayOptions
+struct ReplayOptions : HostOptions
 {
     QString scenarioPath;
-    QString pluginPath;
-    // Empty: the embedded server.
-    QString serverUrl;
-    QString token;
-    QString key;
     int quietMs = 1000;
     // After each event the replay waits until the plug-in is at rest; then, if this is above 0,
     // also until nothing happened for this long.
@@ -19,7 +14,6 @@ struct ReplayOptions
     // events overlap, so the journal's order may vary between runs.
     bool pipeline = false;
     bool records = false;
-    bool verbose = false;
     // Print when the events began and the plug-in last acted (for the replay benchmark).
     bool timings = false;
 };
