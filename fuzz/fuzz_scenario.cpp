@@ -2,7 +2,7 @@
 // with a message naming the file; never a crash.
 
 #include "fuzz/fuzzinput.h"
-#include "hostapp/replayscenario.h"
+#include "hostapp/core/scenario.h"
 
 #include <cstdint>
 
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString path = FuzzInput::AsFile("qka-fuzz-scenario.json", data, size);
     if (path.isEmpty())
         return 0;
-    CReplayScenario scenario;
+    CScenario scenario;
     QString error;
     if (!scenario.Load(path, &error) && !error.startsWith(path))
         __builtin_trap();

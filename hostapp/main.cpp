@@ -1,11 +1,11 @@
 // qka-host: the stand-in desktop host. "qka-host replay SCENARIO.json" loads the plug-in,
 // plays the scenario against the simulated platform and prints the journal; "qka-host gui"
 // opens it as a window.
-#include "hostapp/guirunner.h"
-#include "hostapp/pluginhost.h"
-#include "hostapp/replayoptions.h"
-#include "hostapp/replayrunner.h"
-#include "hostapp/replayscenario.h"
+#include "hostapp/core/pluginhost.h"
+#include "hostapp/core/scenario.h"
+#include "hostapp/gui/guirunner.h"
+#include "hostapp/replay/replayoptions.h"
+#include "hostapp/replay/replayrunner.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -15,24 +15,116 @@
 namespace {
 constexpr int kExitUsage = 2;
 
+const QString kServer = QStringLiteral("server");
+const QString kToken = QStringLiteral("token");
+const QString kKey = QStringLiteral("key");
+const QString kQuiet = QStringLiteral("quiet-ms");
+const QString kSettle = QStringLiteral("settle-ms");
+const QString kRecords = QStringLiteral("records");
+const QString kPlugin = QStringLiteral("plugin");
+const QString kVerbose = QStringLiteral("verbose");
+const QString kTimings = QStringLiteral("timings");
+const QString kPipeline = QStringLiteral("pipeline");
+
 int usageError(const QString &text)
 {
     std::fprintf(stderr, "qka-host: %s\nTry 'qka-host --help'.\n", qUtf8Printable(text));
     return kExitUsage;
 }
 
-bool readMs(const QCommandLineParser &parser, const QString &name, int *out)
+void addOptions(QCommandLineParser *parser)
+{
+    parser->addOptions({
+        {kServer, QStringLiteral("Use this server instead of the embedded one."), QStringLiteral("URL")},
+        {kToken, QStringLiteral("The account's access token (with --server)."), QStringLiteral("TOKEN")},
+        {kKey, QStringLiteral("The account's reply key (with --server)."), QStringLiteral("KEY")},
+        {kQuiet, QStringLiteral("Stop after nothing happened for this long (default 1000)."), QStringLiteral("N")},
+        {kSettle,
+         QStringLiteral("After each event, once the plug-in is at rest, also wait until nothing happened for this "
+                        "long (default 0)."),
+         QStringLiteral("N")},
+        {kPipeline,
+         QStringLiteral("Feed the events back to back, without waiting for the plug-in to come to rest "
+                        "(the journal's order may vary).")},
+        {kRecords, QStringLiteral("Print the violations stored on the server after the journal.")},
+        {kPlugin, QStringLiteral("The plug-in library to load."), QStringLiteral("PATH")},
+        {kVerbose, QStringLiteral("Show the embedded server's log.")},
+        {kTimings,
+         QStringLiteral("Print on stderr when the first event was fed and when the plug-in last acted (ms "
+                        "since the epoch).")},
+    });
+}
+
+bool readMs(const QCommandLineParser &parser, const QString &name, int *out, QString *error)
 {
     if (!parser.isSet(name))
         return true;
     bool ok = false;
     const int value = parser.value(name).toInt(&ok);
-    if (!ok || value < 0)
+    if (!ok || value < 0) {
+        *error = QStringLiteral("--%1 needs a whole number of at least 0").arg(name);
         return false;
+    }
     *out = value;
     return true;
 }
+
+// What replay and the window read alike: the plug-in, the server, the server's log.
+bool readHostOptions(const QCommandLineParser &parser, HostOptions *options, QString *error)
+{
+    if (parser.isSet(kServer) || parser.isSet(kToken) || parser.isSet(kKey)) {
+        if (!parser.isSet(kServer) || !parser.isSet(kToken) || !parser.isSet(kKey)) {
+            *error = QStringLiteral("--server, --token and --key go together");
+            return false;
+        }
+        options->serverUrl = parser.value(kServer);
+        options->token = parser.value(kToken);
+        options->key = parser.value(kKey);
+    }
+    options->pluginPath = parser.isSet(kPlugin) ? parser.value(kPlugin) : CPluginHost::DefaultPluginPath();
+    options->verbose = parser.isSet(kVerbose);
+    return true;
 }
+
+int runGui(const QCommandLineParser &parser)
+{
+    GuiOptions options;
+    QString error;
+    if (!CGuiRunner::ReadOptions(parser, &options, &error) || !readMs(parser, kSettle, &options.settleMs, &error)
+        || !readHostOptions(parser, &options, &error))
+        return usageError(error);
+    return CGuiRunner::Run(options);
+}
+
+int runReplay(const QCommandLineParser &parser)
+{
+    for (const QString &windowOnly : {QStringLiteral("data"), QStringLiteral("fresh"), QStringLiteral("screenshots")}) {
+        if (parser.isSet(windowOnly))
+            return usageError(QStringLiteral("--%1 belongs to gui, not to replay").arg(windowOnly));
+    }
+    const QStringList args = parser.positionalArguments();
+    if (args.size() != 2)
+        return usageError(QStringLiteral("replay needs exactly one scenario file"));
+
+    ReplayOptions options;
+    QString error;
+    options.scenarioPath = args.at(1);
+    options.records = parser.isSet(kRecords);
+    options.timings = parser.isSet(kTimings);
+    options.pipeline = parser.isSet(kPipeline);
+    if (!readMs(parser, kQuiet, &options.quietMs, &error) || !readMs(parser, kSettle, &options.settleMs, &error)
+        || !readHostOptions(parser, &options, &error))
+        return usageError(error);
+
+    CScenario scenario;
+    if (!scenario.Load(options.scenarioPath, &error)) {
+        std::fprintf(stderr, "qka-host: %s\n", qUtf8Printable(error));
+        return kExitUsage;
+    }
+    CReplayRunner runner(scenario, options);
+    return runner.Run();
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -43,94 +135,21 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("qka-host"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Stand-in desktop host of the automatic-removal plug-in.\n"
-        "  replay SCENARIO.json   play a scenario and print the journal of the plug-in's actions\n"
-        "  gui [SCENARIO.json]    open the host as a window (--data DIR, --fresh, --screenshots DIR)"));
+    parser.setApplicationDescription(
+        QStringLiteral("Stand-in desktop host of the automatic-removal plug-in.\n"
+                       "  replay SCENARIO.json   play a scenario and print the journal of the plug-in's actions\n"
+                       "  gui [SCENARIO.json]    open the host as a window (--data DIR, --fresh, --screenshots DIR)"));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("replay or gui"));
     parser.addPositionalArgument(QStringLiteral("scenario"), QStringLiteral("The scenario file (JSON)."));
-    const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Use this server instead of the embedded one."),
-                                    QStringLiteral("URL"));
-    const QCommandLineOption token(QStringLiteral("token"), QStringLiteral("The account's access token (with --server)."),
-                                   QStringLiteral("TOKEN"));
-    const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("The account's reply key (with --server)."),
-                                 QStringLiteral("KEY"));
-    const QCommandLineOption quiet(QStringLiteral("quiet-ms"),
-                                   QStringLiteral("Stop after nothing happened for this long (default 1000)."),
-                                   QStringLiteral("N"));
-    const QCommandLineOption settle(QStringLiteral("settle-ms"),
-                                    QStringLiteral("After each event, once the plug-in is at rest, also wait until "
-                                                   "nothing happened for this long (default 0)."),
-                                    QStringLiteral("N"));
-    const QCommandLineOption records(QStringLiteral("records"),
-                                     QStringLiteral("Print the violations stored on the server after the journal."));
-    const QCommandLineOption plugin(QStringLiteral("plugin"), QStringLiteral("The plug-in library to load."),
-                                    QStringLiteral("PATH"));
-    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Show the embedded server's log."));
-    const QCommandLineOption timings(QStringLiteral("timings"),
-                                     QStringLiteral("Print on stderr when the first event was fed and when the plug-in "
-                                                    "last acted (ms since the epoch)."));
-    const QCommandLineOption pipeline(QStringLiteral("pipeline"),
-                                      QStringLiteral("Feed the events back to back, without waiting for the plug-in "
-                                                     "to come to rest (the journal's order may vary)."));
-    parser.addOptions({server, token, key, quiet, settle, pipeline, records, plugin, verbose, timings});
+    addOptions(&parser);
     CGuiRunner::AddOptions(&parser);
     parser.process(app);
 
-    const QStringList args = parser.positionalArguments();
-    if (!args.isEmpty() && args.constFirst() == QLatin1String("gui")) {
-        GuiOptions gui;
-        QString error;
-        if (!CGuiRunner::ReadOptions(parser, &gui, &error))
-            return usageError(error);
-        if (!readMs(parser, settle.names().constFirst(), &gui.settleMs))
-            return usageError(QStringLiteral("--settle-ms needs a whole number of at least 0"));
-        if (parser.isSet(server) || parser.isSet(token) || parser.isSet(key)) {
-            if (!parser.isSet(server) || !parser.isSet(token) || !parser.isSet(key))
-                return usageError(QStringLiteral("--server, --token and --key go together"));
-            gui.serverUrl = parser.value(server);
-            gui.token = parser.value(token);
-            gui.key = parser.value(key);
-        }
-        gui.pluginPath = parser.isSet(plugin) ? parser.value(plugin) : CPluginHost::DefaultPluginPath();
-        gui.verbose = parser.isSet(verbose);
-        return CGuiRunner::Run(gui);
-    }
-    if (args.isEmpty() || args.constFirst() != QLatin1String("replay"))
-        return usageError(QStringLiteral("unknown or missing command (\"replay\" or \"gui\")"));
-    for (const QString &windowOnly : {QStringLiteral("data"), QStringLiteral("fresh"), QStringLiteral("screenshots")}) {
-        if (parser.isSet(windowOnly))
-            return usageError(QStringLiteral("--%1 belongs to gui, not to replay").arg(windowOnly));
-    }
-    if (args.size() != 2)
-        return usageError(QStringLiteral("replay needs exactly one scenario file"));
-
-    ReplayOptions options;
-    options.scenarioPath = args.at(1);
-    options.pluginPath = parser.isSet(plugin) ? parser.value(plugin) : CPluginHost::DefaultPluginPath();
-    options.records = parser.isSet(records);
-    options.verbose = parser.isSet(verbose);
-    options.timings = parser.isSet(timings);
-    options.pipeline = parser.isSet(pipeline);
-    if (!readMs(parser, quiet.names().constFirst(), &options.quietMs))
-        return usageError(QStringLiteral("--quiet-ms needs a whole number of at least 0"));
-    if (!readMs(parser, settle.names().constFirst(), &options.settleMs))
-        return usageError(QStringLiteral("--settle-ms needs a whole number of at least 0"));
-    if (parser.isSet(server) || parser.isSet(token) || parser.isSet(key)) {
-        if (!parser.isSet(server) || !parser.isSet(token) || !parser.isSet(key))
-            return usageError(QStringLiteral("--server, --token and --key go together"));
-        options.serverUrl = parser.value(server);
-        options.token = parser.value(token);
-        options.key = parser.value(key);
-    }
-
-    CReplayScenario scenario;
-    QString error;
-    if (!scenario.Load(options.scenarioPath, &error)) {
-        std::fprintf(stderr, "qka-host: %s\n", qUtf8Printable(error));
-        return kExitUsage;
-    }
-    CReplayRunner runner(scenario, options);
-    return runner.Run();
+    const QString command = parser.positionalArguments().value(0);
+    if (command == QLatin1String("gui"))
+        return runGui(parser);
+    if (command == QLatin1String("replay"))
+        return runReplay(parser);
+    return usageError(QStringLiteral("unknown or missing command (\"replay\" or \"gui\")"));
 }

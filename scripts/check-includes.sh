@@ -17,7 +17,10 @@ declare -A allowed=(
     [advance]="advance http db model host"
     [ui]="ui advance model host host/widgets"
     [plugin]="plugin ui advance http db model host host/widgets"
-    [hostapp]="hostapp host host/sim server"
+    [hostapp/core]="hostapp/core host host/sim server"
+    [hostapp/replay]="hostapp/replay hostapp/core host host/sim"
+    [hostapp/gui]="hostapp/gui hostapp/core host host/sim"
+    [hostapp]="hostapp hostapp/core hostapp/replay hostapp/gui"
     [server]="server"
 )
 
@@ -25,6 +28,7 @@ folder_of() {
     case $1 in
         host/sim/*) echo host/sim ;;
         host/widgets/*) echo host/widgets ;;
+        hostapp/*/*) echo "${1%/*}" ;;
         *) echo "${1%%/*}" ;;
     esac
 }

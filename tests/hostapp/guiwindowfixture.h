@@ -4,11 +4,11 @@
 // platform, server, the plug-in loaded through its interface) and the main window on screen.
 // The plug-in's page is reached only as the host sees it: widgets by object name.
 #include "host/sim/actionjournal.h"
-#include "hostapp/guichatlog.h"
-#include "hostapp/guichatpane.h"
-#include "hostapp/guimainwindow.h"
-#include "hostapp/guisession.h"
-#include "hostapp/pluginhost.h"
+#include "hostapp/gui/guichatlog.h"
+#include "hostapp/gui/guichatpane.h"
+#include "hostapp/gui/guimainwindow.h"
+#include "hostapp/gui/guisession.h"
+#include "hostapp/core/pluginhost.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

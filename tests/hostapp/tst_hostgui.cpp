@@ -5,15 +5,15 @@
 
 #include "host/sim/actionjournal.h"
 #include "host/sim/simplatform.h"
-#include "hostapp/guichatlog.h"
-#include "hostapp/guichatpane.h"
-#include "hostapp/guijournalmodel.h"
-#include "hostapp/guimainwindow.h"
-#include "hostapp/guimemberlistmodel.h"
-#include "hostapp/guiroomlistmodel.h"
-#include "hostapp/guisession.h"
-#include "hostapp/guitranscriptmodel.h"
-#include "hostapp/pluginhost.h"
+#include "hostapp/gui/guichatlog.h"
+#include "hostapp/gui/guichatpane.h"
+#include "hostapp/gui/guijournalmodel.h"
+#include "hostapp/gui/guimainwindow.h"
+#include "hostapp/gui/guimemberlistmodel.h"
+#include "hostapp/gui/guiroomlistmodel.h"
+#include "hostapp/gui/guisession.h"
+#include "hostapp/gui/guitranscriptmodel.h"
+#include "hostapp/core/pluginhost.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 
 #include "host/qkacfg.h"
 #include "host/sim/simplatform.h"
-#include "hostapp/guimemberlistmodel.h"
+#include "hostapp/gui/guimemberlistmodel.h"
 #include "model/removemembertype.h"
 #include "ui/advance/removedailydelegate.h"
 #include "ui/advance/removedailymodel.h"

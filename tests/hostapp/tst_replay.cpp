@@ -44,12 +44,12 @@ QList<QJsonObject> jsonLines(const QByteArray &text, bool *ok)
     return lines;
 }
 
-Run replay(const QStringList &args)
+Run host(const QStringList &args)
 {
     Run run;
     QProcess process;
     process.setProgram(binary(QStringLiteral("hostapp/qka-host")));
-    process.setArguments(QStringList{QStringLiteral("replay")} + args);
+    process.setArguments(args);
     process.start();
     if (!process.waitForFinished(180000)) {
         process.kill();
@@ -71,6 +71,11 @@ Run replay(const QStringList &args)
     if (!ok)
         run.exitCode = -2;
     return run;
+}
+
+Run replay(const QStringList &args)
+{
+    return host(QStringList{QStringLiteral("replay")} + args);
 }
 
 QList<QJsonObject> expectedJournal(const QString &name)
@@ -386,23 +391,44 @@ void TestReplay::refusedScenarios()
     QVERIFY2(run.err.contains(where), qPrintable(run.err));
 }
 
+// The command line is read once for both commands: a mistake is refused alike by replay and
+// the window, before anything starts.
 void TestReplay::usage_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("no scenario") << QStringList();
-    QTest::newRow("two scenarios") << QStringList{"a.json", "b.json"};
-    QTest::newRow("server without key") << QStringList{scenario("remote_command.json"), "--server", "http://127.0.0.1:1",
-                                                       "--token", "t"};
-    QTest::newRow("bad quiet time") << QStringList{scenario("remote_command.json"), "--quiet-ms", "soon"};
+    QTest::addColumn<QString>("message");
+    const QString demo = scenario(QStringLiteral("remote_command.json"));
+    const QString together = QStringLiteral("--server, --token and --key go together");
+    QTest::newRow("no command") << QStringList() << QStringLiteral("unknown or missing command");
+    QTest::newRow("unknown command") << QStringList{"play", demo} << QStringLiteral("unknown or missing command");
+    QTest::newRow("no scenario") << QStringList{"replay"} << QStringLiteral("exactly one scenario file");
+    QTest::newRow("two scenarios") << QStringList{"replay", "a.json", "b.json"}
+                                   << QStringLiteral("exactly one scenario file");
+    QTest::newRow("server without key")
+        << QStringList{"replay", demo, "--server", "http://127.0.0.1:1", "--token", "t"} << together;
+    QTest::newRow("key without server") << QStringList{"replay", demo, "--key", "k"} << together;
+    QTest::newRow("bad quiet time") << QStringList{"replay", demo, "--quiet-ms", "soon"}
+                                    << QStringLiteral("--quiet-ms needs a whole number of at least 0");
+    QTest::newRow("negative settle time") << QStringList{"replay", demo, "--settle-ms=-1"}
+                                          << QStringLiteral("--settle-ms needs a whole number of at least 0");
+    QTest::newRow("window option") << QStringList{"replay", demo, "--fresh"}
+                                   << QStringLiteral("--fresh belongs to gui, not to replay");
+    QTest::newRow("gui: server without token")
+        << QStringList{"gui", demo, "--server", "http://127.0.0.1:1", "--key", "k"} << together;
+    QTest::newRow("gui: bad settle time") << QStringList{"gui", demo, "--settle-ms", "x"}
+                                          << QStringLiteral("--settle-ms needs a whole number of at least 0");
+    QTest::newRow("gui: two scenarios") << QStringList{"gui", "a.json", "b.json"}
+                                        << QStringLiteral("gui takes at most one scenario file");
 }
 
 void TestReplay::usage()
 {
     QFETCH(QStringList, args);
-    const Run run = replay(args);
+    QFETCH(QString, message);
+    const Run run = host(args);
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.out.isEmpty());
-    QVERIFY(!run.err.isEmpty());
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
 }
 
 QTEST_MAIN(TestReplay)

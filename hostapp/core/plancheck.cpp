@@ -1,0 +1,125 @@
+#include "hostapp/core/plancheck.h"
+
+#include <QJsonValue>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const char *const kPunishmentKeys[] = {"only_move", "remove_and_notice", "notice_times_remove", "only_notice",
+                                       "only_addlist"};
+const char *const kRuleKeys[] = {"qr_code_config",  "share_card_config", "video_config",      "share_url_config",
+                                 "app_config",      "file_config",       "favnote_config",    "remove_msg_config",
+                                 "raw_msg_config",  "remove_char_config", "remove_char_num",  "continue_config"};
+const char *const kSwitchKeys[] = {"open", "keyword_open", "nickname_open"};
+const char *const kTextKeys[] = {"keywords", "nicknames", "warning", "kickwords"};
+const char *const kContinueKeys[] = {"sendSec", "msgCount"};
+const char *const kFlagKeys[] = {"trial"};
+const char *const kSettingTexts[] = {"url_white", "app_white", "publicwxid_list", "AutoAddPlanID"};
+const char *const kSettingFlags[] = {"is_insert_black", "qr_white", "exempt_managers"};
+const QString kName = QStringLiteral("name");
+const QString kRooms = QStringLiteral("room_wxids");
+const QString kWarningTime = QStringLiteral("warning_time");
+const QString kContinueMsg = QStringLiteral("continue_msg");
+const QString kWarningDays = QStringLiteral("warning_days");
+// The server's bound on a plan name.
+constexpr int kMaxNameLength = 100;
+
+bool isInt(const QJsonValue &v)
+{
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble();
+    return std::isfinite(d) && std::floor(d) == d && d >= std::numeric_limits<int>::min()
+        && d <= std::numeric_limits<int>::max();
+}
+
+bool isFlag(const QJsonValue &v)
+{
+    return isInt(v) && (v.toInt() == 0 || v.toInt() == 1);
+}
+
+bool fail(QString *field, QString *error, const QString &f, const QString &e)
+{
+    *field = f;
+    *error = e;
+    return false;
+}
+
+bool checkPunishment(const QString &key, const QJsonObject &p, QString *field, QString *error)
+{
+    for (const char *name : kSwitchKeys) {
+        const QString k = QString::fromLatin1(name);
+        if (p.contains(k) && !p.value(k).isBool() && !isInt(p.value(k)))
+            return fail(field, error, key + QLatin1Char('.') + k, QStringLiteral("must be true, false or a whole number"));
+    }
+    for (const char *name : kTextKeys) {
+        const QString k = QString::fromLatin1(name);
+        if (p.contains(k) && !p.value(k).isString())
+            return fail(field, error, key + QLatin1Char('.') + k, QStringLiteral("must be a string"));
+    }
+    if (p.contains(kWarningTime) && !p.value(kWarningTime).isString() && !isInt(p.value(kWarningTime)))
+        return fail(field, error, key + QLatin1Char('.') + kWarningTime, QStringLiteral("must be a whole number"));
+    return true;
+}
+
+} // namespace
+
+bool CPlanCheck::CheckPlan(const QJsonObject &plan, QString *field, QString *error)
+{
+    const QJsonValue name = plan.value(kName);
+    if (!name.isString() || name.toString().trimmed().isEmpty())
+        return fail(field, error, kName, QStringLiteral("missing or empty"));
+    if (name.toString().size() > kMaxNameLength)
+        return fail(field, error, kName, QStringLiteral("longer than %1 characters").arg(kMaxNameLength));
+    if (plan.contains(kRooms) && !plan.value(kRooms).isString())
+        return fail(field, error, kRooms, QStringLiteral("must be a string"));
+    for (const char *key : kPunishmentKeys) {
+        const QString k = QString::fromLatin1(key);
+        if (!plan.contains(k))
+            continue;
+        if (!plan.value(k).isObject())
+            return fail(field, error, k, QStringLiteral("must be an object"));
+        if (!checkPunishment(k, plan.value(k).toObject(), field, error))
+            return false;
+    }
+    for (const char *key : kRuleKeys) {
+        const QString k = QString::fromLatin1(key);
+        if (plan.contains(k) && !isInt(plan.value(k)))
+            return fail(field, error, k, QStringLiteral("must be a whole number"));
+    }
+    if (plan.contains(kContinueMsg)) {
+        if (!plan.value(kContinueMsg).isObject())
+            return fail(field, error, kContinueMsg, QStringLiteral("must be an object"));
+        const QJsonObject cont = plan.value(kContinueMsg).toObject();
+        for (const char *key : kContinueKeys) {
+            const QString k = QString::fromLatin1(key);
+            if (cont.contains(k) && !isInt(cont.value(k)))
+                return fail(field, error, kContinueMsg + QLatin1Char('.') + k, QStringLiteral("must be a whole number"));
+        }
+    }
+    for (const char *key : kFlagKeys) {
+        const QString k = QString::fromLatin1(key);
+        if (plan.contains(k) && !isFlag(plan.value(k)))
+            return fail(field, error, k, QStringLiteral("must be 0 or 1"));
+    }
+    if (plan.contains(kWarningDays) && (!isInt(plan.value(kWarningDays)) || plan.value(kWarningDays).toInt() < 0))
+        return fail(field, error, kWarningDays, QStringLiteral("must be a whole number of at least 0"));
+    return true;
+}
+
+bool CPlanCheck::CheckGlobalSetting(const QJsonObject &setting, QString *field, QString *error)
+{
+    for (const char *key : kSettingTexts) {
+        const QString k = QString::fromLatin1(key);
+        if (setting.contains(k) && !setting.value(k).isString())
+            return fail(field, error, k, QStringLiteral("must be a string"));
+    }
+    for (const char *key : kSettingFlags) {
+        const QString k = QString::fromLatin1(key);
+        if (setting.contains(k) && !isFlag(setting.value(k)))
+            return fail(field, error, k, QStringLiteral("must be 0 or 1"));
+    }
+    return true;
+}

@@ -1,0 +1,172 @@
+#include "hostapp/replay/replayrunner.h"
+
+#include "hostapp/core/activitymonitor.h"
+#include "hostapp/core/eventkinds.h"
+#include "hostapp/core/hostserver.h"
+#include "hostapp/core/pluginhost.h"
+#include "host/hoststorage.h"
+#include "host/imainpageinterfacepro.h"
+#include "host/qkabasic.h"
+#include "host/sim/actionjournal.h"
+#include "host/sim/simaccess.h"
+#include "host/sim/simplatform.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+constexpr int kPipelineBatch = 16;
+constexpr int kStartTimeoutMs = 60000;
+constexpr int kEndTimeoutMs = 600000;
+
+void warn(const QString &text)
+{
+    std::fprintf(stderr, "qka-host: %s\n", qUtf8Printable(text));
+}
+} // namespace
+
+CReplayRunner::CReplayRunner(const CScenario &scenario, const ReplayOptions &options, QObject *parent)
+    : QObject(parent)
+    , m_scenario(scenario)
+    , m_options(options)
+{
+}
+
+int CReplayRunner::Run()
+{
+    // Every replay starts from empty host files: stores, logs and the rule database.
+    QTemporaryDir dataDir;
+    if (!dataDir.isValid()) {
+        warn(QStringLiteral("no temporary folder"));
+        return 1;
+    }
+    CHostStorage::setDataRoot(QDir(dataDir.path()).filePath(QStringLiteral("host")));
+
+    m_platform = CSimAccess::Platform();
+    CActionJournal *journal = CSimAccess::Journal();
+    CActivityMonitor activity(m_platform, journal);
+    m_activity = &activity;
+
+    int exitCode = 0;
+    {
+        CHostServer server;
+        CPluginHost host;
+        QString error;
+        if (!prepare(&server, dataDir.path(), &error) || (server.IsEmbedded() && !server.Seed(m_scenario, &error))
+            || !host.Load(m_options.pluginPath, &error)) {
+            warn(error);
+            exitCode = 1;
+        } else {
+            journal->clear();
+            IMainPageInterfacePro *plugin = host.Plugin();
+            plugin->mainPage();
+            plugin->StartWork();
+            if (!activity.Settle(host, kStartTimeoutMs))
+                warn(QStringLiteral("the plug-in did not finish loading its plans in time"));
+            playEvents(host);
+            if (!activity.WaitQuiet(m_options.quietMs, kEndTimeoutMs))
+                warn(QStringLiteral("the plug-in did not come to rest in time"));
+            plugin->StopWork();
+            QCoreApplication::sendPostedEvents();
+            writeOut(journal->toJsonLines());
+            host.Unload();
+            if (m_options.records)
+                printRecords(&server);
+        }
+    }
+    QCoreApplication::sendPostedEvents();
+    m_lastActionMs = std::max(m_firstEventMs, activity.LastMarkMs());
+    m_activity = nullptr;
+    QKaBasic::Release();
+    CHostStorage::setDataRoot(QString());
+    if (m_options.timings && exitCode == 0)
+        printTimings();
+    return exitCode;
+}
+
+bool CReplayRunner::prepare(CHostServer *server, const QString &dataDir, QString *error)
+{
+    if (!m_platform->loadWorld(m_scenario.World(), error))
+        return false;
+    return server->Start(m_options, dataDir, m_scenario.AccountId(), error);
+}
+
+void CReplayRunner::playEvents(const CPluginHost &host)
+{
+    const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
+    m_firstEventMs = startMs;
+    const QList<ScenarioEvent> events = m_scenario.Events();
+    int fed = 0;
+    for (const ScenarioEvent &event : events) {
+        feed(event, startMs);
+        if (m_options.pipeline) {
+            // The plug-in's own queued work runs between small batches: one event-loop
+            // pass per event cost more than feeding the event itself.
+            if (++fed % kPipelineBatch == 0)
+                QCoreApplication::processEvents();
+            continue;
+        }
+        if (!m_activity->Settle(host, kEndTimeoutMs))
+            warn(QStringLiteral("events[%1]: the plug-in did not come to rest in time").arg(event.index));
+        if (m_options.settleMs > 0)
+            m_activity->WaitQuiet(m_options.settleMs, kEndTimeoutMs);
+    }
+}
+
+void CReplayRunner::feed(const ScenarioEvent &event, qint64 startMs)
+{
+    m_activity->Mark();
+    int pauseMs = 0;
+    QString error;
+    // The plug-in may have removed a sender that a later event still names: report and go on.
+    if (!EventKinds::Play(m_platform, m_scenario, event, startMs, &pauseMs, &error))
+        warn(error);
+    if (pauseMs > 0)
+        runFor(pauseMs);
+}
+
+void CReplayRunner::runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void CReplayRunner::printTimings() const
+{
+    const QJsonObject times{{QStringLiteral("first_event_ms"), double(m_firstEventMs)},
+                            {QStringLiteral("last_action_ms"), double(m_lastActionMs)},
+                            {QStringLiteral("exit_ms"), double(QDateTime::currentMSecsSinceEpoch())}};
+    std::fprintf(stderr, "qka-host: timings %s\n", QJsonDocument(times).toJson(QJsonDocument::Compact).constData());
+}
+
+void CReplayRunner::printRecords(CHostServer *server)
+{
+    QJsonArray records;
+    QString error;
+    if (!server->Records(&records, &error)) {
+        warn(QStringLiteral("reading the violation records failed: %1").arg(error));
+        return;
+    }
+    QByteArray out;
+    for (const QJsonValue &record : qAsConst(records)) {
+        out += QJsonDocument(QJsonObject{{QStringLiteral("violation"), record}}).toJson(QJsonDocument::Compact);
+        out += '\n';
+    }
+    writeOut(out);
+}
+
+void CReplayRunner::writeOut(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "hostapp/core/scenario.h"
+#include "hostapp/replay/replayoptions.h"
+
+#include <QObject>
+
+class CActivityMonitor;
+class CHostServer;
+class CPluginHost;
+class CSimPlatform;
+
+// Runs one scenario: world, server, plug-in, events, then the journal on standard output.
+class CReplayRunner : public QObject
+{
+    Q_OBJECT
+public:
+    CReplayRunner(const CScenario &scenario, const ReplayOptions &options, QObject *parent = nullptr);
+
+    // The process exit code: 0 done, 1 the replay could not run.
+    int Run();
+
+private:
+    bool prepare(CHostServer *server, const QString &dataDir, QString *error);
+    void playEvents(const CPluginHost &host);
+    void feed(const ScenarioEvent &event, qint64 startMs);
+    void runFor(int ms);
+    void printTimings() const;
+    void printRecords(CHostServer *server);
+    static void writeOut(const QByteArray &bytes);
+
+    const CScenario m_scenario;
+    const ReplayOptions m_options;
+    CSimPlatform *m_platform = nullptr;
+    CActivityMonitor *m_activity = nullptr;
+    qint64 m_firstEventMs = 0;
+    qint64 m_lastActionMs = 0;
+};
