@@ -78,6 +78,7 @@ private slots:
     void everyModeOffSavesAndStaysOpen();
     void switchToggleChangesItsOwnMode();
     void violationKindBelongsToOneMode();
+    void fileKindIsSavedAndRecorded();
     void warningCountField_data();
     void warningCountField();
     void duplicateKeywordIsRefusedWithATip();
@@ -457,6 +458,48 @@ void TstRuleEditor::violationKindBelongsToOneMode()
     QCOMPARE(whiteList.count(), 1);
     QCOMPARE(whiteList.first().at(0).toString(), QString("K-plan"));
     QCOMPARE(whiteList.first().at(1).toInt(), 1);
+}
+
+void TstRuleEditor::fileKindIsSavedAndRecorded()
+{
+    QVERIFY(addPlan("File-plan", {kRoom1}));
+    m_editor->LoadPlan("File-plan");
+    m_editor->ShowOver(m_page);
+    QTest::mouseClick(modeButton(OnlyAddList), Qt::LeftButton);
+    QTest::mouseClick(modeSwitch(OnlyAddList), Qt::LeftButton);
+    QCheckBox *file = child<QCheckBox>("cboxFile");
+    QVERIFY(file->isVisible());
+    QCOMPARE(file->text(), QStringLiteral("踢发文件"));
+    QTest::mouseClick(file, Qt::LeftButton, {}, QPoint(4, 4));
+    clickSave();
+    QVERIFY(settle());
+    QVERIFY(tips().isEmpty());
+    CPlanViolationCfg stored;
+    QVERIFY(serverHasPlan("File-plan", &stored));
+    QCOMPARE(stored.GetViolationRuleCfg().file_config, int(OnlyAddList));
+
+    // Another mode sees the kind taken.
+    m_editor->LoadPlan("File-plan");
+    m_editor->ShowOver(m_page);
+    QTest::mouseClick(modeButton(OnlyRemove), Qt::LeftButton);
+    QVERIFY(!file->isChecked());
+    QVERIFY(child<QLabel>("labelFileOther")->isVisible());
+
+    // A file posted in the room is recorded under its own reason.
+    const QString xml = QStringLiteral("<msg><appmsg appid=\"\" sdkver=\"0\"><title>价目表.xlsx</title><type>6</type>"
+                                       "<appattach><totallen>8939</totallen></appattach></appmsg></msg>");
+    mgr()->OnRecvRoomMsg(receive([&](CSimPlatform *p) { return p->receiveRaw(kRoom1, "wxid_u1", 49, xml); }));
+    QVERIFY(settle());
+    QList<ViolationRecord> records;
+    http()->GetViolationRecordList(QString::number(stored.GetPlanId()), kRoom1, QString(), 0, 0, QString(), 0, 15,
+                                   [&](int, const QList<ViolationRecord> &list, int, int, const QString &) {
+                                       records = list;
+                                   });
+    QVERIFY(HttpWait::Idle(http()));
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().wxid, QStringLiteral("wxid_u1"));
+    QCOMPARE(records.first().violation_reason, QStringLiteral("发文件"));
+    QVERIFY(journalTexts("DelRoomMember", "member").isEmpty());
 }
 
 void TstRuleEditor::warningCountField_data()
