@@ -82,6 +82,7 @@ private slots:
     void warningCountField_data();
     void warningCountField();
     void duplicateKeywordIsRefusedWithATip();
+    void keywordBoxLooksAsItWorks();
     void blacklistLinkAsksFirst();
 
     void wizardFinishSavesRulesThenRooms();
@@ -550,6 +551,38 @@ void TstRuleEditor::duplicateKeywordIsRefusedWithATip()
     QCOMPARE(tips().last(), QString("消息关键字“广告”已存在"));
     // The placeholder names the limit that is enforced.
     QVERIFY(messageInput->placeholderText().contains("20字节"));
+}
+
+void TstRuleEditor::keywordBoxLooksAsItWorks()
+{
+    QVERIFY(addPlan("Look-plan", {kRoom1}));
+    m_editor->LoadPlan("Look-plan");
+    m_editor->ShowOver(m_page);
+    auto *list = child<CKeywordSettingWidget>("keyWordSetting");
+    QWidget *area = list->findChild<QWidget *>("frameKeyArea");
+    QLabel *count = list->findChild<QLabel *>("labelCount");
+    QLineEdit *input = list->findChild<QLineEdit *>("keywordInput");
+    const auto background = [area]() {
+        const QImage image = area->grab().toImage();
+        return image.pixelColor(image.width() / 2, image.height() - 4).name();
+    };
+    QVERIFY(!child<QToolButton>("tbtnKeyWordSwitch")->isChecked());
+    QVERIFY(!list->isEnabled());
+    QCOMPARE(background(), QStringLiteral("#f5f5f5"));
+    QCOMPARE(count->text(), QStringLiteral("已添加0/500个"));
+
+    QTest::mouseClick(child<QToolButton>("tbtnKeyWordSwitch"), Qt::LeftButton);
+    QVERIFY(list->isEnabled());
+    QCOMPARE(background(), QStringLiteral("#ffffff"));
+    // A click low in the box reaches the input.
+    QWidget *page = list->findChild<QWidget *>("keywordTagPage");
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() / 2, page->height() - 6));
+    QTRY_VERIFY(input->hasFocus());
+    TypeText(input, "加微信");
+    QTest::keyClick(input, Qt::Key_Return);
+    QCOMPARE(count->text(), QStringLiteral("已添加1/500个"));
+    // The hint is shown whole while the box has room for it.
+    QVERIFY(input->width() >= input->fontMetrics().horizontalAdvance(input->placeholderText()) + 8);
 }
 
 void TstRuleEditor::blacklistLinkAsksFirst()
