@@ -15,7 +15,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
 
@@ -71,6 +73,8 @@ private slots:
 
     void saveChecks_data();
     void saveChecks();
+    void saveCheckGoesToTheField_data();
+    void saveCheckGoesToTheField();
     void saveReachesTheServerAndTheAnalysis();
     void planOptionsShownAndSaved();
     void failedSaveKeepsTheEdits();
@@ -260,6 +264,70 @@ void TstRuleEditor::saveChecks()
     // The edits are still there for the operator to complete.
     for (const ModeSetup &setup : qAsConst(modes))
         QVERIFY(m_editor->EditedPunishments().value(RemoveMemberType(setup.mode)).open);
+}
+
+void TstRuleEditor::saveCheckGoesToTheField_data()
+{
+    QTest::addColumn<QList<ModeSetup>>("modes");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("field"); // the widget that holds the focus; empty: none
+    QTest::addColumn<QString>("page");  // the text page shown; empty: not checked
+    const auto m = [](int mode, QString warning, QString kick, QString times) {
+        ModeSetup s;
+        s.mode = mode;
+        s.warning = warning;
+        s.kick = kick;
+        s.times = times;
+        s.keyword = QStringLiteral("词");
+        return s;
+    };
+    // The operator edits mode 3, looks at mode 1 and saves: the kick text of mode 3 is missing.
+    QTest::newRow("kick text from another mode") << QList<ModeSetup>{m(3, "警告", {}, "3"), m(1, {}, {}, {})}
+                                                 << 3 << "textEditMsg2" << "page_kick";
+    QTest::newRow("kick text, warning page shown") << QList<ModeSetup>{m(3, "警告", {}, "3")} << 3 << "textEditMsg2"
+                                                   << "page_kick";
+    QTest::newRow("warning text") << QList<ModeSetup>{m(3, {}, "踢", "3"), m(5, {}, {}, {})} << 3 << "textEditMsg"
+                                  << "page_warn";
+    QTest::newRow("notice") << QList<ModeSetup>{m(2, {}, {}, {}), m(4, "警告", {}, {})} << 2 << "textEditMsg"
+                            << "page_warn";
+    QTest::newRow("warning count") << QList<ModeSetup>{m(3, "警告", "踢", {}), m(1, {}, {}, {})} << 3
+                                   << "lineEditRemoveTimes" << "";
+    ModeSetup bare;
+    bare.mode = 5;
+    QTest::newRow("rules") << QList<ModeSetup>{bare, m(1, {}, {}, {})} << 5 << "" << "";
+}
+
+void TstRuleEditor::saveCheckGoesToTheField()
+{
+    QFETCH(QList<ModeSetup>, modes);
+    QFETCH(int, mode);
+    QFETCH(QString, field);
+    QFETCH(QString, page);
+    QVERIFY(addPlan("G-plan", {kRoom1}));
+    m_editor->LoadPlan("G-plan");
+    m_editor->ShowOver(m_page);
+    QApplication::setActiveWindow(m_page);
+    for (const ModeSetup &setup : qAsConst(modes))
+        apply(setup);
+    if (child<QPushButton>("pbtwarnmsg")->isVisible())
+        QTest::mouseClick(child<QPushButton>("pbtwarnmsg"), Qt::LeftButton);
+    clickSave();
+    QCOMPARE(tips().size(), 1);
+    QCOMPARE(m_editor->CurrentMode(), RemoveMemberType(mode));
+    QVERIFY(modeButton(mode)->isChecked());
+    if (!page.isEmpty())
+        QCOMPARE(child<QStackedWidget>("stackedWidget")->currentWidget()->objectName(), page);
+    if (field.isEmpty())
+        return;
+    QWidget *target = child(qPrintable(field));
+    QTRY_VERIFY(QApplication::focusWidget());
+    QVERIFY2(QApplication::focusWidget() == target || target->isAncestorOf(QApplication::focusWidget()),
+             qPrintable(QApplication::focusWidget()->objectName()));
+    // In view inside the editor's scroll area.
+    auto *area = child<QScrollArea>("scrollAreaRule");
+    const QRect shown = area->viewport()->rect();
+    const QRect place(target->mapTo(area->viewport(), QPoint(0, 0)), target->size());
+    QVERIFY(shown.intersects(place));
 }
 
 void TstRuleEditor::saveReachesTheServerAndTheAnalysis()

@@ -2,6 +2,7 @@
 
 #include "host/widgets/maskclosewidget.h"
 #include "model/planviolationcfg.h"
+#include "ui/advance/kickerrulecfg.h"
 
 #include <QMap>
 #include <QString>
@@ -77,8 +78,15 @@ private:
 
     void showMode(RemoveMemberType mode);
     void collectCurrent();
-    // The tip of the first failed check before saving; empty when the edits may be saved.
-    QString checkBeforeSave() const;
+    // The first failed check before saving: its tip (empty when the edits may be saved), and
+    // the mode and field that need the operator.
+    struct SaveProblem
+    {
+        QString tip;
+        RemoveMemberType mode = OnlyRemove;
+        CKickerRuleCfg::Field field = CKickerRuleCfg::Rules;
+    };
+    SaveProblem checkBeforeSave() const;
     void finishSave();
     void setSaving(SaveStep step);
     void resetEditor();
