@@ -92,6 +92,7 @@ private slots:
     void wizardFinishSavesRulesThenRooms();
     void wizardBackReticksTheRooms();
     void wizardRoomsRefusedHandsTheRoomsBack();
+    void wizardSwitchRefusedThenCloseStoresTheRooms();
     void wizardWaysOut_data();
     void wizardWaysOut();
     void closingAnExistingPlanDeletesNothing();
@@ -799,6 +800,59 @@ void TstRuleEditor::wizardBackReticksTheRooms()
     CPlanViolationCfg stored;
     QVERIFY(serverHasPlan("W-plan", &stored));
     QCOMPARE(stored.GetRoomList(), QStringList{kRoom1});
+}
+
+// The rules were stored, the blacklist switch was not, and the operator closes: the plan is
+// made, so its rooms are stored and the wizard ends; a later save of the plan writes no rooms.
+void TstRuleEditor::wizardSwitchRefusedThenCloseStoresTheRooms()
+{
+    QVERIFY(addEmptyPlan("W-plan", {}));
+    CNewPlanWizard wizard(m_editor);
+    QSignalSpy finished(&wizard, &CNewPlanWizard::SgnFinished);
+    QSignalSpy cancelled(&wizard, &CNewPlanWizard::SgnCancelled);
+    wizard.Start("W-plan");
+    wizard.OnRoomsChosen({kRoom1, kRoom2});
+    wizard.ShowRuleStep(m_page);
+    ModeSetup setup;
+    setup.keyword = "广告";
+    apply(setup);
+    QTest::mouseClick(child("widgetFooter")->findChild<QToolButton *>("tbtnSwitchState"), Qt::LeftButton);
+    // The server goes away between the rules and the switch: the editor's answer to the stored
+    // rules runs after this test's, which breaks the connection first.
+    disconnect(mgr(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed, m_editor, nullptr);
+    const auto brk = connect(mgr(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed, this, [this] { m_env.Break(); });
+    connect(mgr(), SIGNAL(SgnSaveViolationRuleCfgSucceed()), m_editor, SLOT(onRulesSaved()));
+    clickSave();
+    QVERIFY(settle());
+    disconnect(brk);
+    QVERIFY(m_env.Mend());
+    QVERIFY(m_editor->isVisible());
+    QCOMPARE(mgr()->GetGlobalSetting().is_insert_black, 0);
+    QVERIFY(mgr()->GetPlanByName("W-plan").GetPunishment(OnlyRemove).open);
+    // The plan is made: no way back to the first step.
+    QVERIFY(!child<QPushButton>("pBBack")->isEnabled());
+
+    QTest::mouseClick(child<QPushButton>("pbtnClose"), Qt::LeftButton);
+    QVERIFY(settle());
+    QVERIFY(!m_editor->isVisible());
+    QVERIFY(!wizard.IsActive());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(cancelled.count(), 0);
+    CPlanViolationCfg stored;
+    QVERIFY(serverHasPlan("W-plan", &stored));
+    QCOMPARE(stored.GetRoomList(), (QStringList{kRoom1, kRoom2}));
+
+    // The rooms change elsewhere; a later save of the plan's rules leaves them as they are.
+    mgr()->SetRoomListToPlanByPlanName("W-plan", {kRoom3}, true);
+    QVERIFY(settle());
+    m_editor->LoadPlan("W-plan");
+    m_editor->ShowOver(m_page);
+    QSignalSpy rooms(mgr(), &CAdvanceChatRoomMgr::SgnModifyPlanRoomsSucceed);
+    clickSave();
+    QVERIFY(settle());
+    QCOMPARE(rooms.count(), 0);
+    QVERIFY(serverHasPlan("W-plan", &stored));
+    QCOMPARE(stored.GetRoomList(), QStringList{kRoom3});
 }
 
 void TstRuleEditor::wizardWaysOut_data()

@@ -296,7 +296,8 @@ void CPlanRuleCfg::setSaving(SaveStep step)
     const bool idle = step == SaveIdle;
     m_ui->pbSave->setEnabled(idle);
     m_ui->pbtnClose->setEnabled(idle);
-    m_ui->pBBack->setEnabled(idle);
+    // Once the rules are stored the plan is made: the wizard cannot go back to its first step.
+    m_ui->pBBack->setEnabled(idle && !m_saved);
 }
 
 void CPlanRuleCfg::OnCloseBtnClicked()
@@ -304,12 +305,14 @@ void CPlanRuleCfg::OnCloseBtnClicked()
     if (IsSaving())
         return;
     const bool removePlan = m_wizard && !m_saved;
+    const bool rulesSaved = m_saved;
     const QString planName = m_planName;
     resetEditor();
     SetWizardMode(false);
     hide();
     if (removePlan)
         emit SgnDeletePlan(planName);
+    emit SgnClosed(planName, rulesSaved);
 }
 
 void CPlanRuleCfg::OnMaskClose()

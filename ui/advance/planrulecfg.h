@@ -48,6 +48,9 @@ signals:
     void SgnBackBtnClicked();
     // Wizard only: the half-made plan of that name is to be removed.
     void SgnDeletePlan(const QString &strPlanName);
+    // Closed by the operator (close button or mask) without finishing; rulesSaved: a save in
+    // this opening stored the rules before a later step (the blacklist switch) failed.
+    void SgnClosed(const QString &strPlanName, bool rulesSaved);
     // A white-list button of the violation kinds, before the global settings open on that
     // page (1 links, 2 mini programs, 3 public accounts).
     void SgnWhiteListClicked(const QString &strPlanName, int page);
