@@ -4,10 +4,15 @@
 #include "model/planjson.h"
 
 CAddViolationRecord::CAddViolationRecord(const ViolationRecord &record, Handler handler)
+    : CAddViolationRecord(record, Body(record), std::move(handler))
+{
+}
+
+CAddViolationRecord::CAddViolationRecord(const ViolationRecord &record, const QJsonObject &body, Handler handler)
     : TEnvelopeTask(EnvelopePolicy::AddViolationRecord, std::move(handler))
     , m_record(record)
 {
-    SetBody(PlanJson::ToText(Body(m_record)));
+    SetBody(PlanJson::ToText(body));
 }
 
 QJsonObject CAddViolationRecord::Body(const ViolationRecord &record)

@@ -10,6 +10,8 @@ class CAddViolationRecord
 public:
     // The inviter is looked up now, while the member is still in the room.
     CAddViolationRecord(const ViolationRecord &record, Handler handler);
+    // Sends body, a Body of the record made earlier, as it is.
+    CAddViolationRecord(const ViolationRecord &record, const QJsonObject &body, Handler handler);
 
     static QJsonObject Body(const ViolationRecord &record);
 

@@ -1,9 +1,13 @@
 #include "http/roomremovememberhttpmgr.h"
 
+#include "model/violationreason.h"
+
 #include <QPointer>
 
 namespace {
 QPointer<RoomRemoveMemberHttpMgr> g_instance;
+// The server's answer to a field it does not accept, such as a reason code it does not know.
+constexpr int kBadInput = 400;
 }
 
 RoomRemoveMemberHttpMgr::RoomRemoveMemberHttpMgr()
@@ -99,7 +103,27 @@ void RoomRemoveMemberHttpMgr::GetViolationRecordDetail(QString planId, QString r
 
 void RoomRemoveMemberHttpMgr::AddViolationRecord(ViolationRecord record, CAddViolationRecord::Handler handler)
 {
-    AddTask(new CAddViolationRecord(record, std::move(handler)));
+    const int code = record.ReasonCode();
+    const int fallback = ViolationReason::FallbackCode(code);
+    if (fallback == code) {
+        AddTask(new CAddViolationRecord(record, std::move(handler)));
+        return;
+    }
+    // A server that predates the code refuses the record; it is sent again under the fallback so
+    // the violation is still kept and counted. The same body goes again: the member may have left
+    // the room by then, and their inviter could no longer be looked up.
+    QJsonObject body = CAddViolationRecord::Body(record);
+    QPointer<RoomRemoveMemberHttpMgr> self(this);
+    auto retry = [self, record, body, fallback, handler](int replyCode, const ViolationRecord &stored,
+                                                         const QString &message) mutable {
+        if (replyCode != kBadInput || !self) {
+            handler(replyCode, stored, message);
+            return;
+        }
+        body.insert(QStringLiteral("violation_reason"), fallback);
+        self->AddTask(new CAddViolationRecord(record, body, handler));
+    };
+    AddTask(new CAddViolationRecord(record, body, std::move(retry)));
 }
 
 void RoomRemoveMemberHttpMgr::PostBatchKickRoom(RoomMemberMap rooms, bool kicked, int times, int reason,

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kStateRemoved = 1;
 constexpr int kStateWarned = 2;
+constexpr int kOnlyRecorded = 2; // "is_kick" of a violation of mode 5
 
 QString text(const QJsonObject &entry, const char *key)
 {
@@ -48,7 +49,8 @@ ViolationRecord readEntry(const QJsonObject &entry, ViolationRecordEntry::Form f
         const QString reason = ViolationReason::TextFromCode(number(entry, "violation_reason"));
         record.violation_reason = record.is_trial
             ? trialMark + QStringLiteral("因【%1】本会%2").arg(reason, RemoveMode::DisplayName(record.would_punish))
-            : ViolationRecordEntry::Description(reason, record.violation_times, record.state, record.kick_status);
+            : ViolationRecordEntry::Description(reason, record.violation_times, record.state, record.kick_status,
+                                                number(entry, "is_kick"));
         const QString evidence = record.EvidenceText();
         if (!evidence.isEmpty())
             record.violation_reason += QStringLiteral("（%1）").arg(evidence);
@@ -89,7 +91,7 @@ QList<ViolationRecord> Read(const QJsonArray &data, Form form, const MemberLists
     return records;
 }
 
-QString Description(const QString &reason, int times, int state, int kickStatus)
+QString Description(const QString &reason, int times, int state, int kickStatus, int isKick)
 {
     const QString because = QStringLiteral("因【") + reason + QStringLiteral("】");
     if (state == kStateRemoved && kickStatus != ViolationRecord::kKickFailed) {
@@ -99,6 +101,8 @@ QString Description(const QString &reason, int times, int state, int kickStatus)
         return times > 0 ? because + QStringLiteral("被警告%1次后踢出失败(非群主群)").arg(times)
                          : because + QStringLiteral("踢出失败(非群主群)");
     }
+    if (state == kStateWarned && isKick == kOnlyRecorded)
+        return because + RemoveMode::DisplayName(OnlyAddList);
     if (state == kStateWarned)
         return because + QStringLiteral("被警告");
     return QString();

@@ -28,7 +28,8 @@ struct MemberLists
 // One record per object of data; a summary is marked white or black from lists.
 QList<ViolationRecord> Read(const QJsonArray &data, Form form, const MemberLists &lists = MemberLists());
 
-// The description of one violation: reason text, warning count, state, kick status.
-QString Description(const QString &reason, int times, int state, int kickStatus);
+// The description of one violation: reason text, warning count, state, kick status, and the
+// report's removal flag (2: only recorded, so nothing was sent; older servers do not tell).
+QString Description(const QString &reason, int times, int state, int kickStatus, int isKick = 0);
 
 } // namespace ViolationRecordEntry

@@ -58,7 +58,7 @@ int CodeFromText(const QString &text)
         return Unknown;
     for (const auto &entry : phrasesInOrder()) {
         if (text.contains(entry.second, Qt::CaseSensitive))
-            return SentCode(entry.first);
+            return entry.first;
     }
     return Unknown;
 }
@@ -66,7 +66,7 @@ int CodeFromText(const QString &text)
 QString TextFromCode(int code)
 {
     for (const ReasonEntry &e : kReasons) {
-        if (e.code == code && SentCode(e.code) == code)
+        if (e.code == code)
             return QString::fromUtf8(e.text);
     }
     return QString();
@@ -79,11 +79,6 @@ QString Phrase(Code code)
             return entry.second;
     }
     return QString();
-}
-
-int SentCode(Code code)
-{
-    return code == File ? Unknown : code;
 }
 
 QString AdminReportReason(const QString &adminName)

@@ -20,14 +20,13 @@ enum Code : int {
     RelationPunish = 11,
     AdminReport = 12,
     FavNote = 13,
-    // Kinds the server has no code for; they are sent as Unknown.
-    File = 100,
+    File = 15,
 };
 
 // The phrase of a kind as reason texts carry it ("发链接"); empty for Unknown.
 QString Phrase(Code code);
-// The code the server knows the kind by: Unknown for kinds it has no code for.
-int SentCode(Code code);
+// Servers older than the file kind refuse its code; a record they refused is sent again with this.
+constexpr int FallbackCode(int code) { return code == File ? Unknown : code; }
 // The reason of a report by an administrator: "被管理员[name]举报".
 QString AdminReportReason(const QString &adminName);
 

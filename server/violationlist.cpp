@@ -168,6 +168,7 @@ QJsonArray CViolationList::Details(const QList<ViolationRow> &rows)
                           {QStringLiteral("violation_reason"), Str(row.reason)},
                           {QStringLiteral("violation_times"), Str(row.times)},
                           {QStringLiteral("kick_status"), Str(row.kickStatus)},
+                          {QStringLiteral("is_kick"), Str(row.isKick)},
                           {QStringLiteral("state"), Str(removal ? kStatusRemoved : kStatusKept)}};
         PutExtras(&entry, row.evidence, row.isTrial, row.wouldPunish);
         data.append(entry);

@@ -7,6 +7,9 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const QString kPlanId = QStringLiteral("plan_id");
@@ -15,6 +18,18 @@ const QString kViolationWxid = QStringLiteral("violation_wxid");
 const QString kReason = QStringLiteral("violation_reason");
 const QString kIsKick = QStringLiteral("is_kick");
 const QString kKickStatus = QStringLiteral("kick_status");
+
+// The reason codes the server files violations under: 0 for a reason without a code, 1-13, and
+// 15 for a file (14 is not given out).
+constexpr int kKnownReasons[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15};
+
+int Reason(CBodyReader &reader)
+{
+    const int code = reader.Int(kReason);
+    if (reader.Ok() && std::find(std::begin(kKnownReasons), std::end(kKnownReasons), code) == std::end(kKnownReasons))
+        reader.Fail(QStringLiteral("字段取值错误：%1").arg(kReason));
+    return code;
+}
 
 // A required text that must not be empty.
 QString NonEmpty(CBodyReader &reader, const QString &key)
@@ -100,7 +115,7 @@ QJsonObject CServerRoutes::AddViolation(const ServerAccount &account, const Http
     input.planId = reader.Id(kPlanId);
     input.roomId = NonEmpty(reader, kRoomId);
     input.member.wxid = NonEmpty(reader, kViolationWxid);
-    input.reason = reader.Int(kReason);
+    input.reason = Reason(reader);
     input.member.nickname = reader.OptString(QStringLiteral("nickname"));
     input.isKick = reader.OptInt(kIsKick, 0);
     input.isCount = reader.OptInt(QStringLiteral("is_count_violation_times"), 0);
@@ -172,7 +187,7 @@ QJsonObject CServerRoutes::Kick(const ServerAccount &account, const HttpRequest 
     if (!ServerReply::Body(req, &body, &error))
         return error;
     CBodyReader reader(body);
-    const int reason = reader.Int(kReason);
+    const int reason = Reason(reader);
     const QJsonArray rooms = reader.Array(QStringLiteral("room_ids"));
     QList<KickReport> reports;
     for (const QJsonValue &value : rooms) {

@@ -36,11 +36,16 @@ CKeywordEdit::CKeywordEdit(QWidget *parent) : QWidget(parent)
     m_input->setMinimumWidth(240);
     m_input->installEventFilter(this);
     m_flow->addWidget(m_input);
+    // A click anywhere in the box, below the tags included, goes to the input.
+    m_tagPage->setFocusPolicy(Qt::ClickFocus);
+    m_tagPage->setFocusProxy(m_input);
+    setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(m_input);
     m_stack->addWidget(m_tagPage);
     m_stack->setCurrentWidget(m_tagPage);
 
-    connect(m_input, &QLineEdit::textEdited, this, &CKeywordEdit::onInputEdited);
     connect(m_input, &QLineEdit::returnPressed, this, &CKeywordEdit::CommitPendingInput);
+    connect(m_input, &QLineEdit::textEdited, this, [this] { m_toldTooLong.clear(); });
     connect(m_textEdit, &QPlainTextEdit::textChanged, this, &CKeywordEdit::onTextModeChanged);
     SetPlaceholderText(QString());
 }
@@ -60,11 +65,21 @@ void CKeywordEdit::SetMaxBytes(int bytes)
 void CKeywordEdit::SetPlaceholderText(const QString &text)
 {
     m_placeholder = text;
-    // Wide enough to read the whole hint, which names the limits.
-    const int hintWidth = m_input->fontMetrics().horizontalAdvance(text) + 24;
-    m_input->setMinimumWidth(qBound(240, hintWidth, 520));
     m_textEdit->setPlaceholderText(text.isEmpty() ? QString() : text + QStringLiteral("，一行一个"));
     updateInputState();
+}
+
+void CKeywordEdit::fitInputToHint()
+{
+    // Wide enough to read the whole hint, which names the limits, in the font the input has
+    // now: a style sheet may set it after the hint was given. Frame, padding and the line
+    // edit's own margins take about 24 pixels.
+    const int hintWidth = m_input->fontMetrics().horizontalAdvance(m_input->placeholderText()) + 24;
+    const int width = qBound(240, hintWidth, 640);
+    if (m_input->minimumWidth() != width) {
+        m_input->setMinimumWidth(width);
+        m_flow->invalidate();
+    }
 }
 
 void CKeywordEdit::SetKeywords(const QStringList &keywords)
@@ -83,11 +98,18 @@ QStringList CKeywordEdit::Keywords() const
 
 void CKeywordEdit::CommitPendingInput()
 {
-    const QString text = TruncateToBytes(m_input->text().trimmed(), m_maxBytes);
+    if (m_editType == TextMode) {
+        refuseTooLong(SplitLines(m_textEdit->toPlainText()));
+        return;
+    }
+    const QString text = m_input->text().trimmed();
     if (text.isEmpty()) {
         m_input->clear();
         return;
     }
+    // Refused whole, and kept in the input to be shortened: a cut keyword would match other words.
+    if (refuseTooLong({text}))
+        return;
     if (m_keywords.size() >= m_maxCount) {
         QKaBasic::ShowTipMsg(QStringLiteral("最多添加%1个关键词").arg(m_maxCount), 1, this);
         return;
@@ -113,9 +135,9 @@ void CKeywordEdit::SetEditType(int type)
     const int wanted = type == TextMode ? TextMode : TagMode;
     if (wanted == m_editType)
         return;
-    if (m_editType == TagMode)
-        CommitPendingInput();
+    CommitPendingInput();
     m_editType = wanted;
+    setFocusProxy(m_editType == TagMode ? static_cast<QWidget *>(m_input) : m_textEdit);
     if (m_editType == TagMode) {
         // Text mode may hold repeats or over-long lines the list left out: show the list as kept.
         SetKeywords(m_keywords);
@@ -160,10 +182,33 @@ QStringList CKeywordEdit::SplitLines(const QString &text)
     return lines;
 }
 
+bool CKeywordEdit::refuseTooLong(const QStringList &keywords)
+{
+    QStringList tooLong;
+    for (const QString &keyword : keywords) {
+        if (ByteLength(keyword) > m_maxBytes && !tooLong.contains(keyword))
+            tooLong.append(keyword);
+    }
+    if (tooLong.isEmpty())
+        return false;
+    // Said once for the same text: leaving the input and then saving would say it twice.
+    const QString text = tooLong.join(QStringLiteral("、"));
+    if (text != m_toldTooLong) {
+        m_toldTooLong = text;
+        QKaBasic::ShowTipMsg(QStringLiteral("关键词最长%1字节（汉字占3字节），“%2”未添加")
+                                 .arg(QString::number(m_maxBytes), text),
+                             1, this);
+    }
+    return true;
+}
+
 bool CKeywordEdit::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_input) {
-        if (event->type() == QEvent::FocusOut) {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::Polish) {
+            fitInputToHint();
+        } else if (event->type() == QEvent::FocusOut) {
             // A keyword typed without Return is kept rather than lost.
             CommitPendingInput();
         } else if (event->type() == QEvent::KeyPress) {
@@ -175,16 +220,6 @@ bool CKeywordEdit::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void CKeywordEdit::onInputEdited(const QString &text)
-{
-    const QString kept = TruncateToBytes(text, m_maxBytes);
-    if (kept != text) {
-        const int cursor = qMin(m_input->cursorPosition(), kept.size());
-        m_input->setText(kept);
-        m_input->setCursorPosition(cursor);
-    }
 }
 
 void CKeywordEdit::onTextModeChanged()
@@ -203,8 +238,8 @@ QStringList CKeywordEdit::normalized(const QStringList &candidates) const
     QStringList kept;
     QSet<QString> seen;
     for (const QString &candidate : candidates) {
-        const QString keyword = TruncateToBytes(candidate.trimmed(), m_maxBytes);
-        if (keyword.isEmpty() || seen.contains(keyword))
+        const QString keyword = candidate.trimmed();
+        if (keyword.isEmpty() || seen.contains(keyword) || ByteLength(keyword) > m_maxBytes)
             continue;
         if (kept.size() >= m_maxCount)
             break;
@@ -278,6 +313,7 @@ void CKeywordEdit::updateInputState()
     const bool full = m_keywords.size() >= m_maxCount;
     m_input->setReadOnly(full);
     m_input->setPlaceholderText(full ? QStringLiteral("已达上限%1个").arg(m_maxCount) : m_placeholder);
+    fitInputToHint();
     m_flow->invalidate();
     m_tagPage->updateGeometry();
     updateGeometry();

@@ -11,9 +11,10 @@ class QStackedLayout;
 
 // Keyword list editor: tags with a remove button and an input for the next keyword (tag
 // mode), or one keyword per line (text mode). It holds at most MaxCount keywords of at most
-// MaxBytes bytes each, measured in UTF-8; the input cannot take more bytes, and text-mode
-// lines beyond the limits are dropped (repeats) or cut to the byte limit. An owner refuses a
-// typed keyword by calling RefuseNewKeyword() from a slot of sgnNewKeyword.
+// MaxBytes bytes each, measured in UTF-8. A longer keyword is never cut: it is refused with a
+// tip when it is committed (Return, leaving the input, leaving text mode) and left out of the
+// list. An owner refuses a typed keyword by calling RefuseNewKeyword() from a slot of
+// sgnNewKeyword. A click anywhere in the box focuses the input.
 class CKeywordEdit : public QWidget
 {
     Q_OBJECT
@@ -32,7 +33,8 @@ public:
     void SetKeywords(const QStringList &keywords);
     // The list as shown; in text mode the lines as they would be kept.
     QStringList Keywords() const;
-    // Adds the text still in the input as a keyword, as Return would.
+    // Adds the text still in the input as a keyword, as Return would; in text mode only tells
+    // of lines over the byte limit.
     void CommitPendingInput();
 
     void SetEditType(int type);
@@ -57,7 +59,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
-    void onInputEdited(const QString &text);
     void onTextModeChanged();
 
 private:
@@ -67,6 +68,9 @@ private:
     QFrame *createTag(const QString &keyword);
     void removeTag(const QString &keyword);
     void updateInputState();
+    void fitInputToHint();
+    // Tips the keywords over the byte limit; false when there is none.
+    bool refuseTooLong(const QStringList &keywords);
 
     QStackedLayout *m_stack = nullptr;
     QPlainTextEdit *m_textEdit = nullptr;
@@ -80,4 +84,5 @@ private:
     int m_editType = TagMode;
     bool m_refused = false;
     bool m_settingText = false;
+    QString m_toldTooLong; // the over-long text last told of; cleared by typing
 };

@@ -33,6 +33,8 @@ CSearchUserWidget::CSearchUserWidget(QWidget *parent)
     m_text->setClearButtonEnabled(true);
     m_text->addAction(WidgetLook::searchIcon(), QLineEdit::LeadingPosition);
 
+    WidgetLook::KeepPlaceholderLight(m_type);
+    WidgetLook::KeepPlaceholderLight(m_text);
     layout->addWidget(m_type);
     layout->addWidget(m_text);
     SetTypeFieldWidth(130);

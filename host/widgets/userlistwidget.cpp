@@ -4,10 +4,12 @@
 #include "host/qkabasic.h"
 #include "host/widgets/userlistproxymodel.h"
 #include "host/widgets/userlistview.h"
+#include "host/widgets/widgetlook.h"
 
 CUserListWidget::CUserListWidget(QWidget *parent) : QWidget(parent), m_ui(new Ui::CUserListWidget)
 {
     m_ui->setupUi(this);
+    WidgetLook::KeepPlaceholderLight(m_ui->lineEditSearch);
     connect(m_ui->lineEditSearch, &QLineEdit::textChanged, m_ui->listViewUsers, &CUserListView::SetFilterText);
     connect(m_ui->listViewUsers, &CUserListView::sgnSelectUsers, this, &CUserListWidget::sgnSelectUsers);
     connect(m_ui->listViewUsers, &CUserListView::sgnRowCountChanged, this, &CUserListWidget::sgnRowCountChanged);

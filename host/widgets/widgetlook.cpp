@@ -1,8 +1,49 @@
 #include "widgetlook.h"
 
+#include <QEvent>
+#include <QVariant>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
+namespace {
+
+// Puts the hint colour back whenever a polish or a palette change replaced it.
+class CPlaceholderKeeper : public QObject
+{
+public:
+    explicit CPlaceholderKeeper(QLineEdit *edit) : QObject(edit), m_edit(edit) { apply(); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_edit
+            && (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange
+                || event->type() == QEvent::PaletteChange))
+            apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply()
+    {
+        const QColor colour = WidgetLook::placeholder();
+        QPalette palette = m_edit->palette();
+        bool changed = false;
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            if (palette.color(group, QPalette::PlaceholderText) != colour) {
+                palette.setColor(group, QPalette::PlaceholderText, colour);
+                changed = true;
+            }
+        }
+        if (changed)
+            m_edit->setPalette(palette); // the next PaletteChange finds it set and stops
+    }
+
+    QLineEdit *m_edit;
+};
+
+} // namespace
 
 namespace WidgetLook {
 
@@ -10,6 +51,16 @@ QColor accent() { return QColor(0x0A, 0x5A, 0xE2); }
 QColor text() { return QColor(0x1A, 0x1A, 0x1A); }
 QColor secondaryText() { return QColor(0x99, 0x99, 0x99); }
 QColor border() { return QColor(0xE5, 0xE5, 0xE5); }
+QColor placeholder() { return QColor(0xBF, 0xBF, 0xBF); }
+
+void KeepPlaceholderLight(QLineEdit *edit)
+{
+    const char *const kept = "qkaPlaceholderKept";
+    if (!edit || edit->property(kept).toBool())
+        return;
+    edit->setProperty(kept, true);
+    edit->installEventFilter(new CPlaceholderKeeper(edit));
+}
 
 QString buttonStyle()
 {
@@ -25,7 +76,7 @@ QString buttonStyle()
 QString dialogStyle()
 {
     return QStringLiteral(
-               "#CTDialog { background: #FFFFFF; border: 1px solid #D9D9D9; }"
+               "CTDialog { background: #FFFFFF; border: 1px solid #D9D9D9; }"
                "#widgetTitleBar { background: #FFFFFF; border-bottom: 1px solid #F0F0F0; }"
                "#labelTitle { font-size: 14px; font-weight: bold; color: #1A1A1A; }"
                "#pbtnTitleClose { border: none; background: transparent; padding: 0; min-height: 0; }"

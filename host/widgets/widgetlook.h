@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QString>
 
+class QLineEdit;
 class QPainter;
 class QPixmap;
 class QRect;
@@ -17,8 +18,13 @@ QColor accent();       // #0A5AE2
 QColor text();         // #1A1A1A
 QColor secondaryText(); // #999999
 QColor border();       // #E5E5E5
+QColor placeholder();  // #BFBFBF
 
+// Matches the dialog classes, whatever object name an owner gives them.
 QString dialogStyle();
+// Keeps the edit's hint lighter than what is typed. A style sheet's "color" would give the hint
+// the text's colour on every polish, so the hint's colour is put back after each.
+void KeepPlaceholderLight(QLineEdit *edit);
 QString buttonStyle(); // accent (primary) and plain push buttons, by the "primary" property
 
 QIcon closeIcon();

@@ -1,3 +1,4 @@
+#include "model/violationreason.h"
 #include "analysisfixture.h"
 #include "testpictures.h"
 
@@ -81,6 +82,8 @@ private slots:
     void verdicts();
     void closedPunishmentEndsTheChecks();
     void verdictReachesTheRoom();
+    void recordCarriesTheKindsCode_data();
+    void recordCarriesTheKindsCode();
     void adminReports_data();
     void adminReports();
     void blacklistedSender_data();
@@ -260,6 +263,36 @@ void TstAdvanceMsgAnalyzer::verdicts()
     QCOMPARE(verdict.reason, reason);
     QCOMPARE(verdict.mode, mode);
     QCOMPARE(verdict.detail, detail);
+}
+
+void TstAdvanceMsgAnalyzer::recordCarriesTheKindsCode_data()
+{
+    QTest::addColumn<QString>("planWords");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<int>("code");
+    QTest::newRow("file, only recorded") << "file=5" << "app" << appXml(6) << 15;
+    QTest::newRow("file, removed") << "file=1" << "app" << appXml(6) << 15;
+    QTest::newRow("note") << "note=5" << "app" << appXml(24) << 13;
+    QTest::newRow("video") << "video=1" << "video" << "<msg><videomsg /></msg>" << 5;
+}
+
+void TstAdvanceMsgAnalyzer::recordCarriesTheKindsCode()
+{
+    QFETCH(QString, planWords);
+    QFETCH(QString, kind);
+    QFETCH(QString, content);
+    QFETCH(int, code);
+    m_owner->setSetting(globalSetting());
+    m_room->SetPlan(plan(planWords));
+    std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(new CAdvanceMsgAnalyzer(m_room));
+    analyzer->setAutoDelete(false);
+    analyzer->SetMsg(message(kind, QStringLiteral("wxid_u1"), content));
+    analyzer->run();
+    const QList<ViolationRecord> records = m_owner->records();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().ReasonCode(), code);
+    QCOMPARE(ViolationReason::CodeFromText(records.first().violation_reason), code);
 }
 
 void TstAdvanceMsgAnalyzer::closedPunishmentEndsTheChecks()

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTableView>
@@ -32,6 +33,8 @@ const QString kLi = QStringLiteral("wxid_li");
 const QString kZhao = QStringLiteral("wxid_zhao");
 const QString kWang = QStringLiteral("wxid_wang");
 const QString kSun = QStringLiteral("wxid_sun");
+// Every wait is for a state, with room for a machine busy with other builds and tests.
+constexpr int kWait = 20000;
 
 // The visible child of that object or class name, or null: overlays are created on first use.
 QWidget *shown(QWidget *root, const char *name)
@@ -116,7 +119,7 @@ void TestHostWorkbench::operatorWorkbench()
     QVERIFY2(w.start(tmp.filePath(QStringLiteral("data")), scenarioPath(QStringLiteral("gui_workbench.json")), false,
                      &error),
              qPrintable(error));
-    QTRY_COMPARE(stackPage(w.page(), "stackedWidgetAdvance"), QStringLiteral("noPlanPage"));
+    QTRY_COMPARE_WITH_TIMEOUT(stackPage(w.page(), "stackedWidgetAdvance"), QStringLiteral("noPlanPage"), kWait);
     makePlanWithWizard(w);
     if (QTest::currentTestFailed())
         return;
@@ -140,7 +143,7 @@ void TestHostWorkbench::makePlanWithWizard(Window &w)
     QWidget *page = w.page();
     click(page, "bPBeginUse");
     QWidget *rooms = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((rooms = shown(page, "CSetRoomWidget")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((rooms = shown(page, "CSetRoomWidget")), kWait);
     QCOMPARE(w.plans().size(), 1);
     QCOMPARE(w.plans().first().toObject().value(QStringLiteral("name")).toString(), QStringLiteral("方案1"));
     QCOMPARE(w.planCount(), 1);
@@ -159,7 +162,7 @@ void TestHostWorkbench::makePlanWithWizard(Window &w)
     click(rooms, "pbtnOk");
 
     QWidget *rules = nullptr;
-    QTRY_VERIFY((rules = shown(page, "planRuleCfg")));
+    QTRY_VERIFY_WITH_TIMEOUT((rules = shown(page, "planRuleCfg")), kWait);
     const auto modeButton = [rules](int mode) {
         return rules->findChild<QAbstractButton *>(QStringLiteral("modeButton%1").arg(mode));
     };
@@ -185,12 +188,12 @@ void TestHostWorkbench::makePlanWithWizard(Window &w)
     QVERIFY(links->isChecked());
     click(rules, "pbSave");
 
-    QTRY_VERIFY_WITH_TIMEOUT(!rules->isVisible(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.plans().first().toObject().value(QStringLiteral("room_wxids")).toString(), kRoom, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rules->isVisible(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.plans().first().toObject().value(QStringLiteral("room_wxids")).toString(), kRoom, kWait);
     const QJsonObject plan = w.plans().first().toObject();
     QCOMPARE(w.plans().size(), 1);
     QVERIFY2(QJsonDocument(plan).toJson().contains("加微信"), QJsonDocument(plan).toJson().constData());
-    QTRY_COMPARE(stackPage(page, "stackedWidgetAdvance"), QStringLiteral("adModepage"));
+    QTRY_COMPARE_WITH_TIMEOUT(stackPage(page, "stackedWidgetAdvance"), QStringLiteral("adModepage"), kWait);
 }
 
 // A forbidden word costs 张三 his place; a link by 王五 is only recorded. Both appear in the
@@ -198,31 +201,43 @@ void TestHostWorkbench::makePlanWithWizard(Window &w)
 void TestHostWorkbench::punishFromChat(Window &w)
 {
     w.postText(kZhang, QStringLiteral("想进群的加微信 abc123"));
-    QTRY_VERIFY_WITH_TIMEOUT(removedInJournal(w.session->Journal(), kZhang), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(removedInJournal(w.session->Journal(), kZhang), kWait);
     w.postLink(kWang, QStringLiteral("限时优惠"), QStringLiteral("https://example.com/sale"));
-    QTRY_COMPARE_WITH_TIMEOUT(w.records().size(), 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.records().size(), 2, kWait);
     QCOMPARE(recordOf(w.records(), kZhang, false).value(QStringLiteral("is_kick")).toInt(), 1);
     QCOMPARE(recordOf(w.records(), kWang, false).value(QStringLiteral("is_kick")).toInt(), 2); // only recorded
     QVERIFY(w.chat()->MemberModel()->RowOf(kWang) >= 0);
-    QTRY_COMPARE(w.chat()->MemberModel()->RowOf(kZhang), -1);
+    QTRY_COMPARE_WITH_TIMEOUT(w.chat()->MemberModel()->RowOf(kZhang), -1, kWait);
 
     click(w.page(), "pbtnRefresh");
     auto *table = child<QTableView>(w.page(), "removeMemberRecordTable");
-    QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), 2, kWait);
     QCOMPARE(stackPage(w.page(), "stackedWidgetData"), QStringLiteral("pageHasData"));
     QVERIFY(recordRow(table, kZhang, 0).isValid());
     QVERIFY(recordRow(table, kWang, 0).isValid());
 
-    // The pointer resting on 张三's count opens his history; leaving the table closes it. (A
-    // reload forgets the hovered cell, so the page is let come to rest first.)
-    QVERIFY(w.session->WaitQuiet(300, 10000));
-    const QModelIndex count = recordRow(table, kZhang, CRemoveDailyModel::ColCount);
-    const QPoint at = table->visualRect(count).center();
-    QTest::mouseMove(table->viewport(), at);
+    // The pointer resting on 张三's count opens his history; leaving the table closes it. A
+    // reload (the new records cause some, late on a busy machine) forgets the hovered cell, so
+    // the pointer comes back to the cell, found afresh, until the history is shown.
     QWidget *popup = child<QWidget>(w.page(), "detailPopup");
-    QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), 5000);
+    QElapsedTimer sinceHover;
+    const auto hoverShowsHistory = [&]() {
+        if (popup->isVisible())
+            return true;
+        if (sinceHover.isValid() && sinceHover.elapsed() < 1000)
+            return false;
+        const QModelIndex count = recordRow(table, kZhang, CRemoveDailyModel::ColCount);
+        if (!count.isValid())
+            return false;
+        // Off the cell and back: entering it is what asks for the history.
+        QTest::mouseMove(table->viewport(), table->visualRect(count.siblingAtColumn(0)).center());
+        QTest::mouseMove(table->viewport(), table->visualRect(count).center());
+        sinceHover.start();
+        return popup->isVisible();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(hoverShowsHistory(), kWait);
     QTest::mouseMove(w.chat(), QPoint(20, 20));
-    QTRY_VERIFY(!popup->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible(), kWait);
 }
 
 // Batch mode, 王五's row ticked, "批量踢出" with "踢出后加入黑名单": he is removed and blacklisted
@@ -231,31 +246,42 @@ void TestHostWorkbench::punishFromChat(Window &w)
 void TestHostWorkbench::batchKickWithBlacklist(Window &w)
 {
     auto *table = child<QTableView>(w.page(), "removeMemberRecordTable");
-    // Every reload clears the ticks: the refreshes the new records caused are over first.
-    QVERIFY(w.session->WaitQuiet(300, 10000));
     click(w.page(), "pbtnBatchOperate");
-    QTRY_VERIFY(child<QWidget>(w.page(), "widgetBatchControl")->isVisible());
-    QVERIFY(clickRecordArea(table, recordRow(table, kWang, CRemoveDailyModel::ColMember),
-                            CRemoveDailyDelegate::AreaCheckBox));
-    QCOMPARE(child<QLabel>(w.page(), "labelNum")->text(), QStringLiteral("1"));
+    QTRY_VERIFY_WITH_TIMEOUT(child<QWidget>(w.page(), "widgetBatchControl")->isVisible(), kWait);
+    // Every reload clears the ticks: 王五's row is ticked again until the count says it holds.
+    auto *ticked = child<QLabel>(w.page(), "labelNum");
+    QElapsedTimer sinceTick;
+    const auto wangTicked = [&]() {
+        if (ticked->text() == QStringLiteral("1"))
+            return true;
+        if (sinceTick.isValid() && sinceTick.elapsed() < 1000)
+            return false;
+        sinceTick.start();
+        const QModelIndex row = recordRow(table, kWang, CRemoveDailyModel::ColMember);
+        return row.isValid() && clickRecordArea(table, row, CRemoveDailyDelegate::AreaCheckBox)
+            && ticked->text() == QStringLiteral("1");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(wangTicked(), kWait);
 
     QString question;
-    CModalAnswer answer([&question](QWidget *dialog) {
-        question = child<QLabel>(dialog, "labelTipTitle")->text();
-        auto *black = child<QCheckBox>(dialog, "cBAddToBlack");
-        black->setChecked(true);
-        QTest::mouseClick(child<QPushButton>(dialog, "pbOk"), Qt::LeftButton);
-    });
+    CModalAnswer answer(
+        [&question](QWidget *dialog) {
+            question = child<QLabel>(dialog, "labelTipTitle")->text();
+            auto *black = child<QCheckBox>(dialog, "cBAddToBlack");
+            black->setChecked(true);
+            QTest::mouseClick(child<QPushButton>(dialog, "pbOk"), Qt::LeftButton);
+        },
+        kWait);
     click(w.page(), "pBBatchOut");
     QVERIFY(answer.Seen());
     QCOMPARE(question, QStringLiteral("确定将选中的群成员踢出群聊？"));
-    QTRY_VERIFY_WITH_TIMEOUT(removedInJournal(w.session->Journal(), kWang), 15000);
-    QTRY_VERIFY(QKaCfg::IsBlackUser(kWang));
+    QTRY_VERIFY_WITH_TIMEOUT(removedInJournal(w.session->Journal(), kWang), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(QKaCfg::IsBlackUser(kWang), kWait);
     // The page reloads: the row says he left and is blacklisted.
     QTRY_COMPARE_WITH_TIMEOUT(recordRow(table, kWang, CRemoveDailyModel::ColState).data(CRemoveDailyModel::InRoomRole).toString(),
-                              QStringLiteral("退群"), 10000);
+                              QStringLiteral("退群"), kWait);
     QVERIFY(recordRow(table, kWang, CRemoveDailyModel::ColActions).data(CRemoveDailyModel::BlackRole).toBool());
-    QTRY_COMPARE(w.chat()->MemberModel()->RowOf(kWang), -1);
+    QTRY_COMPARE_WITH_TIMEOUT(w.chat()->MemberModel()->RowOf(kWang), -1, kWait);
     for (const QString &other : {kLi, kZhao, kSun})
         QVERIFY2(!removedInJournal(w.session->Journal(), other), qPrintable(other));
     click(w.page(), "pbtnBatchOperate"); // leave batch mode
@@ -266,7 +292,7 @@ void TestHostWorkbench::batchKickWithBlacklist(Window &w)
 void TestHostWorkbench::relationPunishment(Window &w)
 {
     auto *table = child<QTableView>(w.page(), "removeMemberRecordTable");
-    QTRY_VERIFY(recordRow(table, kZhang, CRemoveDailyModel::ColActions).isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(recordRow(table, kZhang, CRemoveDailyModel::ColActions).isValid(), kWait);
     QStringList shownMembers;
     CModalAnswer answer([&shownMembers](QWidget *dialog) {
         auto *tree = child<QTreeWidget>(dialog, "treeWidget");
@@ -278,8 +304,8 @@ void TestHostWorkbench::relationPunishment(Window &w)
     QVERIFY(clickRecordArea(table, recordRow(table, kZhang, CRemoveDailyModel::ColActions),
                             CRemoveDailyDelegate::AreaInvite));
     QVERIFY(answer.Seen());
-    QTRY_VERIFY_WITH_TIMEOUT(removedInJournal(w.session->Journal(), kLi), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(removedInJournal(w.session->Journal(), kZhao), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(removedInJournal(w.session->Journal(), kLi), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(removedInJournal(w.session->Journal(), kZhao), kWait);
     QVERIFY2(!removedInJournal(w.session->Journal(), kSun), qPrintable(shownMembers.join(QLatin1Char(' '))));
     QTRY_VERIFY_WITH_TIMEOUT(!recordOf(w.records(), kLi, true).isEmpty() && !recordOf(w.records(), kZhao, true).isEmpty(),
                              10000);
@@ -288,7 +314,7 @@ void TestHostWorkbench::relationPunishment(Window &w)
         QCOMPARE(r.value(QStringLiteral("parent_wxid")).toString(), kZhang);
         QCOMPARE(r.value(QStringLiteral("is_kick")).toInt(), 1);
     }
-    QTRY_COMPARE(w.chat()->MemberModel()->RowOf(kLi), -1);
+    QTRY_COMPARE_WITH_TIMEOUT(w.chat()->MemberModel()->RowOf(kLi), -1, kWait);
     QVERIFY(w.chat()->MemberModel()->RowOf(kSun) >= 0);
 }
 
@@ -306,8 +332,8 @@ void TestHostWorkbench::renameAndDelete(Window &w)
     click(page, "pbtnEditSchemeName");
     QVERIFY(rename.Seen());
     QTRY_COMPARE_WITH_TIMEOUT(w.plans().first().toObject().value(QStringLiteral("name")).toString(),
-                              QStringLiteral("广告治理"), 10000);
-    QTRY_COMPARE(child<QLabel>(page, "labelSchemeName")->text(), QStringLiteral("广告治理"));
+                              QStringLiteral("广告治理"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(page, "labelSchemeName")->text(), QStringLiteral("广告治理"), kWait);
 
     auto *plans = page->findChild<QAbstractItemView *>(QStringLiteral("planListView"));
     const QModelIndex plan = plans->model()->index(0, 0);
@@ -328,10 +354,10 @@ void TestHostWorkbench::renameAndDelete(Window &w)
     QTest::mouseClick(plans->viewport(), Qt::LeftButton, Qt::NoModifier, mark.center());
     QVERIFY(confirm.Seen());
     QVERIFY2(question.contains(QStringLiteral("广告治理")), qPrintable(question));
-    QTRY_VERIFY_WITH_TIMEOUT(w.plans().isEmpty(), 10000);
-    QTRY_COMPARE(w.planCount(), 0);
-    QTRY_COMPARE(stackPage(page, "stackedWidgetAdvance"), QStringLiteral("noPlanPage"));
-    QTRY_COMPARE_WITH_TIMEOUT(w.records().size(), 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.plans().isEmpty(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.planCount(), 0, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(stackPage(page, "stackedWidgetAdvance"), QStringLiteral("noPlanPage"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.records().size(), 0, kWait);
 }
 
 QTEST_MAIN(TestHostWorkbench)

@@ -20,6 +20,13 @@ void CCannedServer::SetReply(int status, const QByteArray &body)
     m_body = body;
 }
 
+void CCannedServer::SetReplyWhen(const QByteArray &bodyPart, int status, const QByteArray &body)
+{
+    m_whenPart = bodyPart;
+    m_whenStatus = status;
+    m_whenBody = body;
+}
+
 void CCannedServer::OnNewConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -65,9 +72,11 @@ void CCannedServer::OnReadyRead(QTcpSocket *socket)
             timer->start(50);
             return;
         }
-        QByteArray reply = "HTTP/1.1 " + QByteArray::number(m_status) + " Canned\r\n"
+        const bool when = !m_whenPart.isEmpty() && request.body.contains(m_whenPart);
+        const QByteArray &body = when ? m_whenBody : m_body;
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(when ? m_whenStatus : m_status) + " Canned\r\n"
                            "Content-Type: application/json\r\nConnection: close\r\nContent-Length: "
-            + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body;
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body;
         socket->write(reply);
         socket->disconnectFromHost();
         return;

@@ -29,6 +29,8 @@ public:
     quint16 Port() const { return m_server.serverPort(); }
 
     void SetReply(int status, const QByteArray &body);
+    // Requests whose body contains bodyPart get this reply instead (an empty part: none do).
+    void SetReplyWhen(const QByteArray &bodyPart, int status, const QByteArray &body);
     // Reads requests but never answers them.
     void SetSilent(bool silent) { m_silent = silent; }
     // Answers with a long body that arrives one byte every 50 ms and never ends.
@@ -47,6 +49,9 @@ private:
     QList<Request> m_requests;
     int m_status = 200;
     QByteArray m_body;
+    QByteArray m_whenPart;
+    int m_whenStatus = 200;
+    QByteArray m_whenBody;
     bool m_silent = false;
     bool m_trickle = false;
 };

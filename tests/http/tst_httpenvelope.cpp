@@ -174,6 +174,7 @@ private slots:
     {
         m_canned.SetSilent(false);
         m_canned.SetTrickle(false);
+        m_canned.SetReplyWhen(QByteArray(), 200, QByteArray());
         m_canned.ClearRequests();
         mgr()->SetTimeout(0);
     }
@@ -476,6 +477,67 @@ private slots:
         QCOMPARE(m_canned.LastRequest().body, expected);
         QCOMPARE(back.record_id, 9);
         QCOMPARE(back.violation_times, 4);
+    }
+
+    // A server that predates a reason code refuses it as bad input: the record goes again under
+    // code 0, with the same body otherwise, and the handler hears only the last answer.
+    void refusedReasonIsSentAgain_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("refusedCode");
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<QList<int>>("sentCodes");
+        QTest::addColumn<int>("code");
+        const QString file = QStringLiteral("因【发文件】被移出群聊");
+        QTest::newRow("file refused") << file << 15 << 400 << QList<int>{15, 0} << 0;
+        QTest::newRow("file accepted") << file << -1 << 0 << QList<int>{15} << 0;
+        QTest::newRow("file, other failure") << file << 15 << 404 << QList<int>{15} << 404;
+        QTest::newRow("link refused") << QStringLiteral("因【发链接】被移出群聊") << 6 << 400 << QList<int>{6} << 400;
+    }
+
+    void refusedReasonIsSentAgain()
+    {
+        QFETCH(QString, reason);
+        QFETCH(int, refusedCode);
+        QFETCH(int, refusal);
+        QFETCH(QList<int>, sentCodes);
+        QFETCH(int, code);
+        m_canned.SetReply(200, Sealed({{"errcode", 0}, {"id", "9"}, {"current_violation_times", 4}}));
+        if (refusedCode >= 0)
+            m_canned.SetReplyWhen("\"violation_reason\":" + QByteArray::number(refusedCode), 200,
+                                  Sealed({{"errcode", refusal}, {"message", "refused"}}));
+        ViolationRecord r;
+        r.plan_id = 7;
+        r.plan_name = QStringLiteral("p");
+        r.room_id = kRoomA;
+        r.wxid = QStringLiteral("wxid_u2"); // has an inviter in the room
+        r.violation_reason = reason;
+        r.is_kick = 1;
+        int calls = 0;
+        int gotCode = -2;
+        ViolationRecord back;
+        mgr()->AddViolationRecord(r, [&](int c, const ViolationRecord &rec, const QString &) {
+            ++calls;
+            gotCode = c;
+            back = rec;
+        });
+        QVERIFY(HttpWait::Idle(mgr()));
+        const QList<CCannedServer::Request> requests = m_canned.Requests();
+        QList<int> sent;
+        for (const CCannedServer::Request &request : requests) {
+            QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            sent << body.take("violation_reason").toInt();
+            QJsonObject first = QJsonDocument::fromJson(requests.first().body).object();
+            first.remove("violation_reason");
+            QCOMPARE(body, first);
+            QCOMPARE(body.value("invite_wxid").toString(), QStringLiteral("wxid_u1"));
+        }
+        QCOMPARE(sent, sentCodes);
+        QCOMPARE(calls, 1);
+        QCOMPARE(gotCode, code);
+        QCOMPARE(back.violation_reason, reason);
+        if (code == 0)
+            QCOMPARE(back.record_id, 9);
     }
 
     void planListEntries()

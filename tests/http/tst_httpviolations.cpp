@@ -286,18 +286,43 @@ private slots:
         QCOMPARE(unknown.Arg<2>(), QStringLiteral("计划不存在"));
     }
 
+    // A file is filed under its own code: the list and the details name it like any other kind,
+    // and a violation that was only recorded does not read as a warning.
+    void fileViolationReadsLikeAnyKind()
+    {
+        const int plan = NewPlan(QStringLiteral("文件"));
+        QVERIFY(plan > 0);
+        const QString u4 = QStringLiteral("wxid_u4");
+        QCOMPARE(Add(Record(plan, kRoomA, u4, QStringLiteral("因【发文件】被记录"), 2, false)).Arg<0>(), 0);
+        QCOMPARE(Add(Record(plan, kRoomA, u4, QStringLiteral("因【发文件】被警告"), 0)).Arg<0>(), 0);
+        const ListRecorder list = List(plan, kRoomA, QString(), 0, 0, QString(), 0, 15);
+        QCOMPARE(list.Arg<1>().size(), 1);
+        QCOMPARE(list.Arg<1>().first().violation_reason, QStringLiteral("发文件"));
+
+        Recorder<int, const QList<ViolationRecord> &, const QString &> rec;
+        mgr()->GetViolationRecordDetail(QString::number(plan), kRoomA, u4,
+                                        rec.Make<CGetViolationRecordDetail::Handler>());
+        QVERIFY(HttpWait::Idle(mgr()));
+        QStringList texts;
+        for (const ViolationRecord &r : rec.Arg<1>())
+            texts << r.violation_reason;
+        QCOMPARE(texts, QStringList({QStringLiteral("因【发文件】仅记录违规"), QStringLiteral("因【发文件】被警告")}));
+    }
+
     void description_data()
     {
         QTest::addColumn<int>("times");
         QTest::addColumn<int>("state");
         QTest::addColumn<int>("kickStatus");
+        QTest::addColumn<int>("isKick");
         QTest::addColumn<QString>("text");
-        QTest::newRow("removed") << 0 << 1 << 1 << QStringLiteral("因【R】被踢出");
-        QTest::newRow("removed after warnings") << 3 << 1 << 0 << QStringLiteral("因【R】被警告3次后踢出");
-        QTest::newRow("removal failed") << 0 << 1 << 2 << QStringLiteral("因【R】踢出失败(非群主群)");
-        QTest::newRow("failed after warnings") << 2 << 1 << 2 << QStringLiteral("因【R】被警告2次后踢出失败(非群主群)");
-        QTest::newRow("warned") << 5 << 2 << 2 << QStringLiteral("因【R】被警告");
-        QTest::newRow("other state") << 1 << 0 << 0 << QString();
+        QTest::newRow("removed") << 0 << 1 << 1 << 1 << QStringLiteral("因【R】被踢出");
+        QTest::newRow("removed after warnings") << 3 << 1 << 0 << 0 << QStringLiteral("因【R】被警告3次后踢出");
+        QTest::newRow("removal failed") << 0 << 1 << 2 << 1 << QStringLiteral("因【R】踢出失败(非群主群)");
+        QTest::newRow("failed after warnings") << 2 << 1 << 2 << 0 << QStringLiteral("因【R】被警告2次后踢出失败(非群主群)");
+        QTest::newRow("warned") << 5 << 2 << 2 << 0 << QStringLiteral("因【R】被警告");
+        QTest::newRow("only recorded") << 1 << 2 << 0 << 2 << QStringLiteral("因【R】仅记录违规");
+        QTest::newRow("other state") << 1 << 0 << 0 << 0 << QString();
     }
 
     void description()
@@ -305,8 +330,9 @@ private slots:
         QFETCH(int, times);
         QFETCH(int, state);
         QFETCH(int, kickStatus);
+        QFETCH(int, isKick);
         QFETCH(QString, text);
-        QCOMPARE(ViolationRecordEntry::Description(QStringLiteral("R"), times, state, kickStatus), text);
+        QCOMPARE(ViolationRecordEntry::Description(QStringLiteral("R"), times, state, kickStatus, isKick), text);
     }
 
     void batchKickMarksMembersRemoved()

@@ -36,7 +36,8 @@ void TstViolationReason::codeFromText_data()
     QTest::newRow("12 display text") << "被管理员举报" << 12;
     QTest::newRow("13") << "发笔记" << 13;
 
-    QTest::newRow("file has no code") << "发文件" << 0;
+    QTest::newRow("15") << "发文件" << 15;
+    QTest::newRow("outcome of a file") << "因【发文件】被移出群聊" << 15;
     QTest::newRow("blacklisted has no code") << "是黑名单用户" << 0;
     QTest::newRow("empty") << "" << 0;
     QTest::newRow("unrelated") << "hello" << 0;
@@ -68,7 +69,9 @@ void TstViolationReason::textFromCode_data()
     QTest::newRow("12") << 12 << "被管理员举报";
     QTest::newRow("13") << 13 << "发笔记";
     QTest::newRow("0") << 0 << "";
-    QTest::newRow("14") << 14 << "";
+    QTest::newRow("14 is not given out") << 14 << "";
+    QTest::newRow("15") << 15 << "发文件";
+    QTest::newRow("16") << 16 << "";
     QTest::newRow("-1") << -1 << "";
 }
 
@@ -81,8 +84,11 @@ void TstViolationReason::textFromCode()
 
 void TstViolationReason::everyTextMapsBack()
 {
-    for (int code = 1; code <= 13; ++code)
-        QCOMPARE(ViolationReason::CodeFromText(ViolationReason::TextFromCode(code)), code);
+    for (int code = 1; code <= 15; ++code) {
+        const QString text = ViolationReason::TextFromCode(code);
+        QCOMPARE(ViolationReason::CodeFromText(text), text.isEmpty() ? 0 : code);
+    }
+    QVERIFY(!ViolationReason::TextFromCode(ViolationReason::File).isEmpty());
 }
 
 void TstViolationReason::textFromCodeList_data()
@@ -94,6 +100,7 @@ void TstViolationReason::textFromCodeList_data()
     QTest::newRow("empty") << "" << "";
     QTest::newRow("empty parts and unknown codes") << ",3,,x,99,0,6," << "发二维码、发链接";
     QTest::newRow("spaces") << "1, 2" << "消息包含违规词语、昵称包含违规词语";
+    QTest::newRow("file") << "15,3" << "发文件、发二维码";
 }
 
 void TstViolationReason::textFromCodeList()

@@ -42,6 +42,7 @@ private slots:
     void countsOnlyCountingViolationsPerMemberRoomAndPlan();
     void addViolationBadInput_data();
     void addViolationBadInput();
+    void fileReasonIsKept();
     void listRowFields();
     void listFilters_data();
     void listFilters();
@@ -138,6 +139,9 @@ void TestServerViolations::addViolationBadInput_data()
     QTest::newRow("reason text") << QByteArray(R"({"plan_id":PLAN,"room_id":"r","violation_wxid":"m","violation_reason":"3"})") << 400;
     QTest::newRow("is_kick bool") << QByteArray(R"({"plan_id":PLAN,"room_id":"r","violation_wxid":"m","violation_reason":3,"is_kick":true})") << 400;
     QTest::newRow("inviter number") << QByteArray(R"({"plan_id":PLAN,"room_id":"r","violation_wxid":"m","violation_reason":3,"invite_wxid":5})") << 400;
+    QTest::newRow("reason not given out") << QByteArray(R"({"plan_id":PLAN,"room_id":"r","violation_wxid":"m","violation_reason":14})") << 400;
+    QTest::newRow("reason past the list") << QByteArray(R"({"plan_id":PLAN,"room_id":"r","violation_wxid":"m","violation_reason":16})") << 400;
+    QTest::newRow("reason negative") << QByteArray(R"({"plan_id":PLAN,"room_id":"r","violation_wxid":"m","violation_reason":-1})") << 400;
 }
 
 void TestServerViolations::addViolationBadInput()
@@ -151,6 +155,15 @@ void TestServerViolations::addViolationBadInput()
     QCOMPARE(reply.Code(), code);
     QVERIFY(!reply.Message().isEmpty());
     QCOMPARE(DumpDatabase(m_server.DbPath()), before);
+}
+
+void TestServerViolations::fileReasonIsKept()
+{
+    const qint64 plan = m_a->AddPlan({{"name", "Files"}});
+    QCOMPARE(m_a->AddViolation(plan, "r", "f", 15), 1);
+    const QJsonObject list = m_a->List(plan, Query("violation_reason=15"));
+    QCOMPARE(Row(list, "f").value("violation_reasons").toString(), QStringLiteral("15"));
+    QCOMPARE(list.value("data").toArray().size(), 1);
 }
 
 void TestServerViolations::listRowFields()
@@ -288,6 +301,12 @@ void TestServerViolations::detailShowsHistory()
     QCOMPARE(u4.at(1).toObject().value("kick_status").toString(), QStringLiteral("1"));
     QCOMPARE(u4.at(1).toObject().value("violation_times").toString(), QStringLiteral("2"));
     QCOMPARE(u4.at(1).toObject().value("violation_reason").toString(), QStringLiteral("5"));
+    // A record-only violation says so: it was neither a warning nor a removal.
+    const QJsonArray u5 = detail("r1", "u5");
+    QCOMPARE(u5.size(), 1);
+    QCOMPARE(u5.first().toObject().value("state").toString(), QStringLiteral("2"));
+    QCOMPARE(u5.first().toObject().value("is_kick").toString(), QStringLiteral("2"));
+    QCOMPARE(u1.first().toObject().value("is_kick").toString(), QStringLiteral("0"));
     QCOMPARE(detail("r1", "nobody").size(), 0);
     QCOMPARE(detail("r2", "u1").size(), 0);
 }
@@ -319,6 +338,7 @@ void TestServerViolations::reportBadInput_data()
     QTest::newRow("kick not json") << kick << QByteArray("{") << 400;
     QTest::newRow("kick rooms object") << kick << QByteArray(R"({"violation_reason":10,"room_ids":{}})") << 400;
     QTest::newRow("kick no reason") << kick << QByteArray(R"({"room_ids":[]})") << 400;
+    QTest::newRow("kick unknown reason") << kick << QByteArray(R"({"violation_reason":99,"room_ids":[]})") << 400;
     QTest::newRow("kick member without id")
         << kick << QByteArray(R"({"violation_reason":10,"room_ids":[{"room_id":"r1","violation_times":0,"kick_status":1,"violation_wxids":[{"wxid":"u1"},{}]}]})") << 400;
     QTest::newRow("kick member text")

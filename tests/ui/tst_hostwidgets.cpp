@@ -11,6 +11,7 @@
 #include "host/widgets/searchuserwidget.h"
 #include "host/widgets/singleselectframe.h"
 #include "host/widgets/tdialog.h"
+#include "host/widgets/userlistwidget.h"
 
 #include "host/qkabasic.h"
 #include "host/sim/simaccess.h"
@@ -85,6 +86,10 @@ private slots:
     void searchUserWidget();
     void renameDialog_data();
     void renameDialog();
+    void dialogFrameWhateverItsName_data();
+    void dialogFrameWhateverItsName();
+    void searchHintIsLighterThanText_data();
+    void searchHintIsLighterThanText();
     void bgTipLabelCoversParent();
     void tipShowsOverWindowAndFades();
     void headImages();
@@ -447,6 +452,85 @@ void TstHostWidgets::renameDialog()
     // Open until the owner confirms: a failed rename keeps what was typed.
     QVERIFY(dialog.isVisible());
     QCOMPARE(edit->text(), typed);
+}
+
+namespace {
+
+// The darkest grey of the image between the columns (the text, not the frame or icons).
+int darkest(const QImage &image, int left, int right)
+{
+    int dark = 255;
+    for (int y = 3; y < image.height() - 3; ++y) {
+        for (int x = left; x < right; ++x)
+            dark = qMin(dark, qGray(image.pixel(x, y)));
+    }
+    return dark;
+}
+
+} // namespace
+
+// The frame is the dialog's class's, so an owner that names its dialog keeps it: without it
+// the white dialog melts into the white table under it.
+void TstHostWidgets::dialogFrameWhateverItsName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("its own name") << QString();
+    QTest::newRow("named by its owner") << QStringLiteral("renameDialog");
+}
+
+void TstHostWidgets::dialogFrameWhateverItsName()
+{
+    QFETCH(QString, name);
+    CSchemeEditNameDlg dialog;
+    if (!name.isEmpty())
+        dialog.setObjectName(name);
+    dialog.Init(10, 0, QStringLiteral("方案1"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QImage image = dialog.grab().toImage();
+    QCOMPARE(image.pixelColor(0, image.height() / 2).name(), QStringLiteral("#d9d9d9"));
+    QCOMPARE(image.pixelColor(image.width() - 1, image.height() / 2).name(), QStringLiteral("#d9d9d9"));
+    QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 1).name(), QStringLiteral("#d9d9d9"));
+    QCOMPARE(image.pixelColor(4, image.height() - 4).name(), QStringLiteral("#ffffff"));
+}
+
+// Inside a page whose style sheet colours all text (as the plug-in's does), the hint of a
+// search field is drawn clearly lighter than what is typed.
+void TstHostWidgets::searchHintIsLighterThanText_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::newRow("member search") << "search";
+    QTest::newRow("room list search") << "list";
+}
+
+void TstHostWidgets::searchHintIsLighterThanText()
+{
+    QFETCH(QString, widget);
+    QWidget page;
+    page.setStyleSheet(QStringLiteral("QWidget { color: #1A1A1A; font-size: 14px; }"));
+    page.resize(420, 300);
+    QLineEdit *edit = nullptr;
+    if (widget == "search") {
+        auto *search = new CSearchUserWidget(&page);
+        search->SetTextPlaceholder(QStringLiteral("搜群成员的微信号/昵称/备注"));
+        edit = search->findChild<QLineEdit *>("lineEditSearch");
+    } else {
+        auto *list = new CUserListWidget(&page);
+        list->resize(400, 280);
+        list->SetSearchPlaceholder(QStringLiteral("搜索群名称"));
+        edit = list->findChild<QLineEdit *>("lineEditSearch");
+    }
+    QVERIFY(edit);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    // Between the leading icon and the clear button.
+    const int left = 36;
+    const int right = edit->width() - 36;
+    const int hint = darkest(edit->grab().toImage(), left, right);
+    edit->setText(QStringLiteral("张三李四王五"));
+    const int typed = darkest(edit->grab().toImage(), left, right);
+    QVERIFY2(typed < 90, qPrintable(QString::number(typed)));
+    QVERIFY2(hint > 150, qPrintable(QString::number(hint)));
 }
 
 void TstHostWidgets::bgTipLabelCoversParent()

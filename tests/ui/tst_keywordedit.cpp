@@ -25,11 +25,24 @@ private slots:
     void ownerRefusesAKeyword();
     void removingTags();
     void textModeKeepsTheListWithinTheLimits();
+    void overLongKeywordIsRefusedWithATip_data();
+    void overLongKeywordIsRefusedWithATip();
+    void clickAnywhereFocusesTheInput_data();
+    void clickAnywhereFocusesTheInput();
+    void hintIsReadWhole();
     void pendingInputIsNotLost();
     void variableButtonsInsertAtTheCursor();
     void pastedFormattingIsDropped();
 
 private:
+    static QStringList tips()
+    {
+        QStringList texts;
+        const QList<QJsonObject> entries = CSimAccess::Journal()->entries(QStringLiteral("ShowTipMsg"));
+        for (const QJsonObject &entry : entries)
+            texts << entry.value(QStringLiteral("text")).toString();
+        return texts;
+    }
     static QLineEdit *input(CKeywordEdit &edit) { return edit.findChild<QLineEdit *>("keywordInput"); }
     static void type(CKeywordEdit &edit, const QString &text)
     {
@@ -72,10 +85,7 @@ void TstKeywordEdit::typedKeywordsAreAddedWithinTheLimits()
     QSignalSpy changed(&edit, &CKeywordEdit::sgnKeywordsChanged);
     type(edit, "广告");
     type(edit, "  加微信  ");
-    // The input takes no more than the byte limit.
-    TypeText(input(edit), "一二三四五六七八");
-    QCOMPARE(input(edit)->text(), QString("一二三四五六"));
-    QTest::keyClick(input(edit), Qt::Key_Return);
+    type(edit, "一二三四五六");
     QCOMPARE(edit.Keywords(), (QStringList{"广告", "加微信", "一二三四五六"}));
     QCOMPARE(changed.count(), 3);
     QCOMPARE(edit.findChildren<QFrame *>("keywordTag").size(), 3);
@@ -141,12 +151,116 @@ void TstKeywordEdit::textModeKeepsTheListWithinTheLimits()
     QCOMPARE(type.count(), 1);
     auto *text = edit.findChild<QPlainTextEdit *>("keywordTextEdit");
     QCOMPARE(text->toPlainText(), QString("a"));
+    CSimAccess::Journal()->clear();
     text->setPlainText("a\r\n b \rb\n\n一二三四五六七八\nd\ne");
-    // Repeats and blank lines dropped, the long line cut to 20 bytes, at most three kept.
-    QCOMPARE(edit.Keywords(), (QStringList{"a", "b", "一二三四五六"}));
+    // Repeats and blank lines dropped, the long line left out (never cut), at most three kept.
+    QCOMPARE(edit.Keywords(), (QStringList{"a", "b", "d"}));
+    QVERIFY(tips().isEmpty()); // not while typing
     edit.SetEditType(CKeywordEdit::TagMode);
+    QCOMPARE(tips(), QStringList{"关键词最长20字节（汉字占3字节），“一二三四五六七八”未添加"});
     QCOMPARE(edit.findChildren<QFrame *>("keywordTag").size(), 3);
-    QCOMPARE(text->toPlainText(), QString("a\nb\n一二三四五六"));
+    QCOMPARE(text->toPlainText(), QString("a\nb\nd"));
+}
+
+void TstKeywordEdit::overLongKeywordIsRefusedWithATip_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("added");
+    QTest::newRow("six Chinese characters fit") << "一二三四五六" << true;
+    QTest::newRow("seven do not") << "一二三四五六七" << false;
+    QTest::newRow("20 ascii fit") << QString(20, 'a') << true;
+    QTest::newRow("21 ascii do not") << QString(21, 'a') << false;
+    QTest::newRow("spaces around do not count") << "  " + QString(20, 'b') + "  " << true;
+}
+
+void TstKeywordEdit::overLongKeywordIsRefusedWithATip()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, added);
+    CKeywordEdit edit;
+    edit.SetMaxBytes(20);
+    edit.show();
+    CSimAccess::Journal()->clear();
+    QSignalSpy changed(&edit, &CKeywordEdit::sgnKeywordsChanged);
+    TypeText(input(edit), typed);
+    // Shown whole while typed: nothing is cut behind the operator's back.
+    QCOMPARE(input(edit)->text(), typed);
+    QTest::keyClick(input(edit), Qt::Key_Return);
+    const QString keyword = typed.trimmed();
+    if (added) {
+        QCOMPARE(edit.Keywords(), QStringList{keyword});
+        QVERIFY(tips().isEmpty());
+        QVERIFY(input(edit)->text().isEmpty());
+        return;
+    }
+    QVERIFY(edit.Keywords().isEmpty());
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(tips(), QStringList{QStringLiteral("关键词最长20字节（汉字占3字节），“%1”未添加").arg(keyword)});
+    // Left in the input to be shortened.
+    QCOMPARE(input(edit)->text(), typed);
+    QTest::keyClick(input(edit), Qt::Key_Backspace);
+    while (CKeywordEdit::ByteLength(input(edit)->text().trimmed()) > 20)
+        QTest::keyClick(input(edit), Qt::Key_Backspace);
+    QTest::keyClick(input(edit), Qt::Key_Return);
+    QCOMPARE(edit.Keywords().size(), 1);
+    QCOMPARE(tips().size(), 1);
+}
+
+void TstKeywordEdit::clickAnywhereFocusesTheInput_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("below the tags") << "bottom";
+    QTest::newRow("on a tag") << "tag";
+    QTest::newRow("right of the input") << "right";
+}
+
+void TstKeywordEdit::clickAnywhereFocusesTheInput()
+{
+    QFETCH(QString, where);
+    QWidget window;
+    auto *other = new QLineEdit(&window);
+    auto *edit = new CKeywordEdit(&window);
+    edit->SetKeywords({"广告", "加微信"});
+    edit->setGeometry(0, 40, 700, 200);
+    window.resize(700, 260);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QWidget *target = edit->findChild<QWidget *>("keywordTagPage");
+    QPoint pos(target->width() - 5, target->height() - 5);
+    if (where == "tag") {
+        target = edit->findChild<QWidget *>("keywordTagText");
+        pos = target->rect().center();
+    } else if (where == "right") {
+        pos = QPoint(target->width() - 5, input(*edit)->geometry().center().y());
+        QVERIFY(!input(*edit)->geometry().contains(pos));
+    }
+    QVERIFY(!input(*edit)->geometry().contains(target->mapTo(edit->findChild<QWidget *>("keywordTagPage"), pos)));
+    QTest::mouseClick(target, Qt::LeftButton, {}, pos);
+    QTRY_VERIFY(input(*edit)->hasFocus());
+    // A disabled box takes nothing.
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    edit->setEnabled(false);
+    QTest::mouseClick(target, Qt::LeftButton, {}, pos);
+    QVERIFY(other->hasFocus());
+}
+
+void TstKeywordEdit::hintIsReadWhole()
+{
+    const QString hint = QStringLiteral("输入关键词后按回车添加，每个最长20字节（汉字占3字节）");
+    CKeywordEdit edit;
+    edit.SetPlaceholderText(hint);
+    // A style sheet set later gives the input a bigger font: the input grows with it.
+    edit.setStyleSheet(QStringLiteral("QLineEdit#keywordInput { font-size: 18px; border: none; padding: 2px 4px; }"));
+    edit.resize(900, 160);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QLineEdit *line = input(edit);
+    QCOMPARE(line->placeholderText(), hint);
+    const int needed = line->fontMetrics().horizontalAdvance(hint);
+    QVERIFY2(line->width() >= needed + 16, qPrintable(QStringLiteral("%1 < %2").arg(line->width()).arg(needed + 16)));
 }
 
 void TstKeywordEdit::pendingInputIsNotLost()

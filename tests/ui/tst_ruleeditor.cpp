@@ -15,7 +15,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
 
@@ -71,6 +73,8 @@ private slots:
 
     void saveChecks_data();
     void saveChecks();
+    void saveCheckGoesToTheField_data();
+    void saveCheckGoesToTheField();
     void saveReachesTheServerAndTheAnalysis();
     void planOptionsShownAndSaved();
     void failedSaveKeepsTheEdits();
@@ -78,14 +82,17 @@ private slots:
     void everyModeOffSavesAndStaysOpen();
     void switchToggleChangesItsOwnMode();
     void violationKindBelongsToOneMode();
+    void fileKindIsSavedAndRecorded();
     void warningCountField_data();
     void warningCountField();
     void duplicateKeywordIsRefusedWithATip();
+    void keywordBoxLooksAsItWorks();
     void blacklistLinkAsksFirst();
 
     void wizardFinishSavesRulesThenRooms();
     void wizardBackReticksTheRooms();
     void wizardRoomsRefusedHandsTheRoomsBack();
+    void wizardSwitchRefusedThenCloseStoresTheRooms();
     void wizardWaysOut_data();
     void wizardWaysOut();
     void closingAnExistingPlanDeletesNothing();
@@ -258,6 +265,70 @@ void TstRuleEditor::saveChecks()
     // The edits are still there for the operator to complete.
     for (const ModeSetup &setup : qAsConst(modes))
         QVERIFY(m_editor->EditedPunishments().value(RemoveMemberType(setup.mode)).open);
+}
+
+void TstRuleEditor::saveCheckGoesToTheField_data()
+{
+    QTest::addColumn<QList<ModeSetup>>("modes");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("field"); // the widget that holds the focus; empty: none
+    QTest::addColumn<QString>("page");  // the text page shown; empty: not checked
+    const auto m = [](int mode, QString warning, QString kick, QString times) {
+        ModeSetup s;
+        s.mode = mode;
+        s.warning = warning;
+        s.kick = kick;
+        s.times = times;
+        s.keyword = QStringLiteral("词");
+        return s;
+    };
+    // The operator edits mode 3, looks at mode 1 and saves: the kick text of mode 3 is missing.
+    QTest::newRow("kick text from another mode") << QList<ModeSetup>{m(3, "警告", {}, "3"), m(1, {}, {}, {})}
+                                                 << 3 << "textEditMsg2" << "page_kick";
+    QTest::newRow("kick text, warning page shown") << QList<ModeSetup>{m(3, "警告", {}, "3")} << 3 << "textEditMsg2"
+                                                   << "page_kick";
+    QTest::newRow("warning text") << QList<ModeSetup>{m(3, {}, "踢", "3"), m(5, {}, {}, {})} << 3 << "textEditMsg"
+                                  << "page_warn";
+    QTest::newRow("notice") << QList<ModeSetup>{m(2, {}, {}, {}), m(4, "警告", {}, {})} << 2 << "textEditMsg"
+                            << "page_warn";
+    QTest::newRow("warning count") << QList<ModeSetup>{m(3, "警告", "踢", {}), m(1, {}, {}, {})} << 3
+                                   << "lineEditRemoveTimes" << "";
+    ModeSetup bare;
+    bare.mode = 5;
+    QTest::newRow("rules") << QList<ModeSetup>{bare, m(1, {}, {}, {})} << 5 << "" << "";
+}
+
+void TstRuleEditor::saveCheckGoesToTheField()
+{
+    QFETCH(QList<ModeSetup>, modes);
+    QFETCH(int, mode);
+    QFETCH(QString, field);
+    QFETCH(QString, page);
+    QVERIFY(addPlan("G-plan", {kRoom1}));
+    m_editor->LoadPlan("G-plan");
+    m_editor->ShowOver(m_page);
+    QApplication::setActiveWindow(m_page);
+    for (const ModeSetup &setup : qAsConst(modes))
+        apply(setup);
+    if (child<QPushButton>("pbtwarnmsg")->isVisible())
+        QTest::mouseClick(child<QPushButton>("pbtwarnmsg"), Qt::LeftButton);
+    clickSave();
+    QCOMPARE(tips().size(), 1);
+    QCOMPARE(m_editor->CurrentMode(), RemoveMemberType(mode));
+    QVERIFY(modeButton(mode)->isChecked());
+    if (!page.isEmpty())
+        QCOMPARE(child<QStackedWidget>("stackedWidget")->currentWidget()->objectName(), page);
+    if (field.isEmpty())
+        return;
+    QWidget *target = child(qPrintable(field));
+    QTRY_VERIFY(QApplication::focusWidget());
+    QVERIFY2(QApplication::focusWidget() == target || target->isAncestorOf(QApplication::focusWidget()),
+             qPrintable(QApplication::focusWidget()->objectName()));
+    // In view inside the editor's scroll area.
+    auto *area = child<QScrollArea>("scrollAreaRule");
+    const QRect shown = area->viewport()->rect();
+    const QRect place(target->mapTo(area->viewport(), QPoint(0, 0)), target->size());
+    QVERIFY(shown.intersects(place));
 }
 
 void TstRuleEditor::saveReachesTheServerAndTheAnalysis()
@@ -459,6 +530,48 @@ void TstRuleEditor::violationKindBelongsToOneMode()
     QCOMPARE(whiteList.first().at(1).toInt(), 1);
 }
 
+void TstRuleEditor::fileKindIsSavedAndRecorded()
+{
+    QVERIFY(addPlan("File-plan", {kRoom1}));
+    m_editor->LoadPlan("File-plan");
+    m_editor->ShowOver(m_page);
+    QTest::mouseClick(modeButton(OnlyAddList), Qt::LeftButton);
+    QTest::mouseClick(modeSwitch(OnlyAddList), Qt::LeftButton);
+    QCheckBox *file = child<QCheckBox>("cboxFile");
+    QVERIFY(file->isVisible());
+    QCOMPARE(file->text(), QStringLiteral("踢发文件"));
+    QTest::mouseClick(file, Qt::LeftButton, {}, QPoint(4, 4));
+    clickSave();
+    QVERIFY(settle());
+    QVERIFY(tips().isEmpty());
+    CPlanViolationCfg stored;
+    QVERIFY(serverHasPlan("File-plan", &stored));
+    QCOMPARE(stored.GetViolationRuleCfg().file_config, int(OnlyAddList));
+
+    // Another mode sees the kind taken.
+    m_editor->LoadPlan("File-plan");
+    m_editor->ShowOver(m_page);
+    QTest::mouseClick(modeButton(OnlyRemove), Qt::LeftButton);
+    QVERIFY(!file->isChecked());
+    QVERIFY(child<QLabel>("labelFileOther")->isVisible());
+
+    // A file posted in the room is recorded under its own reason.
+    const QString xml = QStringLiteral("<msg><appmsg appid=\"\" sdkver=\"0\"><title>价目表.xlsx</title><type>6</type>"
+                                       "<appattach><totallen>8939</totallen></appattach></appmsg></msg>");
+    mgr()->OnRecvRoomMsg(receive([&](CSimPlatform *p) { return p->receiveRaw(kRoom1, "wxid_u1", 49, xml); }));
+    QVERIFY(settle());
+    QList<ViolationRecord> records;
+    http()->GetViolationRecordList(QString::number(stored.GetPlanId()), kRoom1, QString(), 0, 0, QString(), 0, 15,
+                                   [&](int, const QList<ViolationRecord> &list, int, int, const QString &) {
+                                       records = list;
+                                   });
+    QVERIFY(HttpWait::Idle(http()));
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().wxid, QStringLiteral("wxid_u1"));
+    QCOMPARE(records.first().violation_reason, QStringLiteral("发文件"));
+    QVERIFY(journalTexts("DelRoomMember", "member").isEmpty());
+}
+
 void TstRuleEditor::warningCountField_data()
 {
     QTest::addColumn<QString>("typed");
@@ -507,6 +620,38 @@ void TstRuleEditor::duplicateKeywordIsRefusedWithATip()
     QCOMPARE(tips().last(), QString("消息关键字“广告”已存在"));
     // The placeholder names the limit that is enforced.
     QVERIFY(messageInput->placeholderText().contains("20字节"));
+}
+
+void TstRuleEditor::keywordBoxLooksAsItWorks()
+{
+    QVERIFY(addPlan("Look-plan", {kRoom1}));
+    m_editor->LoadPlan("Look-plan");
+    m_editor->ShowOver(m_page);
+    auto *list = child<CKeywordSettingWidget>("keyWordSetting");
+    QWidget *area = list->findChild<QWidget *>("frameKeyArea");
+    QLabel *count = list->findChild<QLabel *>("labelCount");
+    QLineEdit *input = list->findChild<QLineEdit *>("keywordInput");
+    const auto background = [area]() {
+        const QImage image = area->grab().toImage();
+        return image.pixelColor(image.width() / 2, image.height() - 4).name();
+    };
+    QVERIFY(!child<QToolButton>("tbtnKeyWordSwitch")->isChecked());
+    QVERIFY(!list->isEnabled());
+    QCOMPARE(background(), QStringLiteral("#f5f5f5"));
+    QCOMPARE(count->text(), QStringLiteral("已添加0/500个"));
+
+    QTest::mouseClick(child<QToolButton>("tbtnKeyWordSwitch"), Qt::LeftButton);
+    QVERIFY(list->isEnabled());
+    QCOMPARE(background(), QStringLiteral("#ffffff"));
+    // A click low in the box reaches the input.
+    QWidget *page = list->findChild<QWidget *>("keywordTagPage");
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() / 2, page->height() - 6));
+    QTRY_VERIFY(input->hasFocus());
+    TypeText(input, "加微信");
+    QTest::keyClick(input, Qt::Key_Return);
+    QCOMPARE(count->text(), QStringLiteral("已添加1/500个"));
+    // The hint is shown whole while the box has room for it.
+    QVERIFY(input->width() >= input->fontMetrics().horizontalAdvance(input->placeholderText()) + 8);
 }
 
 void TstRuleEditor::blacklistLinkAsksFirst()
@@ -655,6 +800,59 @@ void TstRuleEditor::wizardBackReticksTheRooms()
     CPlanViolationCfg stored;
     QVERIFY(serverHasPlan("W-plan", &stored));
     QCOMPARE(stored.GetRoomList(), QStringList{kRoom1});
+}
+
+// The rules were stored, the blacklist switch was not, and the operator closes: the plan is
+// made, so its rooms are stored and the wizard ends; a later save of the plan writes no rooms.
+void TstRuleEditor::wizardSwitchRefusedThenCloseStoresTheRooms()
+{
+    QVERIFY(addEmptyPlan("W-plan", {}));
+    CNewPlanWizard wizard(m_editor);
+    QSignalSpy finished(&wizard, &CNewPlanWizard::SgnFinished);
+    QSignalSpy cancelled(&wizard, &CNewPlanWizard::SgnCancelled);
+    wizard.Start("W-plan");
+    wizard.OnRoomsChosen({kRoom1, kRoom2});
+    wizard.ShowRuleStep(m_page);
+    ModeSetup setup;
+    setup.keyword = "广告";
+    apply(setup);
+    QTest::mouseClick(child("widgetFooter")->findChild<QToolButton *>("tbtnSwitchState"), Qt::LeftButton);
+    // The server goes away between the rules and the switch: the editor's answer to the stored
+    // rules runs after this test's, which breaks the connection first.
+    disconnect(mgr(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed, m_editor, nullptr);
+    const auto brk = connect(mgr(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed, this, [this] { m_env.Break(); });
+    connect(mgr(), SIGNAL(SgnSaveViolationRuleCfgSucceed()), m_editor, SLOT(onRulesSaved()));
+    clickSave();
+    QVERIFY(settle());
+    disconnect(brk);
+    QVERIFY(m_env.Mend());
+    QVERIFY(m_editor->isVisible());
+    QCOMPARE(mgr()->GetGlobalSetting().is_insert_black, 0);
+    QVERIFY(mgr()->GetPlanByName("W-plan").GetPunishment(OnlyRemove).open);
+    // The plan is made: no way back to the first step.
+    QVERIFY(!child<QPushButton>("pBBack")->isEnabled());
+
+    QTest::mouseClick(child<QPushButton>("pbtnClose"), Qt::LeftButton);
+    QVERIFY(settle());
+    QVERIFY(!m_editor->isVisible());
+    QVERIFY(!wizard.IsActive());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(cancelled.count(), 0);
+    CPlanViolationCfg stored;
+    QVERIFY(serverHasPlan("W-plan", &stored));
+    QCOMPARE(stored.GetRoomList(), (QStringList{kRoom1, kRoom2}));
+
+    // The rooms change elsewhere; a later save of the plan's rules leaves them as they are.
+    mgr()->SetRoomListToPlanByPlanName("W-plan", {kRoom3}, true);
+    QVERIFY(settle());
+    m_editor->LoadPlan("W-plan");
+    m_editor->ShowOver(m_page);
+    QSignalSpy rooms(mgr(), &CAdvanceChatRoomMgr::SgnModifyPlanRoomsSucceed);
+    clickSave();
+    QVERIFY(settle());
+    QCOMPARE(rooms.count(), 0);
+    QVERIFY(serverHasPlan("W-plan", &stored));
+    QCOMPARE(stored.GetRoomList(), QStringList{kRoom3});
 }
 
 void TstRuleEditor::wizardWaysOut_data()

@@ -3,6 +3,7 @@
 // question, the wizard's next and close; the room list delegate's delete button.
 #include "uimgrenv.h"
 
+#include "host/qkabasic.h"
 #include "host/widgets/messagebox.h"
 #include "host/widgets/userlistmodel.h"
 #include "host/widgets/userlistproxymodel.h"
@@ -80,6 +81,9 @@ private slots:
     void autoAddNeedsRooms();
     void wizardAutoAddWaitsForRooms_data();
     void wizardAutoAddWaitsForRooms();
+    void wizardAutoAddEndsWithTheWizard_data();
+    void wizardAutoAddEndsWithTheWizard();
+    void noRoomToChooseSaysWhy();
     void closeDeletesOnlyInWizard();
     void roomListDeleteButton();
     void userListFilterAndTicks();
@@ -330,6 +334,92 @@ void TstSetRoom::wizardAutoAddWaitsForRooms()
     QVERIFY(settle());
     QCOMPARE(autoAddPlan(), expected);
     QVERIFY(m_overlay->PendingAutoAddPlanId().isEmpty());
+}
+
+// The choice held by the wizard goes with every way out of it: a later room save of the plan,
+// with the box left unticked, keeps the plan that held auto-add before.
+void TstSetRoom::wizardAutoAddEndsWithTheWizard_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("rooms refused") << "refused";
+    QTest::newRow("opened again in edit mode") << "edit";
+    QTest::newRow("replacement refused on return") << "no-on-return";
+    QTest::newRow("plans loaded anew") << "reload";
+    QTest::newRow("other rooms stored") << "other-rooms";
+}
+
+void TstSetRoom::wizardAutoAddEndsWithTheWizard()
+{
+    QFETCH(QString, way);
+    QVERIFY(MgrFixture::addPlan("other", {kRoom3}));
+    QVERIFY(setAutoAdd("other"));
+    mgr()->InsertPlan("新方案");
+    QVERIFY(settle());
+    open("新方案", true);
+    tick(kRoom2);
+    auto *box = m_overlay->findChild<QCheckBox *>("checkBox_AutoAdd");
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2));
+    {
+        QString question;
+        UiMgrEnv::CModalAnswer yes(answerWith(true, &question), 5000);
+        QTest::mouseClick(m_overlay->findChild<QPushButton *>("pbtnOk"), Qt::LeftButton);
+        QVERIFY(yes.Seen());
+    }
+    QVERIFY(!m_overlay->PendingAutoAddPlanId().isEmpty());
+
+    if (way == "refused") {
+        emit mgr()->SgnModifyPlanRoomsFailed(QStringLiteral("新方案"), QStringLiteral("refused"));
+    } else if (way == "edit") {
+        m_overlay->SetMode(false);
+        m_overlay->Init("新方案");
+        QVERIFY(!box->isChecked()); // the wizard's choice is not offered as the plan's
+    } else if (way == "no-on-return") {
+        // Back from the rules: the room step shows the held choice, then the operator keeps the
+        // other plan after all.
+        m_overlay->Init("新方案");
+        m_overlay->UserListWidget()->SelectUsers({kRoom2});
+        m_overlay->ShowOver(m_page);
+        QVERIFY(box->isChecked());
+        QString question;
+        UiMgrEnv::CModalAnswer no(answerWith(false, &question), 5000);
+        QTest::mouseClick(m_overlay->findChild<QPushButton *>("pbtnOk"), Qt::LeftButton);
+        QVERIFY(no.Seen());
+    } else if (way == "reload") {
+        mgr()->InitPlans();
+    } else if (way == "other-rooms") {
+        mgr()->SetRoomListToPlanByPlanName("新方案", {kRoom1}, true);
+    }
+    QVERIFY(settle());
+    QVERIFY(m_overlay->PendingAutoAddPlanId().isEmpty());
+    QCOMPARE(autoAddPlan(), QStringLiteral("other"));
+
+    // The plan's rooms stored later, as the wizard would have stored them: nothing follows.
+    mgr()->SetRoomListToPlanByPlanName("新方案", {kRoom2}, true);
+    QVERIFY(settle());
+    QCOMPARE(mgr()->GetRoomListByPlanName("新方案"), QStringList{kRoom2});
+    QCOMPARE(autoAddPlan(), QStringLiteral("other"));
+}
+
+// Every room already in another plan: the step says why the list is empty.
+void TstSetRoom::noRoomToChooseSaysWhy()
+{
+    const QStringList all = QKaBasic::UserRoomIDList(QKaBasic::LoginUserID());
+    QVERIFY(!all.isEmpty());
+    QVERIFY(MgrFixture::addPlan("全部", all));
+    mgr()->InsertPlan("新方案");
+    QVERIFY(settle());
+    open("新方案", true);
+    auto *note = m_overlay->findChild<QLabel *>("labelNoRoom");
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("暂无可添加的群聊：账号管理的群都已在其他方案中，或尚未加入任何群"));
+    QVERIFY(!m_overlay->UserListWidget()->isVisible());
+    // With a room free again the list is back and the note gone.
+    mgr()->SetRoomListToPlanByPlanName("全部", all.mid(1), true);
+    QVERIFY(settle());
+    m_overlay->Init("新方案");
+    QVERIFY(!note->isVisible());
+    QVERIFY(m_overlay->UserListWidget()->isVisible());
+    QVERIFY(m_overlay->UserListWidget()->ListView()->IndexOfUser(all.first()).isValid());
 }
 
 void TstSetRoom::closeDeletesOnlyInWizard()

@@ -81,6 +81,7 @@ private slots:
     void detailPopup();
     void batchKickDialog();
     void roomAssignment();
+    void roomAssignmentNoRoom();
     void inviteDialog();
 
 private:
@@ -196,6 +197,27 @@ void TstShotsRecords::roomAssignment()
     overlay->ShowOver(&page);
     QVERIFY(SaveScreenshot(&page, QStringLiteral("room_assignment")));
     QCOMPARE(ChildrenNotShown(overlay, {"labelSchemeName", "labelSetTip", "roomListWidget", "checkBox_AutoAdd",
+                                        "pbtnClose", "pbtnOk"}),
+             QStringList());
+}
+
+void TstShotsRecords::roomAssignmentNoRoom()
+{
+    QVERIFY(MgrFixture::addPlan("方案1", {kRoom1, kRoom2, kRoom3}));
+    MgrFixture::mgr()->InsertPlan("方案2");
+    QVERIFY(MgrFixture::settle());
+    QWidget page;
+    page.setObjectName(QStringLiteral("page"));
+    page.resize(960, 720);
+    page.setStyleSheet(QStringLiteral("#page{background:#F7F8FA;}"));
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *overlay = new CSetRoomWidget(&page);
+    overlay->SetMode(true);
+    overlay->Init("方案2");
+    overlay->ShowOver(&page);
+    QVERIFY(SaveScreenshot(&page, QStringLiteral("room_assignment_no_room")));
+    QCOMPARE(ChildrenNotShown(overlay, {"labelSchemeName", "labelSetTip", "labelNoRoom", "checkBox_AutoAdd",
                                         "pbtnClose", "pbtnOk"}),
              QStringList());
 }

@@ -205,7 +205,8 @@ void CKeywordSettingWidget::updateExport()
 {
     const bool enabled = !m_keywords.isEmpty();
     m_ui->btn_export->setEnabled(enabled);
-    m_ui->labelCount->setText(QStringLiteral("%1/%2").arg(m_keywords.size()).arg(CAdvanceChatRoomMgr::GetMaxKeywordCount()));
+    m_ui->labelCount->setText(
+        QStringLiteral("已添加%1/%2个").arg(m_keywords.size()).arg(CAdvanceChatRoomMgr::GetMaxKeywordCount()));
     emit sgnExportEnabled(enabled);
 }
 

@@ -4,6 +4,7 @@
 
 #include "ui/advance/ruleeditorlook.h"
 
+#include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 
@@ -202,6 +203,25 @@ void CKickerRuleCfg::on_pbtkickmsg_clicked()
 {
     m_ui->pbtkickmsg->setChecked(true);
     m_ui->stackedWidget->setCurrentWidget(m_ui->page_kick);
+}
+
+void CKickerRuleCfg::ShowField(Field field)
+{
+    QWidget *target = m_ui->otherRuleWidget;
+    if (field == KickText) {
+        on_pbtkickmsg_clicked();
+        target = m_ui->textEditMsg2->TextEdit();
+    } else if (field == WarningText) {
+        on_pbtwarnmsg_clicked();
+        target = m_ui->textEditMsg->TextEdit();
+    } else if (field == WarningCount) {
+        target = m_ui->lineEditRemoveTimes;
+    }
+    // A mode just loaded shows other parts: place them before scrolling to one.
+    m_ui->scrollAreaRuleContents->layout()->activate();
+    m_ui->scrollAreaRule->ensureWidgetVisible(target, 0, 24);
+    if (field != Rules)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void CKickerRuleCfg::setKeywordArea(bool messageKeywords, bool open)

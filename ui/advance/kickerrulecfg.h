@@ -32,6 +32,12 @@ public:
     void SetViolationRuleCfg(const ViolationRuleCfg &cfg);
     void Reset();
 
+    // What a save check points the operator to.
+    enum Field { WarningText, KickText, WarningCount, Rules };
+    // Shows the field (its text page for the two texts) scrolled into view; the texts and the
+    // count take the keyboard focus.
+    void ShowField(Field field);
+
     static QString HeadLine(int mode);
     // The tips under the other-rule, keyword and nickname titles.
     static QStringList Tips(int mode);

@@ -15,6 +15,7 @@ CNewPlanWizard::CNewPlanWizard(CPlanRuleCfg *editor, QObject *parent) : QObject(
     connect(editor, &CPlanRuleCfg::SgnBackBtnClicked, this, &CNewPlanWizard::onEditorBack);
     connect(editor, &CPlanRuleCfg::SgnDeletePlan, this, &CNewPlanWizard::onEditorDeletePlan);
     connect(editor, &CPlanRuleCfg::SgnCloseAllCfg, this, &CNewPlanWizard::onEditorSaved);
+    connect(editor, &CPlanRuleCfg::SgnClosed, this, &CNewPlanWizard::onEditorClosed);
     connect(mgr(), &CAdvanceChatRoomMgr::SgnModifyPlanRoomsSucceed, this, &CNewPlanWizard::onRoomsSaved);
     connect(mgr(), &CAdvanceChatRoomMgr::SgnModifyPlanRoomsFailed, this, &CNewPlanWizard::onRoomsFailed);
 }
@@ -90,8 +91,24 @@ void CNewPlanWizard::onEditorDeletePlan(const QString &planName)
 
 void CNewPlanWizard::onEditorSaved()
 {
-    if (m_step != RuleStep)
+    // Only the wizard's own opening of the editor: a save of another plan stores no rooms here.
+    if (m_step != RuleStep || !m_editor || m_editor->PlanName() != m_planName)
         return;
+    storeRooms();
+}
+
+void CNewPlanWizard::onEditorClosed(const QString &planName, bool rulesSaved)
+{
+    if (m_step != RuleStep || planName != m_planName)
+        return;
+    if (rulesSaved)
+        storeRooms();
+    else
+        deletePendingPlan();
+}
+
+void CNewPlanWizard::storeRooms()
+{
     // The rules are stored; the plan is no longer pending, whatever the rooms' answer.
     if (!mgr()->GetAllPlans().contains(m_planName)) {
         // Gone meanwhile: storing rooms under its name would create a plan anew.

@@ -13,7 +13,8 @@ class QWidget;
 // the second step, and on finishing stores the rules (the editor) and then the rooms. Only
 // the plan it created, and only while that plan is still pending (its rules not yet saved),
 // is ever deleted. Every way out clears it: finish, close, Back then close, another plan
-// chosen, logout.
+// chosen, logout, and close after the rules were stored but the blacklist switch was not
+// (the rooms are stored then). Rooms are only ever written for the step that chose them.
 class CNewPlanWizard : public QObject
 {
     Q_OBJECT
@@ -58,11 +59,15 @@ private slots:
     void onEditorBack();
     void onEditorDeletePlan(const QString &planName);
     void onEditorSaved();
+    void onEditorClosed(const QString &planName, bool rulesSaved);
     void onRoomsSaved();
     void onRoomsFailed(const QString &planName, const QString &message);
 
 private:
     void deletePendingPlan();
+    // The rules are stored: the rooms chosen in the first step go next, and the wizard ends
+    // with their answer.
+    void storeRooms();
 
     QPointer<CPlanRuleCfg> m_editor;
     QString m_planName;

@@ -173,22 +173,22 @@ void CPlanRuleCfg::collectCurrent()
     m_rule = m_ui->kickerRuleCfg->GetViolationRuleCfg();
 }
 
-QString CPlanRuleCfg::checkBeforeSave() const
+CPlanRuleCfg::SaveProblem CPlanRuleCfg::checkBeforeSave() const
 {
     const PunishmentCfg notice = m_edited.value(RemoveAndNotice);
     if (notice.open && notice.warning.trimmed().isEmpty())
-        return QStringLiteral("踢人并发送通告已开启，请设置完通告话术再保存");
+        return {QStringLiteral("踢人并发送通告已开启，请设置完通告话术再保存"), RemoveAndNotice, CKickerRuleCfg::WarningText};
     const PunishmentCfg warnKick = m_edited.value(NoticeTimesRemove);
     if (warnKick.open && warnKick.warning.trimmed().isEmpty())
-        return QStringLiteral("警告N次后踢人已开启，请设置完警告话术再保存");
+        return {QStringLiteral("警告N次后踢人已开启，请设置完警告话术再保存"), NoticeTimesRemove, CKickerRuleCfg::WarningText};
     if (warnKick.open && warnKick.kickwords.trimmed().isEmpty())
-        return QStringLiteral("警告N次后踢人已开启，请设置完踢出话术再保存");
+        return {QStringLiteral("警告N次后踢人已开启，请设置完踢出话术再保存"), NoticeTimesRemove, CKickerRuleCfg::KickText};
     // An empty count would be stored as 0 and turn warn-N-times into removal at once.
     if (warnKick.open && warnKick.warning_time < 1)
-        return QStringLiteral("警告N次后踢人已开启，请设置完警告次数再保存");
+        return {QStringLiteral("警告N次后踢人已开启，请设置完警告次数再保存"), NoticeTimesRemove, CKickerRuleCfg::WarningCount};
     const PunishmentCfg warnOnly = m_edited.value(OnlyNotice);
     if (warnOnly.open && warnOnly.warning.trimmed().isEmpty())
-        return QStringLiteral("只发警告不踢人已开启，请设置完警告话术再保存");
+        return {QStringLiteral("只发警告不踢人已开启，请设置完警告话术再保存"), OnlyNotice, CKickerRuleCfg::WarningText};
     const QList<QPair<RemoveMemberType, QString>> ruleTips = {
         {OnlyRemove, QStringLiteral("仅踢人已开启，请设置完任务规则再保存")},
         {OnlyAddList, QStringLiteral("仅加入列表已开启，请设置完任务规则再保存")},
@@ -199,9 +199,9 @@ QString CPlanRuleCfg::checkBeforeSave() const
     for (const auto &entry : ruleTips) {
         const PunishmentCfg cfg = m_edited.value(entry.first);
         if (cfg.open && !cfg.HasKeywordRule() && !m_rule.UsesMode(entry.first))
-            return entry.second;
+            return {entry.second, entry.first, CKickerRuleCfg::Rules};
     }
-    return QString();
+    return {};
 }
 
 void CPlanRuleCfg::OnSaveBtnClicked()
@@ -209,9 +209,13 @@ void CPlanRuleCfg::OnSaveBtnClicked()
     if (IsSaving())
         return;
     collectCurrent();
-    const QString tip = checkBeforeSave();
-    if (!tip.isEmpty()) {
-        QKaBasic::ShowTipMsg(tip, 1, this);
+    const SaveProblem problem = checkBeforeSave();
+    if (!problem.tip.isEmpty()) {
+        // The editor goes where the operator has to act, whichever mode was shown.
+        if (problem.mode != m_currentMode)
+            showMode(problem.mode);
+        m_ui->kickerRuleCfg->ShowField(problem.field);
+        QKaBasic::ShowTipMsg(problem.tip, 1, this);
         return;
     }
     if (!mgr()->GetAllPlans().contains(m_planName)) {
@@ -292,7 +296,8 @@ void CPlanRuleCfg::setSaving(SaveStep step)
     const bool idle = step == SaveIdle;
     m_ui->pbSave->setEnabled(idle);
     m_ui->pbtnClose->setEnabled(idle);
-    m_ui->pBBack->setEnabled(idle);
+    // Once the rules are stored the plan is made: the wizard cannot go back to its first step.
+    m_ui->pBBack->setEnabled(idle && !m_saved);
 }
 
 void CPlanRuleCfg::OnCloseBtnClicked()
@@ -300,12 +305,14 @@ void CPlanRuleCfg::OnCloseBtnClicked()
     if (IsSaving())
         return;
     const bool removePlan = m_wizard && !m_saved;
+    const bool rulesSaved = m_saved;
     const QString planName = m_planName;
     resetEditor();
     SetWizardMode(false);
     hide();
     if (removePlan)
         emit SgnDeletePlan(planName);
+    emit SgnClosed(planName, rulesSaved);
 }
 
 void CPlanRuleCfg::OnMaskClose()

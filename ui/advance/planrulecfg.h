@@ -2,6 +2,7 @@
 
 #include "host/widgets/maskclosewidget.h"
 #include "model/planviolationcfg.h"
+#include "ui/advance/kickerrulecfg.h"
 
 #include <QMap>
 #include <QString>
@@ -47,6 +48,9 @@ signals:
     void SgnBackBtnClicked();
     // Wizard only: the half-made plan of that name is to be removed.
     void SgnDeletePlan(const QString &strPlanName);
+    // Closed by the operator (close button or mask) without finishing; rulesSaved: a save in
+    // this opening stored the rules before a later step (the blacklist switch) failed.
+    void SgnClosed(const QString &strPlanName, bool rulesSaved);
     // A white-list button of the violation kinds, before the global settings open on that
     // page (1 links, 2 mini programs, 3 public accounts).
     void SgnWhiteListClicked(const QString &strPlanName, int page);
@@ -77,8 +81,15 @@ private:
 
     void showMode(RemoveMemberType mode);
     void collectCurrent();
-    // The tip of the first failed check before saving; empty when the edits may be saved.
-    QString checkBeforeSave() const;
+    // The first failed check before saving: its tip (empty when the edits may be saved), and
+    // the mode and field that need the operator.
+    struct SaveProblem
+    {
+        QString tip;
+        RemoveMemberType mode = OnlyRemove;
+        CKickerRuleCfg::Field field = CKickerRuleCfg::Rules;
+    };
+    SaveProblem checkBeforeSave() const;
     void finishSave();
     void setSaving(SaveStep step);
     void resetEditor();

@@ -4,6 +4,7 @@
 #include "advance/advancechatroommgr.h"
 #include "host/widgets/floatframe.h"
 #include "host/widgets/messagebox.h"
+#include "host/widgets/userlistproxymodel.h"
 #include "host/widgets/userlistview.h"
 #include "host/widgets/userlistwidget.h"
 #include "ui/advance/pointsetroomunselectframe.h"
@@ -35,6 +36,18 @@ CSetRoomWidget::CSetRoomWidget(QWidget *parent)
     // The wizard's auto-add choice waits for the new plan's rooms to be stored.
     connect(mgr(), &CAdvanceChatRoomMgr::SgnModifyPlanRoomsSucceed, this, &CSetRoomWidget::OnPlanRoomsStored);
     connect(mgr(), &CAdvanceChatRoomMgr::SgnDeletePlanSucceed, this, &CSetRoomWidget::OnPlanDeleted);
+    // Every other end of the wizard's plan or session drops the choice it held.
+    connect(mgr(), &CAdvanceChatRoomMgr::SgnModifyPlanRoomsFailed, this,
+            [this](const QString &planName) {
+                if (planName == m_pendingAutoAddPlanName)
+                    dropPendingAutoAdd();
+            });
+    connect(mgr(), &CAdvanceChatRoomMgr::SgnModifyPlanNameSucceed, this, [this] {
+        if (mgr()->GetPlanIdTextByPlanName(m_pendingAutoAddPlanName) != m_pendingAutoAddPlanId)
+            dropPendingAutoAdd();
+    });
+    connect(mgr(), &CAdvanceChatRoomMgr::SgnGetPlansFinished, this, &CSetRoomWidget::dropPendingAutoAdd);
+    m_ui->labelNoRoom->hide();
     SetMode(false);
     hide();
 }
@@ -52,6 +65,10 @@ CUserListWidget *CSetRoomWidget::UserListWidget() const
 void CSetRoomWidget::Init(const QString &planName)
 {
     m_planName = planName;
+    // Only the wizard of this plan, coming back to its room step, may find its choice again;
+    // any other opening (edit mode, another plan) ends what an earlier wizard left.
+    if (!m_newPlan || planName != m_pendingAutoAddPlanName)
+        dropPendingAutoAdd();
     const QStringList planRooms = mgr()->GetRoomListByPlanName(planName);
     m_delegate->SetPlanRooms(planRooms);
 
@@ -65,6 +82,10 @@ void CSetRoomWidget::Init(const QString &planName)
             otherRooms << room;
     }
     list->SetFilteredRooms(otherRooms, true);
+    // Nothing to choose from says so instead of showing an empty list.
+    const bool noRoom = list->ListView()->ProxyModel()->rowCount() == 0;
+    m_ui->labelNoRoom->setVisible(noRoom);
+    list->setVisible(!noRoom);
 
     m_ui->labelSchemeName->setText(QStringLiteral("%1/添加监控群").arg(planName));
     const QString planId = mgr()->GetPlanIdTextByPlanName(planName);
@@ -134,8 +155,11 @@ void CSetRoomWidget::OnOkClicked()
         return;
     }
     QString autoAddId;
-    if (!decideAutoAdd(&autoAddId))
-        return; // the other plan keeps new rooms; the overlay stays open
+    if (!decideAutoAdd(&autoAddId)) {
+        // The other plan keeps new rooms, also against a choice held from an earlier Next.
+        dropPendingAutoAdd();
+        return; // the overlay stays open
+    }
 
     const QString current = mgr()->GetGlobalSetting().AutoAddPlanID;
     if (m_newPlan) {
@@ -143,6 +167,8 @@ void CSetRoomWidget::OnOkClicked()
         const QString planId = mgr()->GetPlanIdTextByPlanName(m_planName);
         m_pendingAutoAddPlanId = autoAddId == planId && autoAddId != current ? planId : QString();
         m_pendingAutoAddPlanName = m_pendingAutoAddPlanId.isEmpty() ? QString() : m_planName;
+        m_pendingAutoAddRooms = m_pendingAutoAddPlanId.isEmpty() ? QStringList() : rooms;
+        m_pendingAutoAddRooms.sort();
     } else if (autoAddId != current) {
         storeAutoAdd(autoAddId);
     }
@@ -156,8 +182,7 @@ void CSetRoomWidget::OnOkClicked()
 void CSetRoomWidget::OnCloseClicked()
 {
     if (m_newPlan) {
-        m_pendingAutoAddPlanId.clear();
-        m_pendingAutoAddPlanName.clear();
+        dropPendingAutoAdd();
         emit SgnDeletePlan();
         SetMode(false);
     }
@@ -173,22 +198,30 @@ void CSetRoomWidget::OnPlanRoomsStored()
 {
     if (m_pendingAutoAddPlanId.isEmpty())
         return;
-    // The wizard finished: its plan got its rooms.
-    if (mgr()->GetPlanIdTextByPlanName(m_pendingAutoAddPlanName) != m_pendingAutoAddPlanId
-        || mgr()->GetRoomListByPlanName(m_pendingAutoAddPlanName).isEmpty())
+    // The wizard finished only when its plan got the rooms chosen with the choice; rooms stored
+    // some other way end the wizard's choice unused.
+    if (mgr()->GetPlanIdTextByPlanName(m_pendingAutoAddPlanName) != m_pendingAutoAddPlanId)
         return;
+    QStringList stored = mgr()->GetRoomListByPlanName(m_pendingAutoAddPlanName);
+    stored.sort();
     const QString planId = m_pendingAutoAddPlanId;
-    m_pendingAutoAddPlanId.clear();
-    m_pendingAutoAddPlanName.clear();
-    storeAutoAdd(planId);
+    const bool finished = !stored.isEmpty() && stored == m_pendingAutoAddRooms;
+    dropPendingAutoAdd();
+    if (finished)
+        storeAutoAdd(planId);
 }
 
 void CSetRoomWidget::OnPlanDeleted(const QString &planName)
 {
-    if (planName == m_pendingAutoAddPlanName) {
-        m_pendingAutoAddPlanId.clear();
-        m_pendingAutoAddPlanName.clear();
-    }
+    if (planName == m_pendingAutoAddPlanName)
+        dropPendingAutoAdd();
+}
+
+void CSetRoomWidget::dropPendingAutoAdd()
+{
+    m_pendingAutoAddPlanId.clear();
+    m_pendingAutoAddPlanName.clear();
+    m_pendingAutoAddRooms.clear();
 }
 
 void CSetRoomWidget::storeAutoAdd(const QString &planId)

@@ -33,7 +33,10 @@ public:
     void Clear();
     CUserListWidget *UserListWidget() const;
     QString PlanName() const { return m_planName; }
-    // The new-plan wizard's auto-add choice waiting for the plan's rooms to be stored.
+    // The new-plan wizard's auto-add choice waiting for the plan's rooms to be stored. Applied
+    // only when exactly the rooms chosen with it are stored for that plan; dropped on every
+    // other end: close, a refused question, the plan deleted, renamed or refused its rooms,
+    // the overlay opened in edit mode or for another plan, the plans loaded anew.
     QString PendingAutoAddPlanId() const { return m_pendingAutoAddPlanId; }
 
 signals:
@@ -58,6 +61,7 @@ private:
     // Decides the auto-add change for this plan; false when the operator kept another plan.
     bool decideAutoAdd(QString *newAutoAddId);
     void storeAutoAdd(const QString &planId);
+    void dropPendingAutoAdd();
     void showNoRoomHint();
 
     Ui::CSetRoomWidget *m_ui;
@@ -69,4 +73,5 @@ private:
     bool m_autoAddAtInit = false;
     QString m_pendingAutoAddPlanId;
     QString m_pendingAutoAddPlanName;
+    QStringList m_pendingAutoAddRooms; // sorted; the rooms the choice was made with
 };

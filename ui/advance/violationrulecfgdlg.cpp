@@ -13,6 +13,7 @@ CViolationRuleCfgDlg::CViolationRuleCfgDlg(QWidget *parent) : QWidget(parent), m
          &ViolationRuleCfg::share_card_config},
         {m_ui->cboxVideo, m_ui->labelVideoOther, nullptr, &ViolationRuleCfg::video_config},
         {m_ui->cboxFavNote, m_ui->labelFavNoteOther, nullptr, &ViolationRuleCfg::favnote_config},
+        {m_ui->cboxFile, m_ui->labelFileOther, nullptr, &ViolationRuleCfg::file_config},
         {m_ui->cboxUrlShare, m_ui->labelUrlShareOther, m_ui->pBUrlShareSetting, &ViolationRuleCfg::share_url_config},
         {m_ui->cboxShareApp, m_ui->labelShareAppOther, m_ui->pBShareAppSetting, &ViolationRuleCfg::app_config},
         {m_ui->cboxBombGroupRow, m_ui->labelBombGroupRowOther, nullptr, &ViolationRuleCfg::remove_msg_config},
@@ -137,6 +138,7 @@ void CViolationRuleCfgDlg::on_cboxBarcode_clicked() { kindClicked(m_ui->cboxBarc
 void CViolationRuleCfgDlg::on_cboxVisitingCard_clicked() { kindClicked(m_ui->cboxVisitingCard); }
 void CViolationRuleCfgDlg::on_cboxVideo_clicked() { kindClicked(m_ui->cboxVideo); }
 void CViolationRuleCfgDlg::on_cboxFavNote_clicked() { kindClicked(m_ui->cboxFavNote); }
+void CViolationRuleCfgDlg::on_cboxFile_clicked() { kindClicked(m_ui->cboxFile); }
 void CViolationRuleCfgDlg::on_cboxUrlShare_clicked() { kindClicked(m_ui->cboxUrlShare); }
 void CViolationRuleCfgDlg::on_cboxShareApp_clicked() { kindClicked(m_ui->cboxShareApp); }
 void CViolationRuleCfgDlg::on_cboxBombGroupRow_clicked() { kindClicked(m_ui->cboxBombGroupRow); }

@@ -14,7 +14,7 @@ namespace Ui {
 class CViolationRuleCfgDlg;
 }
 
-// The violation kinds of a plan (QR code, card, video, note, link, mini program, long
+// The violation kinds of a plan (QR code, card, video, note, file, link, mini program, long
 // messages, bursts) as ticks for one punishment mode. A kind belongs to one mode only:
 // ticking it here takes it from the mode that had it, which the panel marks with
 // "已配置于其他措施" until then.
@@ -43,6 +43,7 @@ public slots:
     void on_cboxVisitingCard_clicked();
     void on_cboxVideo_clicked();
     void on_cboxFavNote_clicked();
+    void on_cboxFile_clicked();
     void on_cboxUrlShare_clicked();
     void on_cboxShareApp_clicked();
     void on_cboxBombGroupRow_clicked();
