@@ -1,8 +1,8 @@
 #include "host/qkaroommeminfo.h"
 
 namespace {
-const QString kWxId = QStringLiteral("wxid");
-const QString kNickName = QStringLiteral("nickname");
+const QString kMemberWxId = QStringLiteral("wxid");
+const QString kMemberNickName = QStringLiteral("nickname");
 const QString kDisplay = QStringLiteral("display");
 const QString kInviter = QStringLiteral("inviter");
 const QString kHead = QStringLiteral("head");
@@ -27,7 +27,7 @@ QString QKaRoomMemInfo::Field(int index) const
 
 QJsonObject QKaRoomMemInfo::toJson() const
 {
-    QJsonObject obj{{kWxId, m_wxid}, {kNickName, m_nickName}};
+    QJsonObject obj{{kMemberWxId, m_wxid}, {kMemberNickName, m_nickName}};
     if (!m_displayName.isEmpty())
         obj.insert(kDisplay, m_displayName);
     if (!m_inviterId.isEmpty())
@@ -39,20 +39,20 @@ QJsonObject QKaRoomMemInfo::toJson() const
 
 QKaRoomMemInfo QKaRoomMemInfo::fromJson(const QJsonObject &obj, QString *error)
 {
-    const QJsonValue id = obj.value(kWxId);
+    const QJsonValue id = obj.value(kMemberWxId);
     if (!id.isString() || id.toString().isEmpty()) {
         if (error)
             *error = QStringLiteral("\"wxid\" must be a non-empty string");
         return {};
     }
-    for (const QString &key : {kNickName, kDisplay, kInviter, kHead}) {
+    for (const QString &key : {kMemberNickName, kDisplay, kInviter, kHead}) {
         if (obj.contains(key) && !obj.value(key).isString()) {
             if (error)
                 *error = QStringLiteral("\"%1\" must be a string").arg(key);
             return {};
         }
     }
-    return QKaRoomMemInfo(id.toString(), obj.value(kNickName).toString(), obj.value(kDisplay).toString(),
+    return QKaRoomMemInfo(id.toString(), obj.value(kMemberNickName).toString(), obj.value(kDisplay).toString(),
                           obj.value(kInviter).toString(), obj.value(kHead).toString());
 }
 

@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 
 namespace {
-const QString kErrcode = QStringLiteral("errcode");
+const QString kConfigErrcode = QStringLiteral("errcode");
 const QString kInsertBlack = QStringLiteral("is_insert_black");
 }
 
@@ -21,7 +21,7 @@ void CGetConfigInfo::Deliver(const Handler &handler, const CEnvelopeReply &reply
     QKaBasic::LogDebug(QStringLiteral("CGetConfigInfo:") + QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Compact)));
     GlobalSetting setting;
     // A reply that carries "errcode" is an error reply, whatever the code.
-    if (obj.isEmpty() || obj.contains(kErrcode)) {
+    if (obj.isEmpty() || obj.contains(kConfigErrcode)) {
         handler(reply.code, setting);
         return;
     }

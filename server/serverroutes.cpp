@@ -13,7 +13,7 @@ namespace {
 const QString kErrcode = QStringLiteral("errcode");
 const QString kMessage = QStringLiteral("message");
 
-std::string Compact(const QJsonObject &object)
+std::string CompactText(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
@@ -118,7 +118,7 @@ CServerRoutes::CServerRoutes(CAccountStore &accounts, CServerDb &db)
 
 std::string CServerRoutes::PlainError(int code, const QString &message)
 {
-    return Compact(QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("msg"), message}});
+    return CompactText(QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("msg"), message}});
 }
 
 bool CServerRoutes::Authenticate(const HttpRequest &req, ServerAccount *account)
@@ -148,7 +148,7 @@ HttpResponse CServerRoutes::Serve(const HttpRequest &req, const Route &route)
         ServerReply::Log(req.method, req.path, res.status, StoreResult::Internal);
         return res;
     }
-    res.body = Compact(QJsonObject{{QStringLiteral("encdata"), QString::fromLatin1(sealed)}});
+    res.body = CompactText(QJsonObject{{QStringLiteral("encdata"), QString::fromLatin1(sealed)}});
     ServerReply::Log(req.method, req.path, res.status, data.value(kErrcode).toInt());
     return res;
 }
