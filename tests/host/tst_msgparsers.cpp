@@ -1,7 +1,9 @@
 #include "host/qkamsgapp.h"
 #include "host/qkamsgcard.h"
 #include "host/qkarecvmsg.h"
+#include "host/qkautils.h"
 
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -78,6 +80,10 @@ private slots:
     void hostileInput_data();
     void hostileInput();
     void appTypeHoldingMarkupIsRefused();
+    void walkMsgXml_data();
+    void walkMsgXml();
+    void walkMsgXmlDepthBound_data();
+    void walkMsgXmlDepthBound();
 };
 
 void TstMsgParsers::card_data()
@@ -121,6 +127,18 @@ void TstMsgParsers::app_data()
     QTest::newRow("file") << kFile << 6 << "" << "" << false;
     QTest::newRow("favourites note") << kFavNote << 24 << "" << "" << true;
     QTest::newRow("quote keeps the outer type") << kQuote << 57 << "" << "" << false;
+    QTest::newRow("appid only from the message's weappinfo")
+        << "<msg><appmsg><type>33</type><appid>wxA</appid><weappinfo><appid>wxB</appid></weappinfo></appmsg></msg>"
+        << 33 << "" << "wxB" << false;
+    QTest::newRow("weappinfo deeper down is not the message's")
+        << "<msg><appmsg><type>33</type><x><weappinfo><appid>wxC</appid></weappinfo></x></appmsg></msg>" << 33 << ""
+        << "" << false;
+    QTest::newRow("after weappinfo closed")
+        << "<msg><appmsg><type>33</type><weappinfo/><other><appid>wxD</appid></other></appmsg></msg>" << 33 << ""
+        << "" << false;
+    QTest::newRow("a second appmsg is not the message")
+        << "<msg><appmsg><type>5</type></appmsg><appmsg><type>6</type><url>u</url></appmsg></msg>" << 5 << ""
+        << "" << false;
 }
 
 void TstMsgParsers::app()
@@ -186,6 +204,79 @@ void TstMsgParsers::appTypeHoldingMarkupIsRefused()
 {
     QVERIFY(QKaMsgApp::fromXml(QStringLiteral("<msg><appmsg><type><b>5</b></type></appmsg></msg>")).IsNull());
     QVERIFY(QKaMsgApp::fromXml(QStringLiteral("<msg><appmsg><type>5x</type></appmsg></msg>")).Type() == -1);
+}
+
+void TstMsgParsers::walkMsgXml_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("action"); // "read:NAME", "stop:NAME" or "refuse:NAME" at that element
+    QTest::addColumn<QString>("trace");
+    QTest::addColumn<bool>("ok");
+
+    QTest::newRow("depths of starts and ends") << "<a><b/><c><d/></c></a>" << ""
+                                               << "+a1 +b2 -b2 +c2 +d3 -d3 -c2 -a1" << true;
+    QTest::newRow("an element read to its end has no end call")
+        << "<a><b>text</b><c/></a>" << "read:b" << "+a1 +b2 +c2 -c2 -a1" << true;
+    QTest::newRow("stop ends the walk before a fault") << "<a><b/><c></a>" << "stop:b" << "+a1 +b2" << true;
+    QTest::newRow("refuse") << "<a><b/></a>" << "refuse:b" << "+a1 +b2" << false;
+    QTest::newRow("malformed") << "<a><b></a>" << "" << "+a1 +b2" << false;
+    QTest::newRow("document type") << "<!DOCTYPE a><a/>" << "" << "" << false;
+}
+
+void TstMsgParsers::walkMsgXml()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, action);
+    const QString verb = action.section(QLatin1Char(':'), 0, 0);
+    const QString at = action.section(QLatin1Char(':'), 1);
+    QStringList trace;
+    const bool ok = QKaUtils::WalkMsgXml(
+        xml,
+        [&](QXmlStreamReader &reader, int depth) {
+            const QString name = reader.name().toString();
+            trace << QStringLiteral("+%1%2").arg(name).arg(depth);
+            if (name != at)
+                return QKaUtils::XmlStep::Next;
+            if (verb == QLatin1String("read"))
+                reader.readElementText();
+            return verb == QLatin1String("stop")  ? QKaUtils::XmlStep::Stop
+                : verb == QLatin1String("refuse") ? QKaUtils::XmlStep::Refuse
+                                                  : QKaUtils::XmlStep::Next;
+        },
+        [&](QXmlStreamReader &reader, int depth) {
+            trace << QStringLiteral("-%1%2").arg(reader.name().toString()).arg(depth);
+        });
+    QTEST(trace.join(QLatin1Char(' ')), "trace");
+    QTEST(ok, "ok");
+}
+
+void TstMsgParsers::walkMsgXmlDepthBound_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("readSiblings"); // elements read whole by the visitor before the deepest
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("deepest allowed") << QKaUtils::MaxMsgXmlDepth << false << true;
+    QTest::newRow("one deeper") << QKaUtils::MaxMsgXmlDepth + 1 << false << false;
+    QTest::newRow("read elements are closed") << QKaUtils::MaxMsgXmlDepth << true << true;
+}
+
+void TstMsgParsers::walkMsgXmlDepthBound()
+{
+    QFETCH(int, depth);
+    QFETCH(bool, readSiblings);
+    const QString siblings = readSiblings ? QStringLiteral("<t>x</t>").repeated(200) : QString();
+    const QString xml = QStringLiteral("<e>").repeated(depth - 1) + siblings + QStringLiteral("<e/>")
+        + QStringLiteral("</e>").repeated(depth - 1);
+    int deepest = 0;
+    const bool ok = QKaUtils::WalkMsgXml(xml, [&](QXmlStreamReader &reader, int at) {
+        deepest = qMax(deepest, at);
+        if (reader.name() == QLatin1String("t"))
+            reader.readElementText();
+        return QKaUtils::XmlStep::Next;
+    });
+    QTEST(ok, "ok");
+    if (ok)
+        QCOMPARE(deepest, depth);
 }
 
 QTEST_GUILESS_MAIN(TstMsgParsers)
