@@ -262,10 +262,6 @@ CAdvanceChatRoom *CAdvanceChatRoomMgr::getOrCreateRoom(const QString &roomId, co
         auto *room = new CAdvanceChatRoom(roomId, this, this);
         room->SetPlan(snapshot);
         room->SetWarnings(warnings);
-        connect(room, &CAdvanceChatRoom::SgnEditWarningTimesFromRoom, this,
-                &CAdvanceChatRoomMgr::EditWarningTimesFromRoomSlot);
-        connect(room, &CAdvanceChatRoom::SgnInsertViolationRecordToDb, this,
-                &CAdvanceChatRoomMgr::OnInsertViolationRecordToDbSlot);
         slot = room;
     }
     return slot;

@@ -134,6 +134,10 @@ public:
     // IAdvanceRoomOwner
     bool PlanOfRoom(const QString &roomId, CPlanViolationCfg *plan) const override;
     QString PlanNameOfRoom(const QString &roomId) const override;
+    // Safe from any thread: the request is made on the manager's thread. Once stored, the record
+    // goes back to the enforcer of the room it names, then SgnInsertViolationRecordResult and
+    // SgnViolationRecordStored follow.
+    void SendViolationRecordToServer(const ViolationRecord &record) override;
 
 signals:
     void SgnGetCfgFinished();
@@ -142,12 +146,10 @@ signals:
     void SgnAddPlanSucceed(QString strPlanName);
     void SgnDeletePlanSucceed(QString strPlanName);
     void SgnModifyPlanNameSucceed(QString strNewPlanName);
-    void SgnGetRecordListSucceed(QList<ViolationRecord> lists, int pagenum, int recordnum);
-    void SgnGetViolationRecordDetailListSucceed(QList<ViolationRecord> lists);
     void SgnBatchKickRoomSucceed();
+    void SgnViolationRecordStored(const QString &roomId, const QString &memberId);
     void SgnModifyPlanRoomsSucceed(QStringList memberList);
     void SgnInsertViolationRecordResult(ViolationRecord record);
-    void SgnGetRelationPunishListSucceed(QList<ViolationRecord> lists, QString wxid, QString roomid);
     void SgnRecordListReply(int serial, QList<ViolationRecord> lists, int pagenum, int recordnum);
     void SgnRecordDetailReply(int serial, QList<ViolationRecord> lists);
     void SgnRelationListReply(int serial, QList<ViolationRecord> lists, QString wxid, QString roomid);
@@ -166,8 +168,6 @@ signals:
 
 public slots:
     void EditWarningTimesFromRoomSlot(WarningRecord waringRecord, EditWarningTimeMode warningMode);
-    // Safe from any thread: the request is made on the manager's thread.
-    void OnInsertViolationRecordToDbSlot(const ViolationRecord &recordMsg) override;
     void OnDealDelRoomTimeOut();
 
 private:

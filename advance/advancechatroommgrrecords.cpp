@@ -9,6 +9,8 @@
 #include "host/qkabasicprivate.h"
 #include "host/qkacfg.h"
 
+#include <QReadLocker>
+
 namespace {
 
 
@@ -47,22 +49,29 @@ void addMembersToList(const QString &roomId, const QStringList &memberIds, bool 
 
 } // namespace
 
-void CAdvanceChatRoomMgr::OnInsertViolationRecordToDbSlot(const ViolationRecord &recordMsg)
+void CAdvanceChatRoomMgr::SendViolationRecordToServer(const ViolationRecord &record)
 {
-    if (!recordMsg.IsValid())
+    if (!record.IsValid())
         return;
     if (!onOwnThread()) {
         // Called by an analysis on a pool thread: requests are made on the GUI thread.
-        postToOwnThread([this, recordMsg] { OnInsertViolationRecordToDbSlot(recordMsg); });
+        postToOwnThread([this, record] { SendViolationRecordToServer(record); });
         return;
     }
-    http()->AddViolationRecord(recordMsg, [reply = CReply(this, RoomTexts::TipAddRecord)](
-                                              int code, const ViolationRecord &stored, const QString &message) {
+    http()->AddViolationRecord(record, [reply = CReply(this, RoomTexts::TipAddRecord)](
+                                           int code, const ViolationRecord &stored, const QString &message) {
         CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
         if (!self)
             return;
+        CAdvanceChatRoom *room = nullptr;
+        {
+            QReadLocker lock(&self->m_roomLock);
+            room = self->m_rooms.value(stored.room_id);
+        }
+        if (room)
+            room->CheckWarnAndKick(stored);
         emit self->SgnInsertViolationRecordResult(stored);
-        emit self->SgnBatchKickRoomSucceed();
+        emit self->SgnViolationRecordStored(stored.room_id, stored.wxid);
     });
 }
 
@@ -76,7 +85,6 @@ void CAdvanceChatRoomMgr::GetViolationRecordList(QString planId, QString roomId,
                                        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
                                        if (!self)
                                            return;
-                                       emit self->SgnGetRecordListSucceed(records, pageCount, recordCount);
                                        emit self->SgnRecordListReply(serial, records, pageCount, recordCount);
                                    });
 }
@@ -91,7 +99,6 @@ void CAdvanceChatRoomMgr::GetViolationRecordDetailList(const QString &planId, co
             CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
             if (!self)
                 return;
-            emit self->SgnGetViolationRecordDetailListSucceed(records);
             emit self->SgnRecordDetailReply(serial, records);
         });
 }
@@ -108,7 +115,6 @@ void CAdvanceChatRoomMgr::GetRelationPunishList(QString parentWxid, QString plan
                                       CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
                                       if (!self)
                                           return;
-                                      emit self->SgnGetRelationPunishListSucceed(records, parentWxid, roomId);
                                       emit self->SgnRelationListReply(serial, records, parentWxid, roomId);
                                   });
 }
