@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace MgrFixture;
 
 namespace {
@@ -62,6 +64,7 @@ private slots:
 
     void warnThreeTimesThenRemove();
     void storedRecordReachesOnlyItsRoom();
+    void burstOfStoredRecordsSignalsEachOne();
     void batchKickWithBlacklist();
     void batchKickFailureRemovesNobody();
     void ruleRemovalReport();
@@ -331,6 +334,36 @@ void TstAdvanceChatRoomMgrRecords::storedRecordReachesOnlyItsRoom()
     QCOMPARE(stored.first(), (QList<QVariant>{kRoom2, QStringLiteral("wxid_u2")}));
     QCOMPARE(journalTexts("SendRoomMsg", "room"), QStringList{kRoom2});
     QCOMPARE(journalTexts("SendRoomMsg"), QStringList{QStringLiteral("U2 警告：消息包含违规词语")});
+    QCOMPARE(removed.count(), 0);
+}
+
+// Each stored record is announced once with its own room and member; none reads as a removal.
+void TstAdvanceChatRoomMgrRecords::burstOfStoredRecordsSignalsEachOne()
+{
+    QVERIFY(addPlan("B-plan", {kRoom1, kRoom2}));
+    QSignalSpy stored(mgr(), &CAdvanceChatRoomMgr::SgnViolationRecordStored);
+    QSignalSpy removed(mgr(), &CAdvanceChatRoomMgr::SgnBatchKickRoomSucceed);
+    const QList<QPair<QString, QString>> sent{{kRoom1, "wxid_u1"}, {kRoom1, "wxid_u2"}, {kRoom2, "wxid_u1"},
+                                              {kRoom2, "wxid_u3"}, {kRoom1, "wxid_u1"}};
+    for (const auto &roomMember : sent) {
+        ViolationRecord record;
+        record.plan_name = QStringLiteral("B-plan");
+        record.plan_id = mgr()->GetPlanIdByPlanName("B-plan");
+        record.room_id = roomMember.first;
+        record.wxid = roomMember.second;
+        record.violation_reason = QStringLiteral("因【发链接】被警告");
+        mgr()->SendViolationRecordToServer(record);
+    }
+    QVERIFY(waitFor([&] { return stored.count() == sent.size(); }));
+    QVERIFY(settle());
+
+    QList<QPair<QString, QString>> announced;
+    for (const QList<QVariant> &args : qAsConst(stored))
+        announced.append({args.at(0).toString(), args.at(1).toString()});
+    QList<QPair<QString, QString>> expected = sent;
+    std::sort(announced.begin(), announced.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(announced, expected);
     QCOMPARE(removed.count(), 0);
 }
 
