@@ -70,13 +70,6 @@ CAdvanceChatRoom::CAdvanceChatRoom(const QString &roomId, IAdvanceRoomOwner *own
     , m_roomId(roomId)
 {
     RegisterModelMetaTypes();
-    // The owner's answer to a stored violation decides the warn-N-times mode.
-    auto *ownerObject = dynamic_cast<QObject *>(owner);
-    if (ownerObject
-        && ownerObject->metaObject()->indexOfSignal("SgnInsertViolationRecordResult(ViolationRecord)") >= 0) {
-        connect(ownerObject, SIGNAL(SgnInsertViolationRecordResult(ViolationRecord)), this,
-                SLOT(CheckWarnAndKick(ViolationRecord)));
-    }
 }
 
 CAdvanceChatRoom::~CAdvanceChatRoom() = default;
@@ -268,7 +261,7 @@ void CAdvanceChatRoom::Add2BlackAndMoveout(const QString &memberId, const QStrin
     record.evidence = evidence;
     record.warning_days = plan->Options().warning_days;
     if (m_owner)
-        m_owner->OnInsertViolationRecordToDbSlot(record);
+        m_owner->SendViolationRecordToServer(record);
 }
 
 void CAdvanceChatRoom::recordTrial(const PlanPtr &plan, const QString &roomId, const QString &memberId,
@@ -297,7 +290,7 @@ void CAdvanceChatRoom::recordTrial(const PlanPtr &plan, const QString &roomId, c
     record.warning.mode = mode;
     record.warning.reason = reason;
     if (m_owner)
-        m_owner->OnInsertViolationRecordToDbSlot(record);
+        m_owner->SendViolationRecordToServer(record);
 }
 
 bool CAdvanceChatRoom::CheckConsecutiveMsg(const QKaRecvMsg &msg)

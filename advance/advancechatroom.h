@@ -2,7 +2,6 @@
 
 #include "advance/advanceroomplan.h"
 #include "advance/consecutivemsgwindow.h"
-#include "model/editwarningtimemode.h"
 #include "model/globalsetting.h"
 #include "model/violationrecord.h"
 #include "model/warningrecord.h"
@@ -31,8 +30,6 @@ class CAdvanceChatRoom : public QObject
 public:
     using PlanPtr = QSharedPointer<const CAdvanceRoomPlan>;
 
-    // When the owner is a QObject with SgnInsertViolationRecordResult(ViolationRecord), its
-    // answers are connected to CheckWarnAndKick.
     CAdvanceChatRoom(const QString &roomId, IAdvanceRoomOwner *owner, QObject *parent = nullptr);
     ~CAdvanceChatRoom() override;
 
@@ -77,12 +74,9 @@ public:
     // Members left: they may be punished again should they come back.
     void OnMembersLeft(const QSet<QString> &memberIds);
 
-signals:
-    void SgnEditWarningTimesFromRoom(WarningRecord waringRecord, EditWarningTimeMode warningMode);
-    void SgnInsertViolationRecordToDb(ViolationRecord recordMsg);
-
 public slots:
-    // The server has counted a violation: warn again or remove (warn-N-times mode).
+    // The server has counted a violation: warn again or remove (warn-N-times mode). The owner
+    // calls it with the answers to this room's records; others are ignored.
     void CheckWarnAndKick(ViolationRecord record);
 
 private:

@@ -1,28 +1,31 @@
-// Lifecycle, host events, enforcers and their plan snapshots.
 #include "advance/advancechatroommgr_p.h"
 
-#include "advance/advancemsganalyzer.h"
+#include "advance/memberactions.h"
+#include "advance/planregistry.h"
+#include "advance/recordqueries.h"
+#include "advance/removalqueue.h"
+#include "advance/roomenforcers.h"
+#include "advance/settingswriter.h"
+#include "advance/warninglist.h"
 #include "model/modelmetatypes.h"
+#include "model/planjson.h"
+
+#include "http/roomremovememberhttpmgr.h"
 
 #include "host/qkabasic.h"
-#include "host/qkabasicprivate.h"
 
 #include <QMutexLocker>
-#include <QReadLocker>
-#include <QElapsedTimer>
 #include <QThread>
-#include <QThreadPool>
-#include <QTimer>
-#include <QWriteLocker>
 
 namespace {
 
 CAdvanceChatRoomMgr *g_instance = nullptr;
 
-const char kDefaultPlanName[] = "default";
+RoomRemoveMemberHttpMgr *http()
+{
+    return RoomRemoveMemberHttpMgr::Instance();
+}
 
-constexpr int kIdleYieldRounds = 200;
-constexpr unsigned long kIdleSleepUs = 50;
 } // namespace
 
 CAdvanceChatRoomMgr *CAdvanceChatRoomMgr::Instance()
@@ -41,6 +44,8 @@ void CAdvanceChatRoomMgr::Release()
 
 CAdvanceChatRoomMgr::CAdvanceChatRoomMgr()
     : QObject(nullptr)
+    , m_plans(new CPlanRegistry)
+    , m_warnings(new CWarningList)
 {
     RegisterModelMetaTypes();
     qRegisterMetaType<WarningRecord>("WarningRecord");
@@ -48,52 +53,44 @@ CAdvanceChatRoomMgr::CAdvanceChatRoomMgr()
     qRegisterMetaType<QList<WarningRecord>>("QList<WarningRecord>");
     qRegisterMetaType<EditWarningTimeMode>("EditWarningTimeMode");
 
-    m_msgPool = new QThreadPool(this);
-    m_imagePool = new QThreadPool(this);
-    // Picture checks decode whole files: one at a time.
-    m_imagePool->setMaxThreadCount(1);
-
-    m_removalTimer = new QTimer(this);
-    m_removalTimer->setInterval(kRemovalIntervalMs);
-    connect(m_removalTimer, &QTimer::timeout, this, &CAdvanceChatRoomMgr::OnDealDelRoomTimeOut);
-    m_removalTimer->start();
+    m_settings = new CSettingsWriter(this);
+    connect(m_settings, &CSettingsWriter::SgnWritten, this, [this](int requestId) {
+        emit SgnSetGlobalSettingSucceed(requestId);
+        emit SgnUpdataplanList();
+    });
+    connect(m_settings, &CSettingsWriter::SgnWriteFailed, this, &CAdvanceChatRoomMgr::SgnSetGlobalSettingFailed);
+    connect(m_settings, &CSettingsWriter::SgnLoaded, this, &CAdvanceChatRoomMgr::SgnGetCfgFinished);
+    m_rooms = new CRoomEnforcers(this, m_plans.get(), m_warnings.get(), this);
+    m_removals = new CRemovalQueue(kRemovalIntervalMs, this);
+    connect(m_removals, &CRemovalQueue::SgnReported, this, &CAdvanceChatRoomMgr::SgnBatchKickRoomSucceed);
+    m_records = new CRecordQueries(this);
+    connect(m_records, &CRecordQueries::SgnRecordListReply, this, &CAdvanceChatRoomMgr::SgnRecordListReply);
+    connect(m_records, &CRecordQueries::SgnRecordDetailReply, this, &CAdvanceChatRoomMgr::SgnRecordDetailReply);
+    connect(m_records, &CRecordQueries::SgnRelationListReply, this, &CAdvanceChatRoomMgr::SgnRelationListReply);
 }
 
 CAdvanceChatRoomMgr::~CAdvanceChatRoomMgr()
 {
     Clear();
+    // The rooms go before the plans and warnings they were built from.
+    delete m_rooms;
+    m_rooms = nullptr;
 }
 
 void CAdvanceChatRoomMgr::Clear()
 {
     ++m_generation;
-    m_msgPool->clear();
-    m_imagePool->clear();
-    // Running analyses use their room: wait for them before the rooms go.
-    m_msgPool->waitForDone();
-    m_imagePool->waitForDone();
+    m_rooms->Clear();
+    m_plans->Clear();
+    m_records->ClearCache();
+    // The removal queue stays: the server was told these members are removed.
+    m_settings->Clear();
+    m_removals->Stop();
+}
 
-    QList<CAdvanceChatRoom *> rooms;
-    {
-        QWriteLocker lock(&m_roomLock);
-        rooms = m_rooms.values();
-        m_rooms.clear();
-    }
-    qDeleteAll(rooms);
-    qDeleteAll(m_pendingImageTasks);
-    m_pendingImageTasks.clear();
-    {
-        QMutexLocker lock(&m_planLock);
-        m_plans.clear();
-        reindexPlans();
-        m_recordCache.clear();
-        // The removal queue stays: the server was told these members are removed.
-    }
-    m_snapshots.clear();
-    // Writes still waiting belong to the account that was cleared; the one in flight is ignored.
-    m_settingWrites.clear();
-    setGlobalSetting(GlobalSetting());
-    m_removalTimer->stop();
+void CAdvanceChatRoomMgr::Start()
+{
+    m_removals->Start();
 }
 
 CAdvanceChatRoomMgr::CReply::CReply(CAdvanceChatRoomMgr *mgr, RoomTexts::Tip tip)
@@ -122,20 +119,7 @@ CAdvanceChatRoomMgr *CAdvanceChatRoomMgr::CReply::Accept(int code, const QString
 
 bool CAdvanceChatRoomMgr::WaitUntilIdle(int msecs) const
 {
-    QElapsedTimer waited;
-    waited.start();
-    for (int round = 0;; ++round) {
-        // A thread counts as active from the moment a task is handed to it until it is done.
-        if (m_msgPool->activeThreadCount() == 0 && m_imagePool->activeThreadCount() == 0)
-            return true;
-        if (msecs >= 0 && waited.elapsed() >= msecs)
-            return false;
-        // Analyses take microseconds: yield first, sleep only on long ones.
-        if (round < kIdleYieldRounds)
-            QThread::yieldCurrentThread();
-        else
-            QThread::usleep(kIdleSleepUs);
-    }
+    return m_rooms->WaitUntilIdle(msecs);
 }
 
 bool CAdvanceChatRoomMgr::onOwnThread() const
@@ -166,202 +150,439 @@ void CAdvanceChatRoomMgr::runPostedCalls()
         call();
 }
 
+// Host events.
+
 void CAdvanceChatRoomMgr::OnRecvRoomMsg(const QKaRecvMsg &msg)
 {
-    CAdvanceChatRoom *room = planRoomFor(msg.SendRoomId());
-    if (!room)
-        return;
-    if (msg.IsSysMsg() || msg.SendUserId().isEmpty())
-        return;
-    if (room->CheckConsecutiveMsg(msg))
-        return;
-
-    CAdvanceMsgAnalyzer *task = new CAdvanceMsgAnalyzer(room);
-    task->SetMsg(msg);
-    if (msg.type != QKaRecvMsg::Image) {
-        m_msgPool->start(task, 0);
-        return;
-    }
-    // The room's own snapshot decides, so the task and its check see the same plan.
-    const CAdvanceChatRoom::PlanPtr roomPlan = room->Plan();
-    if (!roomPlan || roomPlan->Rule().qr_code_config == 0) {
-        delete task;
-        return;
-    }
-    if (QKaBasicPrivate::GetImage(msg.image()).isEmpty())
-        m_pendingImageTasks.append(task); // started by OnImageSaved
-    else
-        m_imagePool->start(task);
+    m_rooms->OnRecvRoomMsg(msg);
 }
 
 void CAdvanceChatRoomMgr::OnImageSaved(const QString &url)
 {
-    for (int i = 0; i < m_pendingImageTasks.size();) {
-        if (m_pendingImageTasks.at(i)->Msg().image() == url)
-            m_imagePool->start(m_pendingImageTasks.takeAt(i));
-        else
-            ++i;
-    }
+    m_rooms->OnImageSaved(url);
 }
 
 void CAdvanceChatRoomMgr::OnRoomMemChange(const QSet<QString> &memberIds, const QString &roomId, int mode)
 {
-    if (roomId.isEmpty() || mode == 0)
-        return;
-    CAdvanceChatRoom *room = planRoomFor(roomId);
-    if (!room)
-        room = defaultRoomFor(roomId);
-    if (mode == 1)
-        room->OnMembersJoined(memberIds);
-    else if (mode == 2)
-        room->OnMembersLeft(memberIds);
+    m_rooms->OnRoomMemChange(memberIds, roomId, mode);
 }
 
 void CAdvanceChatRoomMgr::OnRoomMemInfo(const QString &roomId, const QHash<QString, QKaRoomMemInfo> &members)
 {
-    if (CAdvanceChatRoom *room = planRoomFor(roomId))
-        room->CheckMembersNickName(members);
+    m_rooms->OnRoomMemInfo(roomId, members);
 }
 
-CAdvanceChatRoom *CAdvanceChatRoomMgr::planRoomFor(const QString &roomId)
+// Lookups.
+
+bool CAdvanceChatRoomMgr::GetPlanViolationCfgByRoomID(const QString &roomId, CPlanViolationCfg *plan) const
 {
-    {
-        // An enforcer follows the plans (syncRoomPlans): its snapshot says whether the room
-        // is in a plan, without copying a plan per message.
-        QReadLocker lock(&m_roomLock);
-        if (CAdvanceChatRoom *room = m_rooms.value(roomId))
-            return room->Plan() ? room : nullptr;
+    if (m_plans->IsEmpty())
+        return false;
+    if (roomId.isEmpty()) {
+        QKaBasic::LogError(QStringLiteral("GetPlanViolationCfgByRoomID roomid is empty"));
+        return false;
     }
+    return m_plans->PlanOfRoom(roomId, plan);
+}
+
+bool CAdvanceChatRoomMgr::PlanOfRoom(const QString &roomId, CPlanViolationCfg *plan) const
+{
+    return GetPlanViolationCfgByRoomID(roomId, plan);
+}
+
+QString CAdvanceChatRoomMgr::GetPlanNameByRoomId(const QString &roomId) const
+{
+    QString name;
+    m_plans->PlanNameOfRoom(roomId, &name);
+    return name;
+}
+
+QString CAdvanceChatRoomMgr::PlanNameOfRoom(const QString &roomId) const
+{
+    return GetPlanNameByRoomId(roomId);
+}
+
+bool CAdvanceChatRoomMgr::IsRoomInPlan(const QString &roomId, QString *planName) const
+{
+    return m_plans->PlanNameOfRoom(roomId, planName);
+}
+
+int CAdvanceChatRoomMgr::GetPlanIdByPlanName(const QString &planName) const
+{
+    return planName.isEmpty() ? 0 : m_plans->PlanId(planName);
+}
+
+QString CAdvanceChatRoomMgr::GetPlanIdTextByPlanName(const QString &planName) const
+{
     CPlanViolationCfg plan;
-    {
-        QMutexLocker lock(&m_planLock);
-        const CPlanViolationCfg *found = planOfRoomLocked(roomId);
-        if (!found)
-            return nullptr;
-        plan = *found;
-    }
-    return getOrCreateRoom(roomId, &plan);
+    return m_plans->Find(planName, &plan) ? QString::number(plan.GetPlanId()) : QString();
 }
 
-CAdvanceChatRoom *CAdvanceChatRoomMgr::getOrCreateRoom(const QString &roomId, const CPlanViolationCfg *plan)
+QString CAdvanceChatRoomMgr::GetPlanNameByPlanIdText(const QString &idText) const
 {
-    if (!plan)
-        return defaultRoomFor(roomId);
-    {
-        QReadLocker lock(&m_roomLock);
-        if (CAdvanceChatRoom *room = m_rooms.value(roomId))
-            return room; // it already follows the plans (syncRoomPlans)
-    }
-    // Gathered before the room lock: no two locks at once.
-    const CAdvanceChatRoom::PlanPtr snapshot = snapshotOf(*plan);
-    const QList<WarningRecord> warnings = GetWarningsOfRoom(roomId);
-
-    QWriteLocker lock(&m_roomLock);
-    CAdvanceChatRoom *&slot = m_rooms[roomId];
-    if (!slot) {
-        auto *room = new CAdvanceChatRoom(roomId, this, this);
-        room->SetPlan(snapshot);
-        room->SetWarnings(warnings);
-        connect(room, &CAdvanceChatRoom::SgnEditWarningTimesFromRoom, this,
-                &CAdvanceChatRoomMgr::EditWarningTimesFromRoomSlot);
-        connect(room, &CAdvanceChatRoom::SgnInsertViolationRecordToDb, this,
-                &CAdvanceChatRoomMgr::OnInsertViolationRecordToDbSlot);
-        slot = room;
-    }
-    return slot;
+    return m_plans->PlanNameOfId(idText.toInt());
 }
 
-CAdvanceChatRoom *CAdvanceChatRoomMgr::defaultRoomFor(const QString &roomId)
+QStringList CAdvanceChatRoomMgr::GetRoomListByPlanName(const QString &planName) const
 {
-    if (!m_defaultRoom) {
-        m_defaultRoom = new CAdvanceChatRoom(QString(), this, this);
-        m_defaultRoom->setObjectName(QLatin1String(kDefaultPlanName));
+    CPlanViolationCfg plan;
+    return m_plans->Find(planName, &plan) ? plan.GetRoomList() : QStringList();
+}
+
+QStringList CAdvanceChatRoomMgr::GetAllPlansRoomList() const
+{
+    return m_plans->AllRooms(false);
+}
+
+QStringList CAdvanceChatRoomMgr::GetAllNonEmptyPlansRoomList() const
+{
+    QStringList rooms = m_plans->AllRooms(true);
+    rooms.removeAll(QString());
+    return rooms;
+}
+
+CPlanViolationCfg CAdvanceChatRoomMgr::GetPlanByName(const QString &planName) const
+{
+    CPlanViolationCfg plan;
+    m_plans->Find(planName, &plan);
+    return plan;
+}
+
+bool CAdvanceChatRoomMgr::IsPlanOpen(const QString &planName) const
+{
+    CPlanViolationCfg plan;
+    return m_plans->Find(planName, &plan) && plan.IsOpen();
+}
+
+bool CAdvanceChatRoomMgr::IsAutoAddPlan(const QString &planName) const
+{
+    // An unknown plan has no id, and no auto-add plan is an empty id: they must not match.
+    const QString idText = GetPlanIdTextByPlanName(planName);
+    return !idText.isEmpty() && GetGlobalSetting().AutoAddPlanID == idText;
+}
+
+QHash<QString, CPlanViolationCfg> CAdvanceChatRoomMgr::GetAllPlans() const
+{
+    return m_plans->All();
+}
+
+GlobalSetting CAdvanceChatRoomMgr::GetGlobalSetting() const
+{
+    return m_settings->Setting();
+}
+
+QList<WarningRecord> CAdvanceChatRoomMgr::GetWarningsOfRoom(const QString &roomId) const
+{
+    return m_warnings->OfRoom(roomId);
+}
+
+QList<WarningRecord> CAdvanceChatRoomMgr::GetWarningList() const
+{
+    return m_warnings->All();
+}
+
+QList<ViolationRecord> CAdvanceChatRoomMgr::GetViolationRecordsOfMember(const QString &planName, const QString &roomId,
+                                                                        const QString &wxid) const
+{
+    return m_records->CachedOfMember(GetPlanIdByPlanName(planName), roomId, wxid);
+}
+
+void CAdvanceChatRoomMgr::UpdateViolationRecord(const ViolationRecord &record)
+{
+    m_records->UpdateCached(record);
+}
+
+// Warnings and the removal queue.
+
+void CAdvanceChatRoomMgr::EditWarningTimesFromRoomSlot(WarningRecord waringRecord, EditWarningTimeMode warningMode)
+{
+    if (!onOwnThread()) {
+        // The database belongs to the GUI thread.
+        postToOwnThread([this, waringRecord, warningMode] { EditWarningTimesFromRoomSlot(waringRecord, warningMode); });
+        return;
     }
-    m_defaultRoom->SetRoomId(roomId);
-    return m_defaultRoom;
+    m_warnings->Apply(waringRecord, warningMode);
 }
 
-CAdvanceChatRoom::PlanPtr CAdvanceChatRoomMgr::snapshotOf(const CPlanViolationCfg &plan)
+void CAdvanceChatRoomMgr::OnDealDelRoomTimeOut()
 {
-    auto it = m_snapshots.find(plan.GetPlanName());
-    if (it != m_snapshots.end() && it->source == plan)
-        return it->plan;
-    Snapshot snapshot{plan, CAdvanceChatRoom::PlanPtr::create(plan)};
-    m_snapshots.insert(plan.GetPlanName(), snapshot);
-    return snapshot.plan;
+    m_removals->RemoveNext();
 }
 
-void CAdvanceChatRoomMgr::editPlans(const std::function<void(PlanHash &plans)> &change)
+// Loading and plan administration. The server is the store of record: a change reaches the
+// plans only when its reply reports success, and the rooms follow at once.
+
+void CAdvanceChatRoomMgr::InitCfg()
 {
-    {
-        QMutexLocker lock(&m_planLock);
-        change(m_plans);
-        reindexPlans();
-    }
-    syncRoomPlans();
+    Start();
+    m_settings->Load();
 }
 
-void CAdvanceChatRoomMgr::reindexPlans()
+void CAdvanceChatRoomMgr::InitPlans()
 {
-    m_planOfRoom.clear();
-    m_planOfId.clear();
-    // In the hash's order, the first plan listing a room (or holding an id) wins.
-    for (auto it = m_plans.cbegin(); it != m_plans.cend(); ++it) {
-        const QStringList rooms = it.value().GetRoomList();
-        for (const QString &roomId : rooms) {
-            if (!m_planOfRoom.contains(roomId))
-                m_planOfRoom.insert(roomId, it.key());
+    Start();
+    http()->GetPlanList([reply = CReply(this, RoomTexts::TipGetPlans)](
+                            int code, const QList<CPlanViolationCfg> &plans, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
+        if (!self)
+            return;
+        self->m_plans->Merge(plans);
+        self->m_rooms->FollowPlans();
+        emit self->SgnGetPlansFinished();
+    });
+}
+
+void CAdvanceChatRoomMgr::InsertPlan(const QString &planName)
+{
+    CPlanViolationCfg plan;
+    plan.SetPlanName(planName);
+    addPlanOnServer(plan, true);
+}
+
+void CAdvanceChatRoomMgr::addPlanOnServer(const CPlanViolationCfg &plan, bool announce)
+{
+    const QString planName = plan.GetPlanName();
+    http()->AddPlan(plan, [reply = CReply(this, RoomTexts::TipAddPlan), planName, announce](
+                              int code, const CPlanViolationCfg &added, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.InTime();
+        if (!self)
+            return;
+        if (!reply.Accept(code, message)) {
+            if (announce)
+                emit self->SgnAddPlanFailed(planName);
+            return;
         }
-        if (!m_planOfId.contains(it.value().GetPlanId()))
-            m_planOfId.insert(it.value().GetPlanId(), it.key());
-    }
+        self->m_plans->Insert(planName, added);
+        self->m_rooms->FollowPlans();
+        if (announce)
+            emit self->SgnAddPlanSucceed(planName);
+    });
 }
 
-const CPlanViolationCfg *CAdvanceChatRoomMgr::planOfRoomLocked(const QString &roomId) const
+bool CAdvanceChatRoomMgr::UpdatePlanName(const QString &oldName, const QString &newName)
 {
-    const auto name = m_planOfRoom.constFind(roomId);
-    if (name == m_planOfRoom.cend())
-        return nullptr;
-    const auto it = m_plans.constFind(name.value());
-    return it == m_plans.cend() ? nullptr : &it.value();
+    if (oldName.isEmpty() || newName.isEmpty())
+        return false;
+    // An unknown name sends id 0 (and the server refuses it) without adding an empty plan.
+    const int planId = GetPlanIdByPlanName(oldName);
+    const QString body = PlanJson::ToText(PlanJson::RenameJson(planId, newName));
+    http()->ModifyPlan(body, [reply = CReply(this, RoomTexts::TipRenamePlan), planId, oldName, newName](
+                                 int code, const QString &, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.InTime();
+        if (!self)
+            return;
+        if (!reply.Accept(code, message)) {
+            emit self->SgnModifyPlanNameFailed(oldName, message);
+            return;
+        }
+        // The rooms of the old entry now follow the renamed one.
+        self->m_plans->Rename(planId, newName);
+        self->m_rooms->FollowPlans();
+        emit self->SgnModifyPlanNameSucceed(newName);
+    });
+    return true;
 }
 
-CAdvanceChatRoomMgr::PlanHash::iterator CAdvanceChatRoomMgr::planEntryLocked(const QString &name, int id)
+void CAdvanceChatRoomMgr::DeletePlanByPlanName(const QString &planName)
 {
-    auto it = m_plans.find(name);
-    if (id == 0 || (it != m_plans.end() && it->GetPlanId() == id))
-        return it;
-    const auto moved = m_planOfId.constFind(id);
-    return moved == m_planOfId.cend() ? m_plans.end() : m_plans.find(moved.value());
+    CPlanViolationCfg plan;
+    if (planName.isEmpty() || !m_plans->Find(planName, &plan))
+        return;
+    http()->DeletePlan(plan.GetPlanId(), [reply = CReply(this, RoomTexts::TipDeletePlan), planName](
+                                             int code, int deletedId, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
+        if (!self)
+            return;
+        self->m_plans->Remove(planName);
+        self->m_rooms->FollowPlans();
+        GlobalSetting setting = self->GetGlobalSetting();
+        if (setting.AutoAddPlanID == QString::number(deletedId)) {
+            // New rooms must no longer join the deleted plan.
+            setting.AutoAddPlanID.clear();
+            self->SetGlobalSettingMsg(setting);
+        }
+        emit self->SgnDeletePlanSucceed(planName);
+    });
 }
 
-void CAdvanceChatRoomMgr::syncRoomPlans()
+void CAdvanceChatRoomMgr::SetRoomListToPlanByPlanName(const QString &planName, const QStringList &roomIds,
+                                                      bool applyToExisting)
 {
-    PlanHash plans;
-    QHash<QString, QString> planOfRoom;
-    {
-        QMutexLocker lock(&m_planLock);
-        plans = m_plans;
-        planOfRoom = m_planOfRoom;
+    if (planName.isEmpty())
+        return;
+    CPlanViolationCfg plan;
+    if (!m_plans->Find(planName, &plan)) {
+        CPlanViolationCfg added;
+        added.SetPlanName(planName);
+        added.SetRoomList(roomIds);
+        addPlanOnServer(added, false);
+        return;
     }
-    QList<CAdvanceChatRoom *> rooms;
-    {
-        QReadLocker lock(&m_roomLock);
-        rooms = m_rooms.values();
-    }
-    for (CAdvanceChatRoom *room : qAsConst(rooms)) {
-        const auto name = planOfRoom.constFind(room->RoomId());
-        const auto plan = name == planOfRoom.cend() ? plans.cend() : plans.constFind(name.value());
-        if (plan == plans.cend())
-            room->ClearPlan();
-        else
-            room->SetPlan(snapshotOf(plan.value()));
-    }
-    for (auto it = m_snapshots.begin(); it != m_snapshots.end();) {
-        if (!plans.contains(it.key()) || plans.value(it.key()) != it->source)
-            it = m_snapshots.erase(it);
-        else
-            ++it;
-    }
+    // The page calls it this way after it already removed rooms one by one.
+    if (!applyToExisting)
+        return;
+    const int planId = plan.GetPlanId();
+    const QString body = PlanJson::ToText(PlanJson::RoomsJson(planId, roomIds));
+    http()->ModifyPlan(body, [reply = CReply(this, RoomTexts::TipSetPlanRooms), planName, planId, roomIds](
+                                 int code, const QString &, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.InTime();
+        if (!self)
+            return;
+        if (!reply.Accept(code, message)) {
+            emit self->SgnModifyPlanRoomsFailed(planName, message);
+            return;
+        }
+        self->m_plans->SetRooms(planName, planId, roomIds);
+        self->m_rooms->FollowPlans();
+        emit self->SgnModifyPlanRoomsSucceed(roomIds);
+        emit self->SgnUpdataplanList();
+    });
 }
 
+void CAdvanceChatRoomMgr::DeleteRoomFromPlan(const QString &roomId, const QString &planIdText)
+{
+    http()->DeleteRoomFromPlan(roomId, planIdText, [reply = CReply(this, RoomTexts::TipDeleteRoom), roomId,
+                                                    planIdText](int code, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
+        if (!self)
+            return;
+        const QString planName = self->GetPlanNameByPlanIdText(planIdText);
+        if (!planName.isEmpty()) {
+            self->m_plans->RemoveRoom(planName, roomId);
+            self->m_rooms->FollowPlans();
+        }
+        emit self->SgnDeleteRoomFromPlanSuceed(roomId);
+    });
+}
+
+void CAdvanceChatRoomMgr::SaveViolationRuleCfgByPlanName(const QString &planName, const PunishmentMap &punishments,
+                                                         const ViolationRuleCfg &rule, const PlanOptions *options)
+{
+    CPlanViolationCfg changed;
+    if (planName.isEmpty() || !m_plans->Find(planName, &changed))
+        return;
+    changed.ApplyPunishments(punishments);
+    changed.SetViolationRuleCfg(rule);
+    if (options) {
+        PlanOptions wanted = *options;
+        wanted.stored = changed.GetOptions().stored; // a switch back to 0 is still sent
+        changed.SetOptions(wanted);
+    }
+    const PlanOptions savedOptions = changed.GetOptions();
+    const bool withOptions = options != nullptr;
+    const QString body = PlanJson::ToText(PlanJson::PlanRulesJson(changed));
+    const int planId = changed.GetPlanId();
+    http()->ModifyPlan(body, [reply = CReply(this, RoomTexts::TipSavePlanRules), planName, planId, punishments,
+                              rule, withOptions, savedOptions](int code, const QString &, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.InTime();
+        if (!self)
+            return;
+        if (!reply.Accept(code, message)) {
+            emit self->SgnSaveViolationRuleCfgFailed(planName, message);
+            return;
+        }
+        // Only what this request changed: a rename or a room change answered meanwhile stays.
+        self->m_plans->ApplyRules(planName, planId, punishments, rule, withOptions ? &savedOptions : nullptr);
+        self->m_rooms->FollowPlans();
+        emit self->SgnSaveViolationRuleCfgSucceed();
+        emit self->SgnUpdataplanList();
+    });
+}
+
+void CAdvanceChatRoomMgr::SetViolaTionRuleCfgByPlanName(const QString &planName, const ViolationRuleCfg &rule)
+{
+    // An unknown name sends id 0 without adding an empty plan.
+    const int planId = GetPlanIdByPlanName(planName);
+    const QString body = PlanJson::ToText(PlanJson::RuleJson(planId, rule));
+    http()->ModifyPlan(body, [reply = CReply(this, RoomTexts::TipSetPlanRule), planName, planId, rule](
+                                 int code, const QString &, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
+        if (!self)
+            return;
+        if (planId != 0) {
+            self->m_plans->SetRule(planName, planId, rule);
+            self->m_rooms->FollowPlans();
+        }
+        emit self->SgnUpdataplanList();
+    });
+}
+
+int CAdvanceChatRoomMgr::SetGlobalSettingMsg(const GlobalSetting &setting)
+{
+    return m_settings->Write(setting);
+}
+
+// Violation records, removals and the batch lists.
+
+void CAdvanceChatRoomMgr::SendViolationRecordToServer(const ViolationRecord &record)
+{
+    if (!record.IsValid())
+        return;
+    if (!onOwnThread()) {
+        // Called by an analysis on a pool thread: requests are made on the GUI thread.
+        postToOwnThread([this, record] { SendViolationRecordToServer(record); });
+        return;
+    }
+    http()->AddViolationRecord(record, [reply = CReply(this, RoomTexts::TipAddRecord)](
+                                           int code, const ViolationRecord &stored, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.Accept(code, message);
+        if (!self)
+            return;
+        self->m_rooms->DeliverStoredRecord(stored);
+        emit self->SgnInsertViolationRecordResult(stored);
+        emit self->SgnViolationRecordStored(stored.room_id, stored.wxid);
+    });
+}
+
+void CAdvanceChatRoomMgr::GetViolationRecordList(QString planId, QString roomId, QString wxid, int page, int pageSize,
+                                                 QString keyword, int status, int reason, int serial)
+{
+    m_records->List(planId, roomId, wxid, page, pageSize, keyword, status, reason, serial);
+}
+
+void CAdvanceChatRoomMgr::GetViolationRecordDetailList(const QString &planId, const QString &roomId,
+                                                       const QString &wxid, int serial)
+{
+    m_records->Details(planId, roomId, wxid, serial);
+}
+
+void CAdvanceChatRoomMgr::GetRelationPunishList(QString parentWxid, QString planId, QString roomId, QString wxid,
+                                                int page, int pageSize, QString keyword, int status, int reason,
+                                                int serial)
+{
+    m_records->Relations(parentWxid, planId, roomId, wxid, page, pageSize, keyword, status, reason, serial);
+}
+
+void CAdvanceChatRoomMgr::BatchKickRoom(QHash<QString, QStringList> roomMembers, bool addToBlack)
+{
+    m_removals->ReportBatch(roomMembers, addToBlack);
+}
+
+void CAdvanceChatRoomMgr::BatchKickOneRoom(const QMap<QString, QStringList> &roomMembers, bool success, int count,
+                                           int reasonCode)
+{
+    if (!onOwnThread()) {
+        postToOwnThread([this, roomMembers, success, count, reasonCode] {
+            BatchKickOneRoom(roomMembers, success, count, reasonCode);
+        });
+        return;
+    }
+    m_removals->ReportRoomRemoval(roomMembers, success, count, reasonCode);
+}
+
+void CAdvanceChatRoomMgr::PostRelationPunish(QString planId, QString roomId, QString wxid,
+                                             QHash<QString, QString> members, bool isRoomOwner, bool addToBlack,
+                                             int isKick)
+{
+    m_removals->ReportRelations(planId, roomId, wxid, members, isRoomOwner, addToBlack, isKick);
+}
+
+void CAdvanceChatRoomMgr::AddMembersToBlackList(const QString &roomId, const QStringList &memberIds)
+{
+    MemberActions::AddToList(roomId, memberIds, true);
+}
+
+void CAdvanceChatRoomMgr::AddMembersToWhiteList(const QString &roomId, const QStringList &memberIds)
+{
+    MemberActions::AddToList(roomId, memberIds, false);
+}

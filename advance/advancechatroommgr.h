@@ -16,28 +16,30 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
-#include <QReadWriteLock>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
-class CAdvanceMsgAnalyzer;
-class QThreadPool;
-class QTimer;
+class CPlanRegistry;
+class CRecordQueries;
+class CRemovalQueue;
+class CRoomEnforcers;
+class CSettingsWriter;
+class CWarningList;
 
-// The process-wide owner of advanced mode: plans, global settings, one enforcer per room of
-// a plan, the analysis pools, the timed removal queue and every server operation of the
-// configuration pages. Lives on the GUI thread; the IAdvanceRoomOwner calls and the lookups
-// are also safe from analysis threads.
+// The process-wide owner of advanced mode and the one object the pages reach the server
+// through: plans, global settings, one enforcer per room of a plan, the analysis pools, the
+// timed removal queue and every server operation of the configuration pages. Lives on the GUI
+// thread; the IAdvanceRoomOwner calls and the lookups are also safe from analysis threads.
 //
-// Locks: the plan lock guards the plans, the record cache and the removal queue; the room
-// lock the room map; the warning lock the warning list; the setting lock the global setting;
-// the post lock the calls handed over from other threads.
-// None is taken while another is held. Rooms hold immutable snapshots of their plan, renewed
-// whenever the plans change.
+// The state lives in owned parts, each guarding its own with one lock (see their headers); no
+// part takes a lock while holding another's. The manager itself guards only the calls handed
+// over from other threads, with the post lock. Rooms hold immutable snapshots of their plan,
+// renewed whenever the plans change.
 class CAdvanceChatRoomMgr : public QObject, public IAdvanceRoomOwner
 {
     Q_OBJECT
@@ -134,6 +136,10 @@ public:
     // IAdvanceRoomOwner
     bool PlanOfRoom(const QString &roomId, CPlanViolationCfg *plan) const override;
     QString PlanNameOfRoom(const QString &roomId) const override;
+    // Safe from any thread: the request is made on the manager's thread. Once stored, the record
+    // goes back to the enforcer of the room it names, then SgnInsertViolationRecordResult and
+    // SgnViolationRecordStored follow.
+    void SendViolationRecordToServer(const ViolationRecord &record) override;
 
 signals:
     void SgnGetCfgFinished();
@@ -142,12 +148,10 @@ signals:
     void SgnAddPlanSucceed(QString strPlanName);
     void SgnDeletePlanSucceed(QString strPlanName);
     void SgnModifyPlanNameSucceed(QString strNewPlanName);
-    void SgnGetRecordListSucceed(QList<ViolationRecord> lists, int pagenum, int recordnum);
-    void SgnGetViolationRecordDetailListSucceed(QList<ViolationRecord> lists);
     void SgnBatchKickRoomSucceed();
+    void SgnViolationRecordStored(const QString &roomId, const QString &memberId);
     void SgnModifyPlanRoomsSucceed(QStringList memberList);
     void SgnInsertViolationRecordResult(ViolationRecord record);
-    void SgnGetRelationPunishListSucceed(QList<ViolationRecord> lists, QString wxid, QString roomid);
     void SgnRecordListReply(int serial, QList<ViolationRecord> lists, int pagenum, int recordnum);
     void SgnRecordDetailReply(int serial, QList<ViolationRecord> lists);
     void SgnRelationListReply(int serial, QList<ViolationRecord> lists, QString wxid, QString roomid);
@@ -166,14 +170,15 @@ signals:
 
 public slots:
     void EditWarningTimesFromRoomSlot(WarningRecord waringRecord, EditWarningTimeMode warningMode);
-    // Safe from any thread: the request is made on the manager's thread.
-    void OnInsertViolationRecordToDbSlot(const ViolationRecord &recordMsg) override;
     void OnDealDelRoomTimeOut();
 
 private:
     friend class CAdvanceChatRoomMgrProbe;
+    // The parts that reply through CReply.
+    friend class CRecordQueries;
+    friend class CRemovalQueue;
+    friend class CSettingsWriter;
     class CReply;
-    using PlanHash = QHash<QString, CPlanViolationCfg>;
 
     // Runs the calls that other threads handed to the manager's thread.
     Q_INVOKABLE void runPostedCalls();
@@ -182,64 +187,18 @@ private:
     ~CAdvanceChatRoomMgr() override;
 
     bool onOwnThread() const;
-    // Hands a call to the manager's thread; kept under a lock of its own until it runs.
+    // Hands a call to the manager's thread; kept under the post lock until it runs.
     void postToOwnThread(std::function<void()> call);
-    // The enforcer of a room in a plan (created on first need); null for a room in no plan.
-    CAdvanceChatRoom *planRoomFor(const QString &roomId);
-    CAdvanceChatRoom *getOrCreateRoom(const QString &roomId, const CPlanViolationCfg *plan);
-    CAdvanceChatRoom *defaultRoomFor(const QString &roomId);
-    // The shared snapshot of a plan, rebuilt only when the plan changed.
-    CAdvanceChatRoom::PlanPtr snapshotOf(const CPlanViolationCfg &plan);
-    // Gives every room the snapshot of the plan that lists it now (none: no plan).
-    void syncRoomPlans();
-    // Changes the plans under the plan lock, renews the index, then the rooms' snapshots.
-    void editPlans(const std::function<void(PlanHash &plans)> &change);
-    // Plan lock held: the entries of the index.
-    void reindexPlans();
-    const CPlanViolationCfg *planOfRoomLocked(const QString &roomId) const;
-    // Plan lock held: the entry an answer is about, the plan of that id wherever a rename
-    // answered meanwhile moved it (by name only for id 0); end() when it was deleted meanwhile.
-    PlanHash::iterator planEntryLocked(const QString &name, int id);
-    // Adds the plan on the server and, once it answers, to the map.
+    // Adds the plan on the server and, once it answers, to the plans.
     void addPlanOnServer(const CPlanViolationCfg &plan, bool announce);
-    void queueRemoval(const QString &roomId, const QStringList &memberIds);
-    void setGlobalSetting(const GlobalSetting &setting);
-    void sendNextSettingWrite();
 
-    struct Snapshot
-    {
-        CPlanViolationCfg source;
-        CAdvanceChatRoom::PlanPtr plan;
-    };
-
-    mutable QReadWriteLock m_roomLock;
-    PlanHash m_plans;                      // plan lock
-    QHash<QString, QString> m_planOfRoom;  // plan lock; room -> name of the first plan listing it
-    QHash<int, QString> m_planOfId;        // plan lock; id -> name
-    QHash<QString, CAdvanceChatRoom *> m_rooms; // room lock; owned
-    mutable QMutex m_warningLock;
-    QList<WarningRecord> m_warnings; // warning lock
-    mutable QMutex m_planLock;
-    QThreadPool *m_msgPool = nullptr;
-    QThreadPool *m_imagePool = nullptr;
-    QList<CAdvanceMsgAnalyzer *> m_pendingImageTasks; // GUI thread only; owned
-    QList<ViolationRecord> m_recordCache;            // plan lock
-    mutable QMutex m_settingLock;
-    GlobalSetting m_globalSetting; // setting lock
-    CAdvanceChatRoom *m_defaultRoom = nullptr;
-    QTimer *m_removalTimer = nullptr;
-    QMap<QString, QStringList> m_removalQueue; // plan lock
-    QHash<QString, Snapshot> m_snapshots;      // GUI thread only
-    quint64 m_generation = 0;                  // GUI thread only; counts Clear calls
+    const std::unique_ptr<CPlanRegistry> m_plans;
+    const std::unique_ptr<CWarningList> m_warnings;
+    CSettingsWriter *m_settings = nullptr; // this and the parts below: Qt children
+    CRoomEnforcers *m_rooms = nullptr;
+    CRemovalQueue *m_removals = nullptr;
+    CRecordQueries *m_records = nullptr;
+    quint64 m_generation = 0; // GUI thread only; counts Clear calls
     QMutex m_postLock;
     std::vector<std::function<void()>> m_postedCalls; // post lock
-
-    struct SettingWrite
-    {
-        int id = 0;
-        GlobalSetting setting;
-        int changedFields = 0; // a bit for each field of kSettingFields that differs
-    };
-    QList<SettingWrite> m_settingWrites; // GUI thread only; the first is in flight
-    int m_lastSettingWriteId = 0;        // GUI thread only
 };

@@ -26,7 +26,8 @@ private:
     RoomTexts::Tip m_tip;
 };
 
-// The tests' view of the manager's inside: enforcers, pools and the removal timer.
+// The tests' view of the manager's inside: enforcers, pools and the removal timer. A friend of
+// the parts it looks into.
 class CAdvanceChatRoomMgrProbe
 {
 public:

@@ -1,5 +1,7 @@
-// The tests' view of the manager's inside.
 #include "advance/advancechatroommgr_p.h"
+
+#include "advance/removalqueue.h"
+#include "advance/roomenforcers.h"
 
 #include <QMutexLocker>
 #include <QReadLocker>
@@ -8,59 +10,54 @@
 
 bool CAdvanceChatRoomMgrProbe::HasRoom(const QString &roomId) const
 {
-    QReadLocker lock(&m_mgr->m_roomLock);
-    return m_mgr->m_rooms.contains(roomId);
+    return m_mgr->m_rooms->existingRoom(roomId) != nullptr;
 }
 
 int CAdvanceChatRoomMgrProbe::RoomCount() const
 {
-    QReadLocker lock(&m_mgr->m_roomLock);
-    return m_mgr->m_rooms.size();
+    QReadLocker lock(&m_mgr->m_rooms->m_roomLock);
+    return m_mgr->m_rooms->m_rooms.size();
 }
 
 CAdvanceChatRoom::PlanPtr CAdvanceChatRoomMgrProbe::RoomPlan(const QString &roomId) const
 {
-    CAdvanceChatRoom *room = nullptr;
-    {
-        QReadLocker lock(&m_mgr->m_roomLock);
-        room = m_mgr->m_rooms.value(roomId);
-    }
+    CAdvanceChatRoom *room = m_mgr->m_rooms->existingRoom(roomId);
     return room ? room->Plan() : CAdvanceChatRoom::PlanPtr();
 }
 
 CAdvanceChatRoom *CAdvanceChatRoomMgrProbe::DefaultRoom() const
 {
-    return m_mgr->m_defaultRoom;
+    return m_mgr->m_rooms->m_defaultRoom;
 }
 
 int CAdvanceChatRoomMgrProbe::PendingImageTaskCount() const
 {
-    return m_mgr->m_pendingImageTasks.size();
+    return m_mgr->m_rooms->m_pendingImageTasks.size();
 }
 
 bool CAdvanceChatRoomMgrProbe::WaitForAnalyses(int msecs) const
 {
-    const bool msgsDone = m_mgr->m_msgPool->waitForDone(msecs);
-    return m_mgr->m_imagePool->waitForDone(msecs) && msgsDone;
+    const bool msgsDone = m_mgr->m_rooms->m_msgPool->waitForDone(msecs);
+    return m_mgr->m_rooms->m_imagePool->waitForDone(msecs) && msgsDone;
 }
 
 void CAdvanceChatRoomMgrProbe::SetRemovalInterval(int ms) const
 {
-    m_mgr->m_removalTimer->setInterval(ms > 0 ? ms : CAdvanceChatRoomMgr::kRemovalIntervalMs);
+    m_mgr->m_removals->m_timer->setInterval(ms > 0 ? ms : CAdvanceChatRoomMgr::kRemovalIntervalMs);
 }
 
 int CAdvanceChatRoomMgrProbe::RemovalInterval() const
 {
-    return m_mgr->m_removalTimer->interval();
+    return m_mgr->m_removals->m_timer->interval();
 }
 
 bool CAdvanceChatRoomMgrProbe::IsRemovalTimerActive() const
 {
-    return m_mgr->m_removalTimer->isActive();
+    return m_mgr->m_removals->m_timer->isActive();
 }
 
 QMap<QString, QStringList> CAdvanceChatRoomMgrProbe::RemovalQueue() const
 {
-    QMutexLocker lock(&m_mgr->m_planLock);
-    return m_mgr->m_removalQueue;
+    QMutexLocker lock(&m_mgr->m_removals->m_lock);
+    return m_mgr->m_removals->m_queue;
 }

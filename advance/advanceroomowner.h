@@ -20,9 +20,9 @@ public:
     // Name of the first plan holding the room, empty when none.
     virtual QString PlanNameOfRoom(const QString &roomId) const = 0;
     virtual GlobalSetting GetGlobalSetting() const = 0;
-    // A violation to be stored on the server; its answer comes back to the room's
-    // CheckWarnAndKick through the owner's SgnInsertViolationRecordResult signal.
-    virtual void OnInsertViolationRecordToDbSlot(const ViolationRecord &record) = 0;
+    // A violation to be stored on the server. The owner hands the server's answer (with the
+    // member's violation count) to CheckWarnAndKick of the room the record names, and to no other.
+    virtual void SendViolationRecordToServer(const ViolationRecord &record) = 0;
     // A removal after warnings, reported to the server.
     virtual void BatchKickOneRoom(const QMap<QString, QStringList> &roomMembers, bool success, int count,
                                   int reasonCode) = 0;

@@ -39,7 +39,7 @@ public:
     bool PlanOfRoom(const QString &, CPlanViolationCfg *) const override { return false; }
     QString PlanNameOfRoom(const QString &) const override { return QString(); }
     GlobalSetting GetGlobalSetting() const override { return GlobalSetting(); }
-    void OnInsertViolationRecordToDbSlot(const ViolationRecord &) override { records.ref(); }
+    void SendViolationRecordToServer(const ViolationRecord &) override { records.ref(); }
     void BatchKickOneRoom(const QMap<QString, QStringList> &, bool, int, int) override {}
     QAtomicInt records;
 };

@@ -452,7 +452,8 @@ void TstAdvanceChatRoomMgr::recordFromPoolThreadIsSentFromGuiThread()
         answered = record;
         counts << record.violation_times;
     });
-    QSignalSpy reload(mgr(), &CAdvanceChatRoomMgr::SgnBatchKickRoomSucceed);
+    QSignalSpy storedSignals(mgr(), &CAdvanceChatRoomMgr::SgnViolationRecordStored);
+    QSignalSpy removed(mgr(), &CAdvanceChatRoomMgr::SgnBatchKickRoomSucceed);
 
     ViolationRecord record;
     record.wxid = "wxid_u1";
@@ -464,10 +465,14 @@ void TstAdvanceChatRoomMgr::recordFromPoolThreadIsSentFromGuiThread()
     record.is_count_violation_times = true;
     QThreadPool pool;
     for (int i = 0; i < 3; ++i)
-        pool.start([record] { mgr()->OnInsertViolationRecordToDbSlot(record); });
+        pool.start([record] { mgr()->SendViolationRecordToServer(record); });
     QVERIFY(pool.waitForDone(30000));
-    QVERIFY(waitFor([&] { return reload.count() == 3; }));
+    QVERIFY(waitFor([&] { return storedSignals.count() == 3; }));
     QVERIFY(settle());
+    // One signal per stored record, naming its room and member; a stored record is no removal.
+    for (const QList<QVariant> &args : qAsConst(storedSignals))
+        QCOMPARE(args, (QList<QVariant>{kRoom1, QStringLiteral("wxid_u1")}));
+    QCOMPARE(removed.count(), 0);
     QCOMPARE(emittedOn, gui);
     QCOMPARE(answered.wxid, record.wxid);
     // Each record got its own count; the answers of parallel requests may arrive in any order.
@@ -484,8 +489,8 @@ void TstAdvanceChatRoomMgr::invalidRecordIsNotSent()
     noMember.plan_name = "P-inv";
     ViolationRecord noPlan;
     noPlan.wxid = "wxid_u1";
-    mgr()->OnInsertViolationRecordToDbSlot(noMember);
-    mgr()->OnInsertViolationRecordToDbSlot(noPlan);
+    mgr()->SendViolationRecordToServer(noMember);
+    mgr()->SendViolationRecordToServer(noPlan);
     QCOMPARE(http()->PendingTaskCount(), 0);
 }
 
@@ -498,7 +503,7 @@ void TstAdvanceChatRoomMgr::recordFailureShowsTip()
     record.wxid = "wxid_u1";
     record.room_id = kRoom1;
     record.plan_name = "P-fail";
-    mgr()->OnInsertViolationRecordToDbSlot(record);
+    mgr()->SendViolationRecordToServer(record);
     QVERIFY(settle());
     QVERIFY(m_env.Mend());
     QCOMPARE(result.count(), 0);

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace MgrFixture;
 
 namespace {
@@ -32,21 +34,21 @@ QJsonArray rowsOf(const QJsonArray &all, const QString &wxid)
 // The member's rows of the plan in the room, through the manager's detail request.
 QList<ViolationRecord> details(const QString &planName, const QString &room, const QString &wxid)
 {
-    QSignalSpy spy(mgr(), &CAdvanceChatRoomMgr::SgnGetViolationRecordDetailListSucceed);
+    QSignalSpy spy(mgr(), &CAdvanceChatRoomMgr::SgnRecordDetailReply);
     mgr()->GetViolationRecordDetailList(mgr()->GetPlanIdTextByPlanName(planName), room, wxid);
     if (!settle() || spy.count() != 1)
         return {};
-    return spy.first().at(0).value<QList<ViolationRecord>>();
+    return spy.first().at(1).value<QList<ViolationRecord>>();
 }
 
 // The member's line of the record list: state 1 removed, 2 kept; 0 when not listed.
 int listedState(const QString &planName, const QString &room, const QString &wxid)
 {
-    QSignalSpy spy(mgr(), &CAdvanceChatRoomMgr::SgnGetRecordListSucceed);
+    QSignalSpy spy(mgr(), &CAdvanceChatRoomMgr::SgnRecordListReply);
     mgr()->GetViolationRecordList(mgr()->GetPlanIdTextByPlanName(planName), room, wxid, 0, 0, QString(), 0, 0);
     if (!settle() || spy.count() != 1)
         return -1;
-    const QList<ViolationRecord> records = spy.first().at(0).value<QList<ViolationRecord>>();
+    const QList<ViolationRecord> records = spy.first().at(1).value<QList<ViolationRecord>>();
     return records.size() == 1 ? records.first().state : 0;
 }
 
@@ -61,6 +63,8 @@ private slots:
     void cleanupTestCase();
 
     void warnThreeTimesThenRemove();
+    void storedRecordReachesOnlyItsRoom();
+    void burstOfStoredRecordsSignalsEachOne();
     void batchKickWithBlacklist();
     void batchKickFailureRemovesNobody();
     void ruleRemovalReport();
@@ -107,7 +111,8 @@ void TstAdvanceChatRoomMgrRecords::warnThreeTimesThenRemove()
     PunishmentMap punishments{
         {NoticeTimesRemove, keywordPunishment("刷屏词", "[昵称] 警告：[原因]", "[昵称] 再见：[原因]", 3)}};
     QVERIFY(addPlan("W-plan", {kRoom1}, punishments));
-    QSignalSpy reload(mgr(), &CAdvanceChatRoomMgr::SgnBatchKickRoomSucceed);
+    QSignalSpy stored(mgr(), &CAdvanceChatRoomMgr::SgnViolationRecordStored);
+    QSignalSpy removed(mgr(), &CAdvanceChatRoomMgr::SgnBatchKickRoomSucceed);
 
     for (int round = 1; round <= 4; ++round) {
         const QKaRecvMsg msg = text(kRoom1, "wxid_u1", QStringLiteral("第%1次 刷屏词").arg(round));
@@ -122,8 +127,9 @@ void TstAdvanceChatRoomMgrRecords::warnThreeTimesThenRemove()
              (QStringList{"U1 警告：" + reason, "U1 警告：" + reason, "U1 警告：" + reason, "U1 再见：" + reason}));
     QCOMPARE(journalTexts("DelRoomMember", "member"), QStringList{"wxid_u1"});
     QVERIFY(!platform()->roomInfo(kRoom1).MemberIdList().contains("wxid_u1"));
-    // Four violations, then the removal report (records reload after each).
-    QCOMPARE(reload.count(), 5);
+    // Four stored violations, then one removal report.
+    QCOMPARE(stored.count(), 4);
+    QCOMPARE(removed.count(), 1);
     const QJsonArray counted = rowsOf(m_env.Violations(), "wxid_u1");
     QCOMPARE(counted.size(), 4);
     for (const QJsonValue &row : counted)
@@ -293,6 +299,74 @@ void TstAdvanceChatRoomMgrRecords::batchBlackAndWhiteLists()
     QCOMPARE(journal()->size(), 0);
 }
 
+// The server's count goes back to the enforcer of the room the record names, and to no other
+// room of the same plan.
+void TstAdvanceChatRoomMgrRecords::storedRecordReachesOnlyItsRoom()
+{
+    PunishmentMap punishments{
+        {NoticeTimesRemove, keywordPunishment("刷屏词", "[昵称] 警告：[原因]", "[昵称] 再见：[原因]", 3)}};
+    QVERIFY(addPlan("R-plan", {kRoom1, kRoom2}, punishments));
+    mgr()->OnRoomMemInfo(kRoom1, {});
+    mgr()->OnRoomMemInfo(kRoom2, {});
+    QVERIFY(probe().HasRoom(kRoom1));
+    QVERIFY(probe().HasRoom(kRoom2));
+    QSignalSpy stored(mgr(), &CAdvanceChatRoomMgr::SgnViolationRecordStored);
+    QSignalSpy removed(mgr(), &CAdvanceChatRoomMgr::SgnBatchKickRoomSucceed);
+
+    ViolationRecord record;
+    record.plan_name = QStringLiteral("R-plan");
+    record.plan_id = mgr()->GetPlanIdByPlanName("R-plan");
+    record.room_id = kRoom2;
+    record.wxid = QStringLiteral("wxid_u2");
+    record.nick_name = QStringLiteral("U2");
+    record.violation_reason = QStringLiteral("因【消息包含违规词语】被警告");
+    record.is_count_violation_times = true;
+    record.warning.plan_name = record.plan_name;
+    record.warning.room_id = kRoom2;
+    record.warning.wxid = record.wxid;
+    record.warning.member_wxid = record.wxid;
+    record.warning.mode = NoticeTimesRemove;
+    record.warning.reason = QStringLiteral("消息包含违规词语");
+    mgr()->SendViolationRecordToServer(record);
+    QVERIFY(waitFor([&] { return stored.count() == 1; }));
+    QVERIFY(settle());
+
+    QCOMPARE(stored.first(), (QList<QVariant>{kRoom2, QStringLiteral("wxid_u2")}));
+    QCOMPARE(journalTexts("SendRoomMsg", "room"), QStringList{kRoom2});
+    QCOMPARE(journalTexts("SendRoomMsg"), QStringList{QStringLiteral("U2 警告：消息包含违规词语")});
+    QCOMPARE(removed.count(), 0);
+}
+
+// Each stored record is announced once with its own room and member; none reads as a removal.
+void TstAdvanceChatRoomMgrRecords::burstOfStoredRecordsSignalsEachOne()
+{
+    QVERIFY(addPlan("B-plan", {kRoom1, kRoom2}));
+    QSignalSpy stored(mgr(), &CAdvanceChatRoomMgr::SgnViolationRecordStored);
+    QSignalSpy removed(mgr(), &CAdvanceChatRoomMgr::SgnBatchKickRoomSucceed);
+    const QList<QPair<QString, QString>> sent{{kRoom1, "wxid_u1"}, {kRoom1, "wxid_u2"}, {kRoom2, "wxid_u1"},
+                                              {kRoom2, "wxid_u3"}, {kRoom1, "wxid_u1"}};
+    for (const auto &roomMember : sent) {
+        ViolationRecord record;
+        record.plan_name = QStringLiteral("B-plan");
+        record.plan_id = mgr()->GetPlanIdByPlanName("B-plan");
+        record.room_id = roomMember.first;
+        record.wxid = roomMember.second;
+        record.violation_reason = QStringLiteral("因【发链接】被警告");
+        mgr()->SendViolationRecordToServer(record);
+    }
+    QVERIFY(waitFor([&] { return stored.count() == sent.size(); }));
+    QVERIFY(settle());
+
+    QList<QPair<QString, QString>> announced;
+    for (const QList<QVariant> &args : qAsConst(stored))
+        announced.append({args.at(0).toString(), args.at(1).toString()});
+    QList<QPair<QString, QString>> expected = sent;
+    std::sort(announced.begin(), announced.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(announced, expected);
+    QCOMPARE(removed.count(), 0);
+}
+
 void TstAdvanceChatRoomMgrRecords::recordListsAndDetails()
 {
     QVERIFY(addPlan("L-plan", {kRoom1}, {{OnlyNotice, keywordPunishment("提醒词", "注意")}}));
@@ -306,32 +380,35 @@ void TstAdvanceChatRoomMgrRecords::recordListsAndDetails()
     QVERIFY(settle());
     const QString planId = mgr()->GetPlanIdTextByPlanName("L-plan");
 
-    QSignalSpy list(mgr(), &CAdvanceChatRoomMgr::SgnGetRecordListSucceed);
-    mgr()->GetViolationRecordList(planId, kRoom1, QString(), 1, 1, QString(), 0, 0);
+    QSignalSpy list(mgr(), &CAdvanceChatRoomMgr::SgnRecordListReply);
+    mgr()->GetViolationRecordList(planId, kRoom1, QString(), 1, 1, QString(), 0, 0, 7);
     QVERIFY(settle());
     QCOMPARE(list.count(), 1);
-    QCOMPARE(list.first().at(0).value<QList<ViolationRecord>>().size(), 1);
-    QVERIFY(list.first().at(1).toInt() >= 2);
+    QCOMPARE(list.first().at(0).toInt(), 7);
+    QCOMPARE(list.first().at(1).value<QList<ViolationRecord>>().size(), 1);
     QVERIFY(list.first().at(2).toInt() >= 2);
+    QVERIFY(list.first().at(3).toInt() >= 2);
 
-    QSignalSpy details(mgr(), &CAdvanceChatRoomMgr::SgnGetViolationRecordDetailListSucceed);
-    mgr()->GetViolationRecordDetailList(planId, kRoom1, "wxid_u1");
+    QSignalSpy details(mgr(), &CAdvanceChatRoomMgr::SgnRecordDetailReply);
+    mgr()->GetViolationRecordDetailList(planId, kRoom1, "wxid_u1", 8);
     QVERIFY(settle());
     QCOMPARE(details.count(), 1);
-    const QList<ViolationRecord> u1 = details.first().at(0).value<QList<ViolationRecord>>();
+    QCOMPARE(details.first().at(0).toInt(), 8);
+    const QList<ViolationRecord> u1 = details.first().at(1).value<QList<ViolationRecord>>();
     QCOMPARE(u1.size(), 2);
     for (const ViolationRecord &record : u1)
         QCOMPARE(record.wxid, QStringLiteral("wxid_u1"));
 
-    QSignalSpy relation(mgr(), &CAdvanceChatRoomMgr::SgnGetRelationPunishListSucceed);
-    mgr()->GetRelationPunishList("wxid_u1", planId, kRoom1, QString(), 0, 0, QString(), 0, 0);
+    QSignalSpy relation(mgr(), &CAdvanceChatRoomMgr::SgnRelationListReply);
+    mgr()->GetRelationPunishList("wxid_u1", planId, kRoom1, QString(), 0, 0, QString(), 0, 0, 9);
     QVERIFY(settle());
     QCOMPARE(relation.count(), 1);
-    const QList<ViolationRecord> punished = relation.first().at(0).value<QList<ViolationRecord>>();
+    QCOMPARE(relation.first().at(0).toInt(), 9);
+    const QList<ViolationRecord> punished = relation.first().at(1).value<QList<ViolationRecord>>();
     QCOMPARE(punished.size(), 1);
     QCOMPARE(punished.first().wxid, QStringLiteral("wxid_u3"));
-    QCOMPARE(relation.first().at(1).toString(), QStringLiteral("wxid_u1"));
-    QCOMPARE(relation.first().at(2).toString(), kRoom1);
+    QCOMPARE(relation.first().at(2).toString(), QStringLiteral("wxid_u1"));
+    QCOMPARE(relation.first().at(3).toString(), kRoom1);
     QVERIFY(tips().isEmpty());
 }
 
@@ -348,9 +425,9 @@ void TstAdvanceChatRoomMgrRecords::recordListFailures()
 {
     QFETCH(QString, operation);
     QFETCH(QString, tipPrefix);
-    QSignalSpy list(mgr(), &CAdvanceChatRoomMgr::SgnGetRecordListSucceed);
-    QSignalSpy details(mgr(), &CAdvanceChatRoomMgr::SgnGetViolationRecordDetailListSucceed);
-    QSignalSpy relation(mgr(), &CAdvanceChatRoomMgr::SgnGetRelationPunishListSucceed);
+    QSignalSpy list(mgr(), &CAdvanceChatRoomMgr::SgnRecordListReply);
+    QSignalSpy details(mgr(), &CAdvanceChatRoomMgr::SgnRecordDetailReply);
+    QSignalSpy relation(mgr(), &CAdvanceChatRoomMgr::SgnRelationListReply);
     QVERIFY(m_env.Break());
     if (operation == "list")
         mgr()->GetViolationRecordList("1", kRoom1, QString(), 1, 10, QString(), 0, 0);
@@ -383,9 +460,10 @@ void TstAdvanceChatRoomMgrRecords::lateAnswersChangeNothing()
     QFETCH(QString, operation);
     QFETCH(bool, broken);
     QVERIFY(addPlan("L-plan", {kRoom1}));
-    QSignalSpy list(mgr(), &CAdvanceChatRoomMgr::SgnGetRecordListSucceed);
+    QSignalSpy list(mgr(), &CAdvanceChatRoomMgr::SgnRecordListReply);
     QSignalSpy removed(mgr(), &CAdvanceChatRoomMgr::SgnBatchKickRoomSucceed);
     QSignalSpy stored(mgr(), &CAdvanceChatRoomMgr::SgnInsertViolationRecordResult);
+    QSignalSpy storedAt(mgr(), &CAdvanceChatRoomMgr::SgnViolationRecordStored);
     if (broken)
         QVERIFY(m_env.Break());
     if (operation == "list") {
@@ -399,13 +477,13 @@ void TstAdvanceChatRoomMgrRecords::lateAnswersChangeNothing()
         record.plan_id = mgr()->GetPlanIdByPlanName("L-plan");
         record.room_id = kRoom1;
         record.wxid = QStringLiteral("wxid_u1");
-        mgr()->OnInsertViolationRecordToDbSlot(record);
+        mgr()->SendViolationRecordToServer(record);
     }
     mgr()->Clear();
     QVERIFY(settle());
     if (broken)
         QVERIFY(m_env.Mend());
-    QCOMPARE(list.count() + removed.count() + stored.count(), 0);
+    QCOMPARE(list.count() + removed.count() + stored.count() + storedAt.count(), 0);
     QVERIFY(tips().isEmpty());
     QVERIFY(probe().RemovalQueue().isEmpty());
 }

@@ -220,7 +220,7 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_setting;
     }
-    void OnInsertViolationRecordToDbSlot(const ViolationRecord &record) override
+    void SendViolationRecordToServer(const ViolationRecord &record) override
     {
         ViolationRecord stored = record;
         {
@@ -229,13 +229,20 @@ public:
             m_records.append(stored);
         }
         if (answerRecords)
-            QMetaObject::invokeMethod(this, [this, stored] { emit SgnInsertViolationRecordResult(stored); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, stored] { answer(stored); }, Qt::QueuedConnection);
     }
     void BatchKickOneRoom(const QMap<QString, QStringList> &rooms, bool success, int count, int reasonCode) override
     {
         QMutexLocker lock(&m_mutex);
         m_kicks.append(BatchKick{rooms, success, count, reasonCode});
+    }
+
+    // Answers reach the room a record names, as the manager's do (GUI thread).
+    void addRoom(CAdvanceChatRoom *room) { m_rooms.insert(room->RoomId(), room); }
+    void answer(const ViolationRecord &stored)
+    {
+        if (CAdvanceChatRoom *room = m_rooms.value(stored.room_id))
+            room->CheckWarnAndKick(stored);
     }
 
     void setPlan(const CPlanViolationCfg &plan)
@@ -259,9 +266,6 @@ public:
         return m_kicks;
     }
 
-signals:
-    void SgnInsertViolationRecordResult(ViolationRecord record);
-
 private:
     mutable QMutex m_mutex;
     CPlanViolationCfg m_plan;
@@ -269,6 +273,7 @@ private:
     QList<ViolationRecord> m_records;
     QHash<QString, int> m_counts;
     QList<BatchKick> m_kicks;
+    QHash<QString, CAdvanceChatRoom *> m_rooms; // GUI thread only; not owned
 };
 
 } // namespace AnalysisFixture

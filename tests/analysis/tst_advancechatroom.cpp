@@ -98,6 +98,7 @@ void TstAdvanceChatRoom::cleanupTestCase()
 CAdvanceChatRoom *TstAdvanceChatRoom::room(const QString &roomId, const QString &planWords)
 {
     auto *created = new CAdvanceChatRoom(roomId, m_owner);
+    m_owner->addRoom(created);
     if (planWords != QLatin1String("-"))
         created->SetPlan(plan(planWords));
     m_rooms.append(created);
@@ -526,7 +527,7 @@ void TstAdvanceChatRoom::warnTimesWithoutRights()
     record.violation_times = 2;
     record.warning.mode = 3;
     record.warning.reason = QStringLiteral("发名片");
-    emit m_owner->SgnInsertViolationRecordResult(record);
+    m_owner->answer(record);
     QCOMPARE(journalOps(), QStringLiteral("SendRoomMsg"));
     QCOMPARE(sentTexts().first(), QStringLiteral("U1 再见：发名片"));
     const QList<TestOwner::BatchKick> kicks = m_owner->kicks();

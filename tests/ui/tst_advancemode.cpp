@@ -50,7 +50,7 @@ bool storeViolation(const QString &wxid, const QString &room, const QString &pla
     r.violation_reason = QStringLiteral("发二维码");
     r.timestamp = QStringLiteral("2026-12-01 10:00:00.000");
     QSignalSpy stored(mgr(), &CAdvanceChatRoomMgr::SgnInsertViolationRecordResult);
-    mgr()->OnInsertViolationRecordToDbSlot(r);
+    mgr()->SendViolationRecordToServer(r);
     return waitFor([&] { return stored.count() == 1; });
 }
 

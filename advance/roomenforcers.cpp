@@ -1,0 +1,196 @@
+#include "advance/roomenforcers.h"
+
+#include "advance/advancechatroom.h"
+#include "advance/advancemsganalyzer.h"
+#include "advance/planregistry.h"
+#include "advance/warninglist.h"
+
+#include "host/qkabasicprivate.h"
+
+#include <QElapsedTimer>
+#include <QReadLocker>
+#include <QThread>
+#include <QThreadPool>
+#include <QWriteLocker>
+
+namespace {
+
+const char kDefaultPlanName[] = "default";
+
+constexpr int kIdleYieldRounds = 200;
+constexpr unsigned long kIdleSleepUs = 50;
+
+} // namespace
+
+CRoomEnforcers::CRoomEnforcers(IAdvanceRoomOwner *owner, CPlanRegistry *plans, CWarningList *warnings, QObject *parent)
+    : QObject(parent)
+    , m_owner(owner)
+    , m_plans(plans)
+    , m_warnings(warnings)
+    , m_msgPool(new QThreadPool(this))
+    , m_imagePool(new QThreadPool(this))
+{
+    // Picture checks decode whole files: one at a time.
+    m_imagePool->setMaxThreadCount(1);
+}
+
+CRoomEnforcers::~CRoomEnforcers()
+{
+    Clear();
+}
+
+void CRoomEnforcers::OnRecvRoomMsg(const QKaRecvMsg &msg)
+{
+    CAdvanceChatRoom *room = planRoomFor(msg.SendRoomId());
+    if (!room)
+        return;
+    if (msg.IsSysMsg() || msg.SendUserId().isEmpty())
+        return;
+    if (room->CheckConsecutiveMsg(msg))
+        return;
+
+    CAdvanceMsgAnalyzer *task = new CAdvanceMsgAnalyzer(room);
+    task->SetMsg(msg);
+    if (msg.type != QKaRecvMsg::Image) {
+        m_msgPool->start(task, 0);
+        return;
+    }
+    // The room's own snapshot decides, so the task and its check see the same plan.
+    const CAdvanceChatRoom::PlanPtr roomPlan = room->Plan();
+    if (!roomPlan || roomPlan->Rule().qr_code_config == 0) {
+        delete task;
+        return;
+    }
+    if (QKaBasicPrivate::GetImage(msg.image()).isEmpty())
+        m_pendingImageTasks.append(task); // started by OnImageSaved
+    else
+        m_imagePool->start(task);
+}
+
+void CRoomEnforcers::OnImageSaved(const QString &url)
+{
+    for (int i = 0; i < m_pendingImageTasks.size();) {
+        if (m_pendingImageTasks.at(i)->Msg().image() == url)
+            m_imagePool->start(m_pendingImageTasks.takeAt(i));
+        else
+            ++i;
+    }
+}
+
+void CRoomEnforcers::OnRoomMemChange(const QSet<QString> &memberIds, const QString &roomId, int mode)
+{
+    if (roomId.isEmpty() || mode == 0)
+        return;
+    CAdvanceChatRoom *room = planRoomFor(roomId);
+    if (!room)
+        room = defaultRoomFor(roomId);
+    if (mode == 1)
+        room->OnMembersJoined(memberIds);
+    else if (mode == 2)
+        room->OnMembersLeft(memberIds);
+}
+
+void CRoomEnforcers::OnRoomMemInfo(const QString &roomId, const QHash<QString, QKaRoomMemInfo> &members)
+{
+    if (CAdvanceChatRoom *room = planRoomFor(roomId))
+        room->CheckMembersNickName(members);
+}
+
+void CRoomEnforcers::FollowPlans()
+{
+    QList<CAdvanceChatRoom *> rooms;
+    {
+        QReadLocker lock(&m_roomLock);
+        rooms = m_rooms.values();
+    }
+    for (CAdvanceChatRoom *room : qAsConst(rooms)) {
+        const CAdvanceChatRoom::PlanPtr plan = m_plans->SnapshotOfRoom(room->RoomId());
+        if (plan)
+            room->SetPlan(plan);
+        else
+            room->ClearPlan();
+    }
+    m_plans->DropStaleSnapshots();
+}
+
+void CRoomEnforcers::DeliverStoredRecord(const ViolationRecord &record)
+{
+    if (CAdvanceChatRoom *room = existingRoom(record.room_id))
+        room->CheckWarnAndKick(record);
+}
+
+void CRoomEnforcers::Clear()
+{
+    m_msgPool->clear();
+    m_imagePool->clear();
+    // Running analyses use their room: wait for them before the rooms go.
+    m_msgPool->waitForDone();
+    m_imagePool->waitForDone();
+
+    QList<CAdvanceChatRoom *> rooms;
+    {
+        QWriteLocker lock(&m_roomLock);
+        rooms = m_rooms.values();
+        m_rooms.clear();
+    }
+    qDeleteAll(rooms);
+    qDeleteAll(m_pendingImageTasks);
+    m_pendingImageTasks.clear();
+}
+
+bool CRoomEnforcers::WaitUntilIdle(int msecs) const
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (int round = 0;; ++round) {
+        // A thread counts as active from the moment a task is handed to it until it is done.
+        if (m_msgPool->activeThreadCount() == 0 && m_imagePool->activeThreadCount() == 0)
+            return true;
+        if (msecs >= 0 && waited.elapsed() >= msecs)
+            return false;
+        // Analyses take microseconds: yield first, sleep only on long ones.
+        if (round < kIdleYieldRounds)
+            QThread::yieldCurrentThread();
+        else
+            QThread::usleep(kIdleSleepUs);
+    }
+}
+
+CAdvanceChatRoom *CRoomEnforcers::planRoomFor(const QString &roomId)
+{
+    // An enforcer follows the plans (FollowPlans): its snapshot says whether the room is in a
+    // plan, without copying a plan per message.
+    if (CAdvanceChatRoom *room = existingRoom(roomId))
+        return room->Plan() ? room : nullptr;
+    // Gathered before the room lock: no two locks at once.
+    const CAdvanceChatRoom::PlanPtr snapshot = m_plans->SnapshotOfRoom(roomId);
+    if (!snapshot)
+        return nullptr;
+    const QList<WarningRecord> warnings = m_warnings->OfRoom(roomId);
+
+    QWriteLocker lock(&m_roomLock);
+    CAdvanceChatRoom *&slot = m_rooms[roomId];
+    if (!slot) {
+        auto *room = new CAdvanceChatRoom(roomId, m_owner, this);
+        room->SetPlan(snapshot);
+        room->SetWarnings(warnings);
+        slot = room;
+    }
+    return slot;
+}
+
+CAdvanceChatRoom *CRoomEnforcers::existingRoom(const QString &roomId) const
+{
+    QReadLocker lock(&m_roomLock);
+    return m_rooms.value(roomId);
+}
+
+CAdvanceChatRoom *CRoomEnforcers::defaultRoomFor(const QString &roomId)
+{
+    if (!m_defaultRoom) {
+        m_defaultRoom = new CAdvanceChatRoom(QString(), m_owner, this);
+        m_defaultRoom->setObjectName(QLatin1String(kDefaultPlanName));
+    }
+    m_defaultRoom->SetRoomId(roomId);
+    return m_defaultRoom;
+}

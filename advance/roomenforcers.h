@@ -1,0 +1,69 @@
+#pragma once
+
+#include "model/violationrecord.h"
+
+#include "host/qkarecvmsg.h"
+#include "host/qkaroommeminfo.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QReadWriteLock>
+#include <QSet>
+#include <QString>
+
+class CAdvanceChatRoom;
+class CAdvanceMsgAnalyzer;
+class CPlanRegistry;
+class CWarningList;
+class IAdvanceRoomOwner;
+class QThreadPool;
+
+// One enforcer per room of a plan (created on first need, owned), the shared enforcer of rooms
+// in no plan, and the two analysis pools: text checks run in parallel, picture checks one at a
+// time and only once their file is saved. Host events are routed here on the manager's thread.
+//
+// Locks: m_roomLock guards the room map; it is never held while a room runs. The default room
+// and the pending picture tasks are touched on the manager's thread only; the pools guard
+// themselves.
+class CRoomEnforcers : public QObject
+{
+    Q_OBJECT
+public:
+    CRoomEnforcers(IAdvanceRoomOwner *owner, CPlanRegistry *plans, CWarningList *warnings, QObject *parent);
+    ~CRoomEnforcers() override;
+
+    void OnRecvRoomMsg(const QKaRecvMsg &msg);
+    void OnImageSaved(const QString &url);
+    // mode 1: members joined, 2: members left.
+    void OnRoomMemChange(const QSet<QString> &memberIds, const QString &roomId, int mode);
+    void OnRoomMemInfo(const QString &roomId, const QHash<QString, QKaRoomMemInfo> &members);
+
+    // Gives every room the snapshot of the plan that lists it now (none: no plan).
+    void FollowPlans();
+    // The server's answer to a stored violation, for the enforcer of the room it names (none:
+    // dropped).
+    void DeliverStoredRecord(const ViolationRecord &record);
+    // Waits for the running analyses, then drops the rooms and the pending picture tasks.
+    void Clear();
+    // See CAdvanceChatRoomMgr::WaitUntilIdle.
+    bool WaitUntilIdle(int msecs) const;
+
+private:
+    friend class CAdvanceChatRoomMgrProbe;
+
+    // The enforcer of a room in a plan (created on first need); null for a room in no plan.
+    CAdvanceChatRoom *planRoomFor(const QString &roomId);
+    CAdvanceChatRoom *existingRoom(const QString &roomId) const;
+    CAdvanceChatRoom *defaultRoomFor(const QString &roomId);
+
+    IAdvanceRoomOwner *const m_owner;
+    CPlanRegistry *const m_plans;
+    CWarningList *const m_warnings;
+    QThreadPool *m_msgPool = nullptr;
+    QThreadPool *m_imagePool = nullptr;
+    mutable QReadWriteLock m_roomLock;
+    QHash<QString, CAdvanceChatRoom *> m_rooms; // m_roomLock; owned
+    CAdvanceChatRoom *m_defaultRoom = nullptr; // manager thread only; owned
+    QList<CAdvanceMsgAnalyzer *> m_pendingImageTasks; // manager thread only; owned
+};
