@@ -11,15 +11,6 @@
 
 #include <algorithm>
 
-namespace {
-
-RoomRemoveMemberHttpMgr *http()
-{
-    return RoomRemoveMemberHttpMgr::Instance();
-}
-
-} // namespace
-
 CRecordQueries::CRecordQueries(CAdvanceChatRoomMgr *mgr)
     : QObject(mgr)
     , m_mgr(mgr)
@@ -29,7 +20,7 @@ CRecordQueries::CRecordQueries(CAdvanceChatRoomMgr *mgr)
 void CRecordQueries::List(const QString &planId, const QString &roomId, const QString &wxid, int page, int pageSize,
                           const QString &keyword, int status, int reason, int serial)
 {
-    http()->GetViolationRecordList(planId, roomId, wxid, page, pageSize, keyword, status, reason,
+    RoomRemoveMemberHttpMgr::Instance()->GetViolationRecordList(planId, roomId, wxid, page, pageSize, keyword, status, reason,
                                    [reply = CAdvanceChatRoomMgr::CReply(m_mgr, RoomTexts::TipGetRecords), this,
                                     serial](int code, const QList<ViolationRecord> &records, int pageCount,
                                             int recordCount, const QString &message) {
@@ -40,7 +31,7 @@ void CRecordQueries::List(const QString &planId, const QString &roomId, const QS
 
 void CRecordQueries::Details(const QString &planId, const QString &roomId, const QString &wxid, int serial)
 {
-    http()->GetViolationRecordDetail(planId, roomId, wxid,
+    RoomRemoveMemberHttpMgr::Instance()->GetViolationRecordDetail(planId, roomId, wxid,
                                      [reply = CAdvanceChatRoomMgr::CReply(m_mgr, RoomTexts::TipGetRecordDetails), this,
                                       serial](int code, const QList<ViolationRecord> &records, const QString &message) {
                                          if (reply.Accept(code, message))
@@ -52,7 +43,7 @@ void CRecordQueries::Relations(const QString &parentWxid, const QString &planId,
                                const QString &wxid, int page, int pageSize, const QString &keyword, int status,
                                int reason, int serial)
 {
-    http()->GetRelationPunishList(
+    RoomRemoveMemberHttpMgr::Instance()->GetRelationPunishList(
         parentWxid, planId, roomId, wxid, page, pageSize, keyword, status, reason,
         [reply = CAdvanceChatRoomMgr::CReply(m_mgr, RoomTexts::TipGetRelationPunishList), this, parentWxid, roomId,
          serial](int code, const QList<ViolationRecord> &records, int, int, const QString &message) {

@@ -12,15 +12,6 @@
 #include <QMutexLocker>
 #include <QTimer>
 
-namespace {
-
-RoomRemoveMemberHttpMgr *http()
-{
-    return RoomRemoveMemberHttpMgr::Instance();
-}
-
-} // namespace
-
 CRemovalQueue::CRemovalQueue(int intervalMs, CAdvanceChatRoomMgr *mgr)
     : QObject(mgr)
     , m_mgr(mgr)
@@ -76,7 +67,7 @@ void CRemovalQueue::ReportBatch(const QHash<QString, QStringList> &roomMembers, 
     RoomMemberMap rooms;
     for (auto it = roomMembers.cbegin(); it != roomMembers.cend(); ++it)
         rooms.insert(it.key(), it.value());
-    http()->PostBatchKickRoom(rooms, true, 0, ViolationReason::ManualKick,
+    RoomRemoveMemberHttpMgr::Instance()->PostBatchKickRoom(rooms, true, 0, ViolationReason::ManualKick,
                               [reply = CAdvanceChatRoomMgr::CReply(m_mgr, RoomTexts::TipBatchKick), this, roomMembers,
                                addToBlack](int code, const QString &message, const RoomMemberMap &) {
                                   if (!reply.Accept(code, message))
@@ -99,7 +90,7 @@ void CRemovalQueue::ReportBatch(const QHash<QString, QStringList> &roomMembers, 
 void CRemovalQueue::ReportRoomRemoval(const QMap<QString, QStringList> &roomMembers, bool success, int count,
                                       int reasonCode)
 {
-    http()->PostBatchKickRoom(roomMembers, success, count, reasonCode,
+    RoomRemoveMemberHttpMgr::Instance()->PostBatchKickRoom(roomMembers, success, count, reasonCode,
                               [reply = CAdvanceChatRoomMgr::CReply(m_mgr, RoomTexts::TipKickAfterWarnings),
                                this](int code, const QString &message, const RoomMemberMap &) {
                                   if (reply.Accept(code, message))
@@ -114,7 +105,7 @@ void CRemovalQueue::ReportRelations(const QString &planId, const QString &roomId
     MemberNameMap names;
     for (auto it = members.cbegin(); it != members.cend(); ++it)
         names.insert(it.key(), it.value());
-    http()->PostRelationPunish(planId, roomId, wxid, names, isRoomOwner, isKick,
+    RoomRemoveMemberHttpMgr::Instance()->PostRelationPunish(planId, roomId, wxid, names, isRoomOwner, isKick,
                                [reply = CAdvanceChatRoomMgr::CReply(m_mgr, RoomTexts::TipRelationPunish), this, roomId,
                                 names, addToBlack](int code, const QString &message, const MemberNameMap &) {
                                    if (!reply.Accept(code, message))
