@@ -10,6 +10,9 @@
 // One violation of one member, as built by a room and listed by the server.
 struct ViolationRecord
 {
+    // Values of `state`, and of the record list's status filter (StateAny: no filter).
+    enum State : int { StateAny = 0, StateRemoved = 1, StateKept = 2 };
+
     int record_id = 0;
     int state = 0;           // 1 removed without blacklisting, 2 otherwise
     int is_white_member = 0; // 0/1

@@ -12,6 +12,7 @@ private slots:
     void textFromCode_data();
     void textFromCode();
     void everyTextMapsBack();
+    void serverCodesAreTheFilterChoices();
     void textFromCodeList_data();
     void textFromCodeList();
 };
@@ -83,6 +84,17 @@ void TstViolationReason::everyTextMapsBack()
 {
     for (int code = 1; code <= 13; ++code)
         QCOMPARE(ViolationReason::CodeFromText(ViolationReason::TextFromCode(code)), code);
+}
+
+// A reason filter offers each code the server knows once, ascending, each with a text of its own.
+void TstViolationReason::serverCodesAreTheFilterChoices()
+{
+    const QList<int> codes = ViolationReason::ServerCodes();
+    QCOMPARE(codes.size(), 13);
+    for (int i = 0; i < codes.size(); ++i) {
+        QCOMPARE(codes.at(i), i + 1);
+        QCOMPARE(ViolationReason::CodeFromText(ViolationReason::TextFromCode(codes.at(i))), codes.at(i));
+    }
 }
 
 void TstViolationReason::textFromCodeList_data()
