@@ -206,3 +206,15 @@ void CAdvanceChatRoomMgr::AddMembersToWhiteList(const QString &roomId, const QSt
 {
     addMembersToList(roomId, memberIds, false);
 }
+
+void CAdvanceChatRoomMgr::RemoveMembersFromBlackList(const QStringList &memberIds)
+{
+    if (!memberIds.isEmpty())
+        QKaCfg::DeleteBlackData(memberIds, true);
+}
+
+void CAdvanceChatRoomMgr::RemoveMembersFromWhiteList(const QStringList &memberIds)
+{
+    if (!memberIds.isEmpty())
+        QKaCfg::DeleteWhiteData(memberIds, true);
+}
