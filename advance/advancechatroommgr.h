@@ -148,6 +148,7 @@ signals:
     void SgnGetRecordListSucceed(QList<ViolationRecord> lists, int pagenum, int recordnum);
     void SgnGetViolationRecordDetailListSucceed(QList<ViolationRecord> lists);
     void SgnBatchKickRoomSucceed();
+    void SgnViolationRecordStored(const QString &roomId, const QString &memberId);
     void SgnModifyPlanRoomsSucceed(QStringList memberList);
     void SgnInsertViolationRecordResult(ViolationRecord record);
     void SgnGetRelationPunishListSucceed(QList<ViolationRecord> lists, QString wxid, QString roomid);

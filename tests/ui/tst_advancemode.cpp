@@ -92,6 +92,7 @@ private slots:
     void batchActionsOnWhiteListedOnlySayWhy();
     void headerBoxSelectsAll();
     void detailShowsTheCellUnderThePointer();
+    void storedViolationsReloadOncePerBurst();
     void rowBlacklistTakesTheBatchWay_data();
     void rowBlacklistTakesTheBatchWay();
     void rowWhiteListTakesTheBatchWay();
@@ -513,6 +514,34 @@ void TstAdvanceMode::detailShowsTheCellUnderThePointer()
     QCOMPARE(popup->height(), 2 * 50 + 32);
     const QPoint shown = popup->isWindow() ? popup->pos() : m_page->mapToGlobal(popup->pos());
     QCOMPARE(shown, at + QPoint(200, -40));
+}
+
+// Violations stored one after another reload the rows once per second, not once each, and only
+// for the rooms shown.
+void TstAdvanceMode::storedViolationsReloadOncePerBurst()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1, kRoom2}, openQrRule()));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(1));
+    QVERIFY(settle());
+    QCOMPARE(m_page->CurrentRoomId(), kRoom1);
+    QSignalSpy replies(mgr(), &CAdvanceChatRoomMgr::SgnRecordListReply);
+    for (int i = 0; i < 20; ++i) {
+        emit mgr()->SgnViolationRecordStored(kRoom1, QStringLiteral("wxid_m%1").arg(i));
+        emit mgr()->SgnViolationRecordStored(kRoom2, QStringLiteral("wxid_m%1").arg(i));
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(replies.isEmpty()); // not once per violation
+    QVERIFY(waitFor([&] { return replies.count() == 1; }, 5000));
+    QTest::qWait(CRecordQuery::StoredReloadMs + 200);
+    QVERIFY(settle());
+    QCOMPARE(replies.count(), 1);
+    // A room not shown reloads nothing.
+    emit mgr()->SgnViolationRecordStored(kRoom2, QStringLiteral("wxid_u2"));
+    QTest::qWait(CRecordQuery::StoredReloadMs + 200);
+    QVERIFY(settle());
+    QCOMPARE(replies.count(), 1);
 }
 
 void TstAdvanceMode::rowBlacklistTakesTheBatchWay_data()

@@ -126,6 +126,7 @@ void CAdvanceModeWidget::connectManager()
     connect(m, &CAdvanceChatRoomMgr::SgnRelationListReply, m_records, &CRecordsPane::OnRelationReply, unique);
     connect(m, &CAdvanceChatRoomMgr::SgnBatchKickRoomSucceed, this, &CAdvanceModeWidget::onBatchKickRoomSucceed,
             unique);
+    connect(m, &CAdvanceChatRoomMgr::SgnViolationRecordStored, m_query, &CRecordQuery::OnRecordStored, unique);
     connect(m, &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed, this, &CAdvanceModeWidget::onRulesSaved, unique);
 }
 
