@@ -242,7 +242,7 @@ void TstAdvanceMode::staleAnswersAreDropped()
     emit mgr()->SgnRelationListReply(7, {other}, QStringLiteral("wxid_u1"), kRoom1);
     QCOMPARE(records()->rowCount(), 1);
     emit mgr()->SgnRecordDetailReply(-1, {other});
-    QVERIFY(!probe().Detail()->Popup()->isVisible());
+    QVERIFY(!m_page->findChild<ArrowWidget *>("detailPopup")->isVisible());
 }
 
 void TstAdvanceMode::oneQueryPerRoomChoice()
@@ -508,9 +508,9 @@ void TstAdvanceMode::detailShowsTheCellUnderThePointer()
     const QPoint at = m_page->mapToGlobal(QPoint(300, 300));
     emit recordDelegate()->SgnMoveToViolationTimes(first, at);
     emit recordDelegate()->SgnMoveToViolationTimes(second, at);
-    ArrowWidget *popup = probe().Detail()->Popup();
+    auto *popup = m_page->findChild<ArrowWidget *>("detailPopup");
     QVERIFY(waitFor([&] { return popup->isVisible(); }, 5000));
-    QCOMPARE(probe().Detail()->List()->Model()->rowCount(), 2);
+    QCOMPARE(popup->findChild<CRemoveMsgTipList *>()->Model()->rowCount(), 2);
     QCOMPARE(popup->height(), 2 * 50 + 32);
     const QPoint shown = popup->isWindow() ? popup->pos() : m_page->mapToGlobal(popup->pos());
     QCOMPARE(shown, at + QPoint(200, -40));

@@ -3,11 +3,8 @@
 // Not part of the page's interface: the tests' view of its parts and overlays.
 #include "ui/advance/advancemodewidget.h"
 #include "ui/advance/plancolumn.h"
-#include "ui/advance/recordactions.h"
-#include "ui/advance/recorddetailpopup.h"
 #include "ui/advance/recordquery.h"
 #include "ui/advance/recordspane.h"
-#include "ui/advance/roomcolumn.h"
 
 class CAdvanceModeWidgetProbe
 {
@@ -18,10 +15,8 @@ public:
     }
 
     CPlanColumn *Plans() const { return m_page->m_plans; }
-    CRoomColumn *Rooms() const { return m_page->m_rooms; }
     CRecordQuery *Query() const { return m_page->m_query; }
     CRecordsPane *Records() const { return m_page->m_records; }
-    CRecordDetailPopup *Detail() const { return m_page->m_detail; }
     // The overlays, null until first opened.
     CPlanRuleCfg *RuleEditor() const { return m_page->m_ruleCfg; }
     CSetRoomWidget *RoomAssignment() const { return m_page->m_setRoom; }

@@ -28,9 +28,6 @@ public:
     // The popup sits in `page`; leaving `table` or moving off its count column hides it.
     CRecordDetailPopup(QWidget *page, QTableView *table, std::function<QString()> planOfRows);
 
-    ArrowWidget *Popup() const { return m_popup; }
-    CRemoveMsgTipList *List() const { return m_list; }
-
     // The pointer rests on a count cell (`at`: global position).
     void Hover(const QModelIndex &index, const QPoint &at);
     // Hidden, nothing awaited: answers on their way are dropped.

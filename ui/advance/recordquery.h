@@ -70,7 +70,6 @@ public:
     // The manager's answer; only the one to the latest question is taken.
     void OnReply(int serial, const QList<ViolationRecord> &records, int pageCount, int recordCount);
 
-    QString PlanId() const { return m_planId; }
     QString RoomId() const { return m_roomId; }
     QStringList Rooms() const { return m_rooms; }
     bool AllRooms() const { return m_roomId.isEmpty(); }
