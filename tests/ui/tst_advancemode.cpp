@@ -1,6 +1,7 @@
 // The advanced page against the real manager and server: plan names, one add per reply, the
 // record table's queries and their answers (stale ones dropped), paging, filters and search,
-// ticks on reload, batch actions on shown rows only, and the reset at logout.
+// ticks on reload, batch actions on shown rows only, a row's list links through the manager, one
+// reload per burst of stored violations, and the reset at logout.
 #include "uimgrenv.h"
 
 #include "host/qkabasic.h"
