@@ -586,3 +586,13 @@ void CAdvanceChatRoomMgr::AddMembersToWhiteList(const QString &roomId, const QSt
 {
     MemberActions::AddToList(roomId, memberIds, false);
 }
+
+void CAdvanceChatRoomMgr::RemoveMembersFromBlackList(const QStringList &memberIds)
+{
+    MemberActions::RemoveFromList(memberIds, true);
+}
+
+void CAdvanceChatRoomMgr::RemoveMembersFromWhiteList(const QStringList &memberIds)
+{
+    MemberActions::RemoveFromList(memberIds, false);
+}

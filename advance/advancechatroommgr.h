@@ -132,6 +132,9 @@ public:
                             bool isRoomOwner, bool addToBlack, int isKick);
     void AddMembersToBlackList(const QString &roomId, const QStringList &memberIds);
     void AddMembersToWhiteList(const QString &roomId, const QStringList &memberIds);
+    // Takes the members off the host's list again (the record page's row links).
+    void RemoveMembersFromBlackList(const QStringList &memberIds);
+    void RemoveMembersFromWhiteList(const QStringList &memberIds);
 
     // IAdvanceRoomOwner
     bool PlanOfRoom(const QString &roomId, CPlanViolationCfg *plan) const override;

@@ -39,6 +39,16 @@ void AddToList(const QString &roomId, const QStringList &memberIds, bool blackLi
     QKaBasicPrivate::AddOPLog(RoomTexts::OpLogAction, RoomTexts::ListedLog(memberEntries(roomId, added), blackList));
 }
 
+void RemoveFromList(const QStringList &memberIds, bool blackList)
+{
+    if (memberIds.isEmpty())
+        return;
+    if (blackList)
+        QKaCfg::DeleteBlackData(memberIds, true);
+    else
+        QKaCfg::DeleteWhiteData(memberIds, true);
+}
+
 void RemoveBlacklisted(const QString &roomId, const QStringList &memberIds)
 {
     for (const QString &memberId : memberIds) {

@@ -10,6 +10,8 @@ namespace MemberActions {
 // Puts the members on the blacklist (white list), except those on the other list; nothing for
 // an empty room id or list.
 void AddToList(const QString &roomId, const QStringList &memberIds, bool blackList);
+// Takes the members off the blacklist (white list); nothing for an empty list.
+void RemoveFromList(const QStringList &memberIds, bool blackList);
 // Removes the members still on the blacklist from the room and blacklists them everywhere.
 void RemoveBlacklisted(const QString &roomId, const QStringList &memberIds);
 // Removes the members a violator invited; with addToBlack they are blacklisted too.

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -98,6 +99,17 @@ QString TextFromCodeList(const QString &codes)
             texts << text;
     }
     return texts.join(kTextSeparator);
+}
+
+QList<int> ServerCodes()
+{
+    QList<int> codes;
+    for (const ReasonEntry &e : kReasons) {
+        if (SentCode(e.code) == e.code)
+            codes << e.code;
+    }
+    std::sort(codes.begin(), codes.end());
+    return codes;
 }
 
 } // namespace ViolationReason

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // Integer form of a violation reason, as exchanged with the server.
@@ -37,5 +38,7 @@ int CodeFromText(const QString &text);
 QString TextFromCode(int code);
 // "3,6" -> "发二维码、发链接"; empty parts and unknown codes are skipped.
 QString TextFromCodeList(const QString &codes);
+// The codes the server knows, ascending: what a reason filter offers (with TextFromCode).
+QList<int> ServerCodes();
 
 } // namespace ViolationReason

@@ -13,6 +13,8 @@ struct ViolationRecord
     // kick_status on the wire: the removal was done / failed.
     static constexpr int kKickDone = 1;
     static constexpr int kKickFailed = 2;
+    // Values of `state`, and of the record list's status filter (StateAny: no filter).
+    enum State : int { StateAny = 0, StateRemoved = 1, StateKept = 2 };
 
     int record_id = 0;
     int state = 0;           // 1 removed without blacklisting, 2 otherwise

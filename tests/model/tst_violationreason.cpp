@@ -12,6 +12,7 @@ private slots:
     void textFromCode_data();
     void textFromCode();
     void everyTextMapsBack();
+    void serverCodesAreTheFilterChoices();
     void textFromCodeList_data();
     void textFromCodeList();
 };
@@ -89,6 +90,17 @@ void TstViolationReason::everyTextMapsBack()
         QCOMPARE(ViolationReason::CodeFromText(text), text.isEmpty() ? 0 : code);
     }
     QVERIFY(!ViolationReason::TextFromCode(ViolationReason::File).isEmpty());
+}
+
+// A reason filter offers each code the server knows once, ascending, each with a text of its own.
+void TstViolationReason::serverCodesAreTheFilterChoices()
+{
+    const QList<int> codes = ViolationReason::ServerCodes();
+    QCOMPARE(codes.size(), 13);
+    for (int i = 0; i < codes.size(); ++i) {
+        QCOMPARE(codes.at(i), i + 1);
+        QCOMPARE(ViolationReason::CodeFromText(ViolationReason::TextFromCode(codes.at(i))), codes.at(i));
+    }
 }
 
 void TstViolationReason::textFromCodeList_data()

@@ -1,8 +1,10 @@
 // The advanced page against the real manager and server: plan names, one add per reply, the
 // record table's queries and their answers (stale ones dropped), paging, filters and search,
-// ticks on reload, batch actions on shown rows only, and the reset at logout.
+// ticks on reload, batch actions on shown rows only, a row's list links through the manager, one
+// reload per burst of stored violations, and the reset at logout.
 #include "uimgrenv.h"
 
+#include "host/qkabasic.h"
 #include "host/qkacfg.h"
 #include "host/widgets/arrowwidget.h"
 #include "host/widgets/pagewidget.h"
@@ -10,6 +12,7 @@
 #include "host/widgets/userlistview.h"
 #include "host/widgets/userlistwidget.h"
 #include "ui/advance/advancemodewidget.h"
+#include "ui/advance/advancemodewidget_p.h"
 #include "ui/advance/checkheadview.h"
 #include "ui/advance/newplanwizard.h"
 #include "ui/advance/planlistmodel.h"
@@ -90,9 +93,18 @@ private slots:
     void batchActionsOnWhiteListedOnlySayWhy();
     void headerBoxSelectsAll();
     void detailShowsTheCellUnderThePointer();
+    void storedViolationsReloadOncePerBurst();
+    void rowBlacklistTakesTheBatchWay_data();
+    void rowBlacklistTakesTheBatchWay();
+    void rowWhiteListTakesTheBatchWay();
 
 private:
     QTableView *table() const { return m_page->findChild<QTableView *>("removeMemberRecordTable"); }
+    CAdvanceModeWidgetProbe probe() const { return CAdvanceModeWidgetProbe(m_page); }
+    CRemoveDailyModel *records() const { return probe().Records()->Model(); }
+    CRemoveDailyDelegate *recordDelegate() const { return probe().Records()->Delegate(); }
+    CRecordQuery *query() const { return probe().Query(); }
+    void click(const char *button) { QTest::mouseClick(m_page->findChild<QAbstractButton *>(button), Qt::LeftButton); }
     bool loadPlans();
     bool waitForRows(int rows);
     // A plan whose room holds records of two members, shown, the page in batch mode.
@@ -136,13 +148,13 @@ bool TstAdvanceMode::twoRecordsInBatchMode()
     if (!MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()) || !storeViolation(QStringLiteral("wxid_u1"), kRoom1)
         || !storeViolation(QStringLiteral("wxid_u2"), kRoom1) || !loadPlans() || !waitForRows(2))
         return false;
-    m_page->OnPbBatchOperateClicked();
+    click("pbtnBatchOperate");
     return true;
 }
 
 bool TstAdvanceMode::waitForRows(int rows)
 {
-    return waitFor([&] { return m_page->RecordModel()->rowCount() == rows; }, 10000);
+    return waitFor([&] { return records()->rowCount() == rows; }, 10000);
 }
 
 void TstAdvanceMode::newPlanNameFillsTheFirstGap()
@@ -151,7 +163,7 @@ void TstAdvanceMode::newPlanNameFillsTheFirstGap()
     QVERIFY(MgrFixture::addPlan(QStringLiteral("方案3"), {}));
     QVERIFY(loadPlans());
     QSignalSpy added(mgr(), &CAdvanceChatRoomMgr::SgnAddPlanSucceed);
-    m_page->OnAddPlanClicked();
+    click("pBAddplan");
     QVERIFY(waitFor([&] { return added.count() == 1; }));
     QCOMPARE(added.first().first().toString(), QStringLiteral("方案2"));
     QVERIFY(m_page->PlanListModel()->stringList().contains(QStringLiteral("方案2")));
@@ -164,9 +176,9 @@ void TstAdvanceMode::oneAddPerReply()
     QVERIFY(loadPlans());
     auto *add = m_page->findChild<QPushButton *>("pBAddplan");
     QSignalSpy added(mgr(), &CAdvanceChatRoomMgr::SgnAddPlanSucceed);
-    m_page->OnAddPlanClicked();
+    click("bPBeginUse"); // no plan yet: the welcome page's button
     QVERIFY(!add->isEnabled());
-    m_page->OnAddPlanClicked(); // a double click while the first add is in flight
+    probe().Plans()->AddPlan(); // a second add while the first one is in flight
     QVERIFY(waitFor([&] { return added.count() >= 1; }));
     QVERIFY(settle());
     QCOMPARE(added.count(), 1);
@@ -179,10 +191,10 @@ void TstAdvanceMode::renameReplyFindsItsPlanAfterTheOperatorMovedOn()
     QVERIFY(MgrFixture::addPlan(QStringLiteral("甲"), {kRoom1}));
     QVERIFY(MgrFixture::addPlan(QStringLiteral("乙"), {}));
     QVERIFY(loadPlans());
-    m_page->OnPlanItemClicked(QStringLiteral("甲"));
+    probe().Plans()->Choose(QStringLiteral("甲"));
     QSignalSpy renamed(mgr(), &CAdvanceChatRoomMgr::SgnModifyPlanNameSucceed);
-    m_page->OnNameChanged(0, QStringLiteral("甲二"), QStringLiteral("甲"));
-    m_page->OnPlanItemClicked(QStringLiteral("乙")); // before the answer
+    probe().Plans()->Rename(0, QStringLiteral("甲二"), QStringLiteral("甲"));
+    probe().Plans()->Choose(QStringLiteral("乙")); // before the answer
     QVERIFY(waitFor([&] { return renamed.count() == 1; }));
     QVERIFY(settle());
     QStringList names = m_page->PlanListModel()->stringList();
@@ -192,7 +204,7 @@ void TstAdvanceMode::renameReplyFindsItsPlanAfterTheOperatorMovedOn()
     QCOMPARE(m_page->findChild<QLabel *>("labelSchemeName")->text(), QStringLiteral("乙"));
     // Refused names never reach the server: empty, unchanged, taken.
     for (const QString &name : {QStringLiteral(" "), QStringLiteral("乙"), QStringLiteral("甲二")}) {
-        m_page->OnNameChanged(0, name, QStringLiteral("乙"));
+        probe().Plans()->Rename(0, name, QStringLiteral("乙"));
         QVERIFY(settle());
     }
     QCOMPARE(renamed.count(), 1);
@@ -209,7 +221,7 @@ void TstAdvanceMode::tableFillsFromTheAnswer()
     QVERIFY(waitForRows(2));
     auto *data = m_page->findChild<QStackedWidget *>("stackedWidgetData");
     QCOMPARE(data->currentWidget()->objectName(), QStringLiteral("pageHasData"));
-    QCOMPARE(m_page->TotalRecords(), 2);
+    QCOMPARE(query()->TotalRecords(), 2);
     // One page: no navigator.
     QVERIFY(!m_page->findChild<CPageWidget *>("widget_page_nav")->isVisible());
 }
@@ -224,14 +236,14 @@ void TstAdvanceMode::staleAnswersAreDropped()
     ViolationRecord other;
     other.wxid = QStringLiteral("wxid_u2");
     other.room_id = kRoom1;
-    m_page->OnGetRecordListSucceed(-1, {other, other}, 1, 2);
-    QCOMPARE(m_page->RecordModel()->rowCount(), 1);
-    QCOMPARE(m_page->TotalRecords(), 1);
+    emit mgr()->SgnRecordListReply(-1, {other, other}, 1, 2);
+    QCOMPARE(records()->rowCount(), 1);
+    QCOMPARE(query()->TotalRecords(), 1);
     // So does a relation list for a row that never asked, and a detail for no cell.
-    m_page->OnGetRelationPunishListSucceed(7, {other}, QStringLiteral("wxid_u1"), kRoom1);
-    QCOMPARE(m_page->RecordModel()->rowCount(), 1);
-    m_page->OnGetViolationRecordDetailListSucceed(-1, {other});
-    QVERIFY(!m_page->DetailPopup()->isVisible());
+    emit mgr()->SgnRelationListReply(7, {other}, QStringLiteral("wxid_u1"), kRoom1);
+    QCOMPARE(records()->rowCount(), 1);
+    emit mgr()->SgnRecordDetailReply(-1, {other});
+    QVERIFY(!m_page->findChild<ArrowWidget *>("detailPopup")->isVisible());
 }
 
 void TstAdvanceMode::oneQueryPerRoomChoice()
@@ -277,7 +289,7 @@ void TstAdvanceMode::allRoomsStaysChosen()
     QVERIFY(waitFor([&] { return replies.count() == 1; }));
     QVERIFY(settle());
     QVERIFY(all->isChecked());
-    QCOMPARE(m_page->RecordModel()->rowCount(), 2);
+    QCOMPARE(records()->rowCount(), 2);
 }
 
 // Another plan is chosen; until its rows arrive, the rows shown are the first plan's, and what is
@@ -290,25 +302,24 @@ void TstAdvanceMode::rowsKeepTheirPlanUntilReplaced()
     QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
     QVERIFY(storeViolation(QStringLiteral("wxid_u2"), kRoom2, other));
     QVERIFY(loadPlans());
-    m_page->OnPlanItemClicked(kPlan);
+    probe().Plans()->Choose(kPlan);
     QVERIFY(waitFor([&] {
-        return m_page->RecordModel()->rowCount() == 1
-            && m_page->RecordModel()->index(0, 0).data(CRemoveDailyModel::MemberIdRole) == "wxid_u1";
+        return records()->rowCount() == 1
+            && records()->index(0, 0).data(CRemoveDailyModel::MemberIdRole) == "wxid_u1";
     }));
     QVERIFY(settle());
     QSignalSpy details(mgr(), &CAdvanceChatRoomMgr::SgnRecordDetailReply);
-    m_page->OnPlanItemClicked(other);
-    QCOMPARE(m_page->RecordModel()->index(0, 0).data(CRemoveDailyModel::MemberIdRole).toString(),
-             QStringLiteral("wxid_u1"));
-    m_page->OnMoveToViolationTimes(m_page->RecordModel()->index(0, CRemoveDailyModel::ColCount),
-                                   m_page->mapToGlobal(QPoint(300, 300)));
+    probe().Plans()->Choose(other);
+    QCOMPARE(records()->index(0, 0).data(CRemoveDailyModel::MemberIdRole).toString(), QStringLiteral("wxid_u1"));
+    emit recordDelegate()->SgnMoveToViolationTimes(records()->index(0, CRemoveDailyModel::ColCount),
+                                                  m_page->mapToGlobal(QPoint(300, 300)));
     QVERIFY(waitFor([&] { return details.count() == 1; }));
     const auto history = details.first().at(1).value<QList<ViolationRecord>>();
     QCOMPARE(history.size(), 1);
     QCOMPARE(history.first().wxid, QStringLiteral("wxid_u1"));
     // Then the new plan's rows replace them.
     QVERIFY(waitFor([&] {
-        return m_page->RecordModel()->index(0, 0).data(CRemoveDailyModel::MemberIdRole) == "wxid_u2";
+        return records()->index(0, 0).data(CRemoveDailyModel::MemberIdRole) == "wxid_u2";
     }));
 }
 
@@ -319,7 +330,7 @@ void TstAdvanceMode::pagePastTheEndMovesBack()
         QVERIFY(storeViolation(QStringLiteral("wxid_m%1").arg(i), kRoom1));
     QVERIFY(loadPlans());
     QVERIFY(waitForRows(20));
-    QCOMPARE(m_page->TotalPages(), 2);
+    QCOMPARE(query()->TotalPages(), 2);
     // At the end of the first page the navigator shows, and stays (no show/hide cycle).
     auto *nav = m_page->findChild<CPageWidget *>("widget_page_nav");
     table()->scrollToBottom();
@@ -329,19 +340,21 @@ void TstAdvanceMode::pagePastTheEndMovesBack()
     QVERIFY(nav->isVisible());
     QCOMPARE(table()->size(), tableSize);
     QCOMPARE(table()->verticalScrollBar()->value(), table()->verticalScrollBar()->maximum());
-    m_page->OnJump(0);
-    m_page->OnJump(3);
-    QCOMPARE(m_page->CurrentPage(), 1); // out of range: nothing happens
     QSignalSpy replies(mgr(), &CAdvanceChatRoomMgr::SgnRecordListReply);
-    m_page->OnNextPage();
+    emit nav->sgnToPage(0);
+    emit nav->sgnToPage(3);
+    QVERIFY(settle());
+    QCOMPARE(query()->Page(), 1); // out of range: nothing happens
+    QVERIFY(replies.isEmpty());
+    emit nav->sgnToNextPage();
     QVERIFY(waitForRows(1));
-    QCOMPARE(m_page->CurrentPage(), 2);
+    QCOMPARE(query()->Page(), 2);
 
     // The answer to page 2 after a removal shrank the list to 20: the last page is asked for.
     QVERIFY(!replies.isEmpty());
     const int serial = replies.last().first().toInt();
-    m_page->OnGetRecordListSucceed(serial, {}, 1, 20);
-    QCOMPARE(m_page->CurrentPage(), 1);
+    emit mgr()->SgnRecordListReply(serial, {}, 1, 20);
+    QCOMPARE(query()->Page(), 1);
     QVERIFY(waitForRows(20));
 }
 
@@ -363,21 +376,25 @@ void TstAdvanceMode::filterClearsSearchAndSearchResetsFilters()
     QCOMPARE(state->currentIndex(), 1);
     QCOMPARE(reason->currentIndex(), 3);
 
-    m_page->SearchUser(QStringLiteral("李"));
+    QVERIFY(settle());
+    QSignalSpy replies(mgr(), &CAdvanceChatRoomMgr::SgnRecordListReply);
+    QTest::keyClicks(search->TextField(), QStringLiteral("li"));
+    QVERIFY(waitFor([&] { return replies.count() == 1; }, 5000)); // once typing paused
     QCOMPARE(state->currentIndex(), 0);
     QCOMPARE(reason->currentIndex(), 0);
-    QCOMPARE(m_page->CurrentPage(), 1);
+    QCOMPARE(query()->Page(), 1);
+    QCOMPARE(query()->Keyword(), QStringLiteral("li"));
 }
 
 void TstAdvanceMode::ticksClearedOnReload()
 {
     QVERIFY(twoRecordsInBatchMode());
-    m_page->OnCboxSelectAllClicked(true);
-    QCOMPARE(m_page->RecordDelegate()->CheckedCount(), 2);
+    click("cboxSelectAll");
+    QCOMPARE(recordDelegate()->CheckedCount(), 2);
     auto *num = m_page->findChild<QLabel *>("labelNum");
     QCOMPARE(num->text(), QStringLiteral("2"));
-    m_page->OnRefreshClicked();
-    QCOMPARE(m_page->RecordDelegate()->CheckedCount(), 0);
+    click("pbtnRefresh");
+    QCOMPARE(recordDelegate()->CheckedCount(), 0);
     QCOMPARE(num->text(), QStringLiteral("0"));
 }
 
@@ -387,13 +404,14 @@ void TstAdvanceMode::logoutForgetsEverything()
     QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
     QVERIFY(loadPlans());
     QVERIFY(waitForRows(1));
-    m_page->OnAddRoomToPlan(); // an overlay is open
+    click("pbtnAddRoom"); // an overlay is open
+    QVERIFY(probe().RoomAssignment() && probe().RoomAssignment()->isVisible());
     m_page->Clear();
     QCOMPARE(m_page->PlanListModel()->rowCount(), 0);
-    QCOMPARE(m_page->RecordModel()->rowCount(), 0);
+    QCOMPARE(records()->rowCount(), 0);
     QVERIFY(m_page->CurrentPlanName().isEmpty());
-    QVERIFY(m_page->SelectedRooms().isEmpty());
-    QVERIFY(!m_page->RoomAssignment() || !m_page->RoomAssignment()->isVisible());
+    QVERIFY(query()->Rooms().isEmpty());
+    QVERIFY(!probe().RoomAssignment()->isVisible());
     auto *stack = m_page->findChild<QStackedWidget *>("stackedWidgetAdvance");
     QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("noPlanPage"));
 }
@@ -403,20 +421,20 @@ void TstAdvanceMode::wizardBackReticksTheRooms()
 {
     QVERIFY(loadPlans());
     QSignalSpy added(mgr(), &CAdvanceChatRoomMgr::SgnAddPlanSucceed);
-    m_page->OnAddPlanClicked();
+    click("bPBeginUse");
     QVERIFY(waitFor([&] { return added.count() == 1; }));
-    CSetRoomWidget *rooms = m_page->RoomAssignment();
+    CSetRoomWidget *rooms = probe().RoomAssignment();
     QVERIFY(rooms && rooms->isVisible());
     CUserListView *view = rooms->UserListWidget()->ListView();
     const QModelIndex index = view->IndexOfUser(kRoom1);
     QVERIFY(index.isValid());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
     QTest::mouseClick(rooms->findChild<QPushButton *>("pbtnOk"), Qt::LeftButton);
-    QVERIFY(m_page->RuleEditor() && m_page->RuleEditor()->isVisible());
-    QTest::mouseClick(m_page->RuleEditor()->findChild<QPushButton *>("pBBack"), Qt::LeftButton);
+    QVERIFY(probe().RuleEditor() && probe().RuleEditor()->isVisible());
+    QTest::mouseClick(probe().RuleEditor()->findChild<QPushButton *>("pBBack"), Qt::LeftButton);
     QVERIFY(rooms->isVisible());
     QCOMPARE(rooms->UserListWidget()->SelectedUsers(), QStringList{kRoom1});
-    QCOMPARE(m_page->Wizard()->CurrentStep(), CNewPlanWizard::RoomStep);
+    QCOMPARE(probe().Wizard()->CurrentStep(), CNewPlanWizard::RoomStep);
 }
 
 // Logout while a question is open: the question answers "no" and nothing of the leaving
@@ -427,9 +445,9 @@ void TstAdvanceMode::logoutAnswersOpenQuestionsNo()
     QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
     QVERIFY(loadPlans());
     QVERIFY(waitForRows(1));
-    const QModelIndex row = m_page->RecordModel()->index(0, CRemoveDailyModel::ColActions);
+    const QModelIndex row = records()->index(0, CRemoveDailyModel::ColActions);
     UiMgrEnv::CModalAnswer logout([this](QWidget *) { m_page->Clear(); });
-    m_page->OnAddBlackMemberClicked(row);
+    emit recordDelegate()->SgnAddBlackClicked(row);
     QVERIFY(logout.Seen());
     QVERIFY(settle());
     QVERIFY(!QKaCfg::IsBlackUser(QStringLiteral("wxid_u1")));
@@ -444,8 +462,8 @@ void TstAdvanceMode::batchActionsOnWhiteListedOnlySayWhy()
     QKaCfg::AddWhiteData({QStringLiteral("wxid_u1")}, true);
     QVERIFY(loadPlans());
     QVERIFY(waitForRows(1));
-    m_page->OnPbBatchOperateClicked();
-    m_page->OnCboxSelectAllClicked(true);
+    click("pbtnBatchOperate");
+    click("cboxSelectAll");
     for (const char *button : {"pBBatchOut", "pBBatchAddBlack", "pBBatchAddWhite"}) {
         MgrFixture::journal()->clear();
         UiMgrEnv::CModalAnswer noQuestion([](QWidget *modal) { modal->close(); }, 300);
@@ -465,10 +483,10 @@ void TstAdvanceMode::headerBoxSelectsAll()
     auto *header = qobject_cast<CheckHeadView *>(table()->horizontalHeader());
     QVERIFY(header);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, header->CheckBoxRect().center());
-    QCOMPARE(m_page->RecordDelegate()->CheckedCount(), 2);
+    QCOMPARE(recordDelegate()->CheckedCount(), 2);
     QCOMPARE(m_page->findChild<QLabel *>("labelNum")->text(), QStringLiteral("2"));
-    m_page->RecordDelegate()->SetRowChecked(m_page->RecordModel()->index(0, 0), false);
-    m_page->OnSelectedChanged();
+    recordDelegate()->SetRowChecked(records()->index(0, 0), false);
+    emit recordDelegate()->sgnSelectedChanged();
     QCOMPARE(header->CheckState(), int(CheckHeadView::StatePartial));
 }
 
@@ -489,14 +507,105 @@ void TstAdvanceMode::detailShowsTheCellUnderThePointer()
         (index.data(CRemoveDailyModel::MemberIdRole).toString() == QLatin1String("wxid_u1") ? first : second) = index;
     }
     const QPoint at = m_page->mapToGlobal(QPoint(300, 300));
-    m_page->OnMoveToViolationTimes(first, at);
-    m_page->OnMoveToViolationTimes(second, at);
-    QVERIFY(waitFor([&] { return m_page->DetailPopup()->isVisible(); }, 5000));
-    QCOMPARE(m_page->DetailList()->Model()->rowCount(), 2);
-    QCOMPARE(m_page->DetailPopup()->height(), 2 * 50 + 32);
-    const QPoint shown = m_page->DetailPopup()->isWindow() ? m_page->DetailPopup()->pos()
-                                                           : m_page->mapToGlobal(m_page->DetailPopup()->pos());
+    emit recordDelegate()->SgnMoveToViolationTimes(first, at);
+    emit recordDelegate()->SgnMoveToViolationTimes(second, at);
+    auto *popup = m_page->findChild<ArrowWidget *>("detailPopup");
+    QVERIFY(waitFor([&] { return popup->isVisible(); }, 5000));
+    QCOMPARE(popup->findChild<CRemoveMsgTipList *>()->Model()->rowCount(), 2);
+    QCOMPARE(popup->height(), 2 * 50 + 32);
+    const QPoint shown = popup->isWindow() ? popup->pos() : m_page->mapToGlobal(popup->pos());
     QCOMPARE(shown, at + QPoint(200, -40));
+}
+
+// Violations stored one after another reload the rows once per second, not once each, and only
+// for the rooms shown.
+void TstAdvanceMode::storedViolationsReloadOncePerBurst()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1, kRoom2}, openQrRule()));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(1));
+    QVERIFY(settle());
+    QCOMPARE(m_page->CurrentRoomId(), kRoom1);
+    QSignalSpy replies(mgr(), &CAdvanceChatRoomMgr::SgnRecordListReply);
+    for (int i = 0; i < 20; ++i) {
+        emit mgr()->SgnViolationRecordStored(kRoom1, QStringLiteral("wxid_m%1").arg(i));
+        emit mgr()->SgnViolationRecordStored(kRoom2, QStringLiteral("wxid_m%1").arg(i));
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(replies.isEmpty()); // not once per violation
+    QVERIFY(waitFor([&] { return replies.count() == 1; }, 5000));
+    QTest::qWait(CRecordQuery::StoredReloadMs + 200);
+    QVERIFY(settle());
+    QCOMPARE(replies.count(), 1);
+    // A room not shown reloads nothing.
+    emit mgr()->SgnViolationRecordStored(kRoom2, QStringLiteral("wxid_u2"));
+    QTest::qWait(CRecordQuery::StoredReloadMs + 200);
+    QVERIFY(settle());
+    QCOMPARE(replies.count(), 1);
+}
+
+void TstAdvanceMode::rowBlacklistTakesTheBatchWay_data()
+{
+    QTest::addColumn<QString>("room");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("owned room") << kRoom1 << QStringLiteral("wxid_u1") << true;
+    QTest::newRow("room without rights") << kRoom3 << QStringLiteral("wxid_u8") << false;
+}
+
+// A row's blacklist link goes through the manager as a batch of one: listed, and removed where
+// the account may remove; the same link then takes the member off the list, without a question.
+void TstAdvanceMode::rowBlacklistTakesTheBatchWay()
+{
+    QFETCH(QString, room);
+    QFETCH(QString, member);
+    QFETCH(bool, removed);
+    QVERIFY(MgrFixture::addPlan(kPlan, {room}, openQrRule()));
+    QVERIFY(storeViolation(member, room));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(1));
+    QVERIFY(settle());
+    MgrFixture::journal()->clear();
+    QSignalSpy kicks(mgr(), &CAdvanceChatRoomMgr::SgnBatchKickRoomSucceed);
+    {
+        UiMgrEnv::CModalAnswer yes(
+            [](QWidget *question) { QTest::mouseClick(question->findChild<QPushButton *>("pbtnYes"), Qt::LeftButton); });
+        emit recordDelegate()->SgnAddBlackClicked(records()->index(0, CRemoveDailyModel::ColActions));
+        QVERIFY(yes.Seen());
+    }
+    QVERIFY(settle());
+    QVERIFY(QKaCfg::IsBlackUser(member));
+    QCOMPARE(kicks.count(), removed ? 1 : 0);
+    QCOMPARE(MgrFixture::journalTexts(QStringLiteral("DelAllRoomMember"), QStringLiteral("member")),
+             removed ? QStringList{member} : QStringList());
+    QVERIFY(MgrFixture::journalTexts(QStringLiteral("AddOPLog")).join('\n').contains(QStringLiteral("被加入黑名单")));
+
+    QVERIFY(waitForRows(1));
+    UiMgrEnv::CModalAnswer none([](QWidget *question) { question->close(); }, 300);
+    emit recordDelegate()->SgnAddBlackClicked(records()->index(0, CRemoveDailyModel::ColActions));
+    QTest::qWait(400);
+    QVERIFY(!none.Seen());
+    QVERIFY(!QKaCfg::IsBlackUser(member));
+}
+
+void TstAdvanceMode::rowWhiteListTakesTheBatchWay()
+{
+    const QString member = QStringLiteral("wxid_u1");
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    QVERIFY(storeViolation(member, kRoom1));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(1));
+    MgrFixture::journal()->clear();
+    const QModelIndex row = records()->index(0, CRemoveDailyModel::ColActions);
+    emit recordDelegate()->SgnAddWhiteClicked(row);
+    QVERIFY(QKaCfg::IsWhiteUser(member));
+    QVERIFY(MgrFixture::journalTexts(QStringLiteral("AddOPLog")).join('\n').contains(QStringLiteral("被加入白名单")));
+    emit recordDelegate()->SgnAddWhiteClicked(row);
+    QVERIFY(!QKaCfg::IsWhiteUser(member));
+    const QString name = QKaBasic::NickName(member, kRoom1);
+    QCOMPARE(MgrFixture::tips(), (QStringList{QStringLiteral("已成功将[%1]加入到白名单").arg(name),
+                                              QStringLiteral("已成功将[%1]移出白名单").arg(name)}));
 }
 
 QTEST_MAIN(TstAdvanceMode)

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "model/violationrecord.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QTimer;
+
+// What the record table asks for: the plan and rooms shown, the filters, the page, and the serial
+// that tells the answer to the latest question from older ones. Knows no widget and no manager:
+// questions leave as SgnRequest, the manager's answers come back through OnReply. GUI thread.
+class CRecordQuery : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int PageSize = 20;
+    static constexpr int SearchDebounceMs = 300;
+    // Stored violations reload the rows at most this often.
+    static constexpr int StoredReloadMs = 1000;
+
+    struct Request
+    {
+        QString planId;
+        QString roomId; // empty: every room of the plan
+        int page = 1;
+        int pageSize = PageSize;
+        QString keyword;
+        int state = ViolationRecord::StateAny;
+        int reason = 0; // a ViolationReason code; 0: any
+        int serial = 0;
+    };
+
+    explicit CRecordQuery(QObject *parent = nullptr);
+
+    // Another plan: nothing shown until a room is chosen; answers on their way are dropped.
+    void SetPlan(const QString &planId);
+    // One room, from page 1, unless it is the only room shown already.
+    void ShowRoom(const QString &roomId);
+    // Every room of the plan (the answer is grouped by these), from page 1.
+    void ShowAllRooms(const QStringList &rooms);
+    // The room left the plan; true when it was the room shown (its answer is dropped).
+    bool RemoveRoom(const QString &roomId);
+    // No plan, no rooms, page 1; answers on their way dropped, nothing pending. Filters stay.
+    void Clear();
+
+    // Each filter starts again from page 1. A state or reason clears the keyword, a keyword resets
+    // state and reason.
+    void SetState(int state);
+    void SetReason(int reason);
+    void SetKeyword(const QString &keyword);
+    // The keyword as it is typed: asked for once typing paused for SearchDebounceMs.
+    void TypeKeyword(const QString &keyword);
+    // State and reason back to any, without asking; the keyword stays.
+    void ResetFilters();
+
+    // Pages out of range are ignored.
+    void PreviousPage();
+    void NextPage();
+    void JumpTo(int page);
+
+    // The same question again; nothing without a plan and a room.
+    void Reload();
+    // A violation was stored: when its room is shown, the rows are asked again, at most once per
+    // StoredReloadMs however many arrive.
+    void OnRecordStored(const QString &roomId);
+    // The manager's answer; only the one to the latest question is taken.
+    void OnReply(int serial, const QList<ViolationRecord> &records, int pageCount, int recordCount);
+
+    QString RoomId() const { return m_roomId; }
+    QStringList Rooms() const { return m_rooms; }
+    bool AllRooms() const { return m_roomId.isEmpty(); }
+    int State() const { return m_state; }
+    int Reason() const { return m_reason; }
+    QString Keyword() const { return m_keyword; }
+    int Page() const { return m_page; }
+    int TotalPages() const { return m_totalPages; }
+    int TotalRecords() const { return m_totalRecords; }
+
+signals:
+    // A question leaves: the rows shown are about to be replaced.
+    void SgnRequest(const CRecordQuery::Request &request);
+    // The answer to the latest question, by room among the rooms shown; `listed`: it held records.
+    void SgnRecordsArrived(const QString &planId, const QMap<QString, QList<ViolationRecord>> &byRoom, bool listed);
+    // The filters were set (one chosen may clear others): widgets showing them follow.
+    void SgnFiltersChanged();
+
+private:
+    void ask();
+    void setFilters(int state, int reason, const QString &keyword);
+    void askFromFirstPage();
+    void dropPending();
+
+    QString m_planId;
+    QString m_roomId;
+    QStringList m_rooms;
+    int m_state = ViolationRecord::StateAny;
+    int m_reason = 0;
+    QString m_keyword;
+    QString m_typed;
+    int m_page = 1;
+    int m_totalPages = 0;
+    int m_totalRecords = 0;
+    int m_serial = 0;
+    QTimer *m_typingTimer;
+    QTimer *m_storedTimer;
+};

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "model/violationrecord.h"
+#include "ui/advance/recordquery.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+class CBgTipLabel;
+class CheckHeadView;
+class CRemoveDailyDelegate;
+class CRemoveDailyModel;
+class QSortFilterProxyModel;
+class QWidget;
+
+namespace Ui {
+class CAdvanceModeWidget;
+}
+
+// The record table of the page's form with its filters, navigator and relation rows: shows what
+// the query's answers hold, turns the filter widgets and the navigator into the query's choices,
+// and expands rows into the members punished with them. GUI thread.
+class CRecordsPane : public QObject
+{
+    Q_OBJECT
+public:
+    // Search types of the member search.
+    enum SearchType { SearchAll = 0, SearchById = 16, SearchByName = 32 };
+
+    CRecordsPane(Ui::CAdvanceModeWidget *ui, CRecordQuery *query, QWidget *page);
+
+    CRemoveDailyModel *Model() const { return m_model; }
+    CRemoveDailyDelegate *Delegate() const { return m_delegate; }
+    CheckHeadView *Header() const { return m_header; }
+    // The plan the rows shown were read for: rows stay until the next answer, and what is asked
+    // about them is asked of that plan, not of the plan chosen since.
+    QString RowsPlanId() const { return m_rowsPlanId; }
+
+    // No rows; with `showEmpty`, the empty-table label says so.
+    void ClearRows(bool showEmpty = false);
+    void ShowEmptyLabel(bool show);
+    // The columns follow the table's width.
+    void FitColumns();
+    // The manager's answer for a row's relation list.
+    void OnRelationReply(int serial, const QList<ViolationRecord> &records, const QString &wxid, const QString &roomId);
+
+signals:
+    // An answer replaced the rows; `listed`: it held records.
+    void SgnRowsShown(bool listed);
+    // The rows are gone (replaced or cleared): ticks on them are void.
+    void SgnRowsCleared();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    using RowKey = QPair<QString, QString>; // member id, room id
+
+    void setupTable();
+    void setupFilters();
+    void connectParts();
+    void showRecords(const QString &planId, const QMap<QString, QList<ViolationRecord>> &byRoom, bool listed);
+    void showFilters();
+    void chooseSearchType(int type, const QString &name);
+    void updateNavigator(int scrollValue);
+    void expand(const QString &wxid, const QString &roomId);
+    void onDrop(bool expanded, const QModelIndex &index);
+
+    Ui::CAdvanceModeWidget *m_ui;
+    CRecordQuery *m_query;
+    CRemoveDailyModel *m_model;
+    QSortFilterProxyModel *m_proxy;
+    CheckHeadView *m_header = nullptr;
+    CRemoveDailyDelegate *m_delegate = nullptr;
+    CBgTipLabel *m_emptyLabel = nullptr;
+    QString m_rowsPlanId;
+    QList<RowKey> m_expandedBeforeReload;
+    QHash<RowKey, int> m_relationSerials;
+    int m_relationCounter = 0;
+};
