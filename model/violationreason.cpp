@@ -104,10 +104,8 @@ QString TextFromCodeList(const QString &codes)
 QList<int> ServerCodes()
 {
     QList<int> codes;
-    for (const ReasonEntry &e : kReasons) {
-        if (SentCode(e.code) == e.code)
-            codes << e.code;
-    }
+    for (const ReasonEntry &e : kReasons)
+        codes << e.code;
     std::sort(codes.begin(), codes.end());
     return codes;
 }

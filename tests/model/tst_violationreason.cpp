@@ -96,9 +96,9 @@ void TstViolationReason::everyTextMapsBack()
 void TstViolationReason::serverCodesAreTheFilterChoices()
 {
     const QList<int> codes = ViolationReason::ServerCodes();
-    QCOMPARE(codes.size(), 13);
+    const QList<int> expected{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15};
+    QCOMPARE(codes, expected);
     for (int i = 0; i < codes.size(); ++i) {
-        QCOMPARE(codes.at(i), i + 1);
         QCOMPARE(ViolationReason::CodeFromText(ViolationReason::TextFromCode(codes.at(i))), codes.at(i));
     }
 }
