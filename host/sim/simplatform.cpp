@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace {
 const QChar kMentionEnd(0x2005);
 }
@@ -35,6 +37,9 @@ void CSimPlatform::loadWorld(const CSimWorld &world)
     login(world.account);
     {
         QWriteLocker lock(&m_lock);
+        // Friends and members below know better than what a saved session remembered.
+        for (const QKaUserInfo &contact : world.contacts)
+            m_contacts.insert(contact.WxId(), contact);
         for (const QKaUserInfo &contact : world.friends) {
             if (!m_friendIds.contains(contact.WxId()))
                 m_friendIds.append(contact.WxId());
@@ -131,6 +136,14 @@ QKaUserInfo CSimPlatform::contact(const QString &wxid) const
 {
     QReadLocker lock(&m_lock);
     return m_contacts.value(wxid);
+}
+
+QList<QKaUserInfo> CSimPlatform::contacts() const
+{
+    QReadLocker lock(&m_lock);
+    QList<QKaUserInfo> all = m_contacts.values();
+    std::sort(all.begin(), all.end(), [](const QKaUserInfo &a, const QKaUserInfo &b) { return a.WxId() < b.WxId(); });
+    return all;
 }
 
 QString CSimPlatform::nickName(const QString &id, const QString &roomId) const

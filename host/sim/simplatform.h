@@ -52,6 +52,8 @@ public:
     QStringList friendIds() const;
     // Anyone the platform has seen (account, friends, room members); null when unknown.
     QKaUserInfo contact(const QString &wxid) const override;
+    // Everyone the platform has seen, by id; removed members stay known as they were last seen.
+    QList<QKaUserInfo> contacts() const;
     // With a room: the member's display name there, else nickname (falling back to the
     // contact's nickname when they are no longer in it). Without: the room's or contact's name.
     QString nickName(const QString &id, const QString &roomId) const override;

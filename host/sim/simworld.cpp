@@ -6,10 +6,32 @@
 namespace {
 const QString kAccount = QStringLiteral("account");
 const QString kFriends = QStringLiteral("friends");
+const QString kContacts = QStringLiteral("contacts");
 const QString kRooms = QStringLiteral("rooms");
 const QString kBlacklist = QStringLiteral("blacklist");
 const QString kWhitelist = QStringLiteral("whitelist");
 const QString kAccountSettings = QStringLiteral("account_settings");
+
+bool readContacts(const QJsonObject &obj, const QString &key, QList<QKaUserInfo> *out, QString *error)
+{
+    if (!obj.contains(key))
+        return true;
+    if (!obj.value(key).isArray()) {
+        *error = QStringLiteral("%1: must be an array").arg(key);
+        return false;
+    }
+    const QJsonArray array = obj.value(key).toArray();
+    for (int i = 0; i < array.size(); ++i) {
+        QString itemError;
+        const QKaUserInfo contact = QKaUserInfo::fromJson(array.at(i).toObject(), &itemError);
+        if (contact.IsNull()) {
+            *error = QStringLiteral("%1[%2]: %3").arg(key).arg(i).arg(itemError);
+            return false;
+        }
+        out->append(contact);
+    }
+    return true;
+}
 
 bool readIdList(const QJsonObject &obj, const QString &key, QStringList *out, QString *error)
 {
@@ -47,21 +69,9 @@ bool CSimWorld::fromJson(const QJsonObject &scenario, CSimWorld *world, QString 
         return false;
     }
 
-    if (scenario.contains(kFriends)) {
-        if (!scenario.value(kFriends).isArray()) {
-            err = QStringLiteral("friends: must be an array");
-            return false;
-        }
-        const QJsonArray friends = scenario.value(kFriends).toArray();
-        for (int i = 0; i < friends.size(); ++i) {
-            const QKaUserInfo contact = QKaUserInfo::fromJson(friends.at(i).toObject(), &itemError);
-            if (contact.IsNull()) {
-                err = QStringLiteral("friends[%1]: %2").arg(i).arg(itemError);
-                return false;
-            }
-            result.friends.append(contact);
-        }
-    }
+    if (!readContacts(scenario, kFriends, &result.friends, &err)
+        || !readContacts(scenario, kContacts, &result.contacts, &err))
+        return false;
 
     if (!scenario.value(kRooms).isArray()) {
         err = QStringLiteral("rooms: missing or not an array");

@@ -8,7 +8,20 @@ namespace {
 const QString kRoomSuffix = QStringLiteral("@chatroom");
 }
 
-CUserListModel::CUserListModel(QObject *parent) : QAbstractListModel(parent) {}
+CUserListModel::CUserListModel(QObject *parent) : QAbstractListModel(parent)
+{
+    // A room's second line counts its members: it is repainted when they come or go, or a
+    // view shows the count of its last paint.
+    QKaBasic *host = QKaBasic::Instance();
+    const auto roomChanged = [this](const QString &roomId) {
+        const int row = m_ids.indexOf(roomId);
+        if (row >= 0)
+            emitRowChanged(row);
+    };
+    connect(host, &QKaBasic::sgnRoomMemIncrease, this, roomChanged);
+    connect(host, &QKaBasic::sgnRoomMemDecrease, this, roomChanged);
+    connect(host, &QKaBasic::sgnRoomMemInfo, this, roomChanged);
+}
 
 int CUserListModel::rowCount(const QModelIndex &parent) const
 {

@@ -18,6 +18,7 @@ const QString kAccount = QStringLiteral("account");
 const QString kScenario = QStringLiteral("scenario");
 const QString kCreated = QStringLiteral("created");
 const QString kFriends = QStringLiteral("friends");
+const QString kContacts = QStringLiteral("contacts");
 const QString kRooms = QStringLiteral("rooms");
 }
 
@@ -94,7 +95,14 @@ bool CGuiDataFolder::SaveWorld(const CSimPlatform &platform, QString *error) con
     QJsonArray rooms;
     for (const QString &id : platform.roomIds())
         rooms.append(platform.roomInfo(id).toJson());
-    const QJsonObject world{{kAccount, platform.account().toJson()}, {kFriends, friends}, {kRooms, rooms}};
+    // Members who were removed or left are named nowhere else; their records still show them.
+    QJsonArray contacts;
+    for (const QKaUserInfo &contact : platform.contacts()) {
+        if (contact.WxId() != platform.loginUserId())
+            contacts.append(contact.toJson());
+    }
+    const QJsonObject world{
+        {kAccount, platform.account().toJson()}, {kFriends, friends}, {kContacts, contacts}, {kRooms, rooms}};
     return CHostStorage::writeJson(file(kWorld), QJsonDocument(world), error);
 }
 

@@ -12,6 +12,7 @@
 #include "host/widgets/singleselectframe.h"
 #include "host/widgets/tdialog.h"
 #include "host/widgets/userlistwidget.h"
+#include "host/widgets/userlistmodel.h"
 
 #include "host/qkabasic.h"
 #include "host/sim/simaccess.h"
@@ -93,6 +94,8 @@ private slots:
     void bgTipLabelCoversParent();
     void tipShowsOverWindowAndFades();
     void headImages();
+    void roomCountFollowsMembers_data();
+    void roomCountFollowsMembers();
 };
 
 void TstHostWidgets::dialogTitleAndClose()
@@ -596,6 +599,52 @@ void TstHostWidgets::headImages()
     // The same member always gets the same picture.
     QCOMPARE(QKaBasic::GetUserHeadImg("wxid_none").toImage(), initials);
     QVERIFY(!QKaBasic::GetUserHeadImg("1@chatroom").isNull());
+}
+
+void TstHostWidgets::roomCountFollowsMembers_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("secondLine");
+
+    QTest::newRow("a member leaves") << "leave"
+                                     << "2人 · 群主";
+    QTest::newRow("the account removes a member") << "remove"
+                                                  << "2人 · 群主";
+    QTest::newRow("a member joins") << "join"
+                                    << "4人 · 群主";
+}
+
+// The room's second line counts its members; a view repaints it when they come or go.
+void TstHostWidgets::roomCountFollowsMembers()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, secondLine);
+    const QByteArray world = R"({"account": {"wxid": "wxid_admin", "nickname": "Admin"},
+        "rooms": [{"id": "1@chatroom", "name": "Room", "owner": "wxid_admin", "members": [
+            {"wxid": "wxid_admin", "nickname": "Admin"}, {"wxid": "wxid_a", "nickname": "A"},
+            {"wxid": "wxid_b", "nickname": "B"}]},
+          {"id": "2@chatroom", "name": "Other", "owner": "wxid_admin", "members": [
+            {"wxid": "wxid_admin", "nickname": "Admin"}]}]})";
+    QString error;
+    QVERIFY2(CSimAccess::Platform()->loadWorld(QJsonDocument::fromJson(world).object(), &error), qPrintable(error));
+    QCoreApplication::sendPostedEvents();
+    CUserListModel model;
+    model.SetUsers({"2@chatroom", "1@chatroom"});
+    const QModelIndex room = model.IndexOfUser("1@chatroom");
+    QCOMPARE(room.data(CUserListModel::SecondLineRole).toString(), QStringLiteral("3人 · 群主"));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    if (change == "leave")
+        QVERIFY(CSimAccess::Platform()->leave("1@chatroom", {"wxid_a"}));
+    else if (change == "remove")
+        QVERIFY(QKaBasic::DelRoomMember("1@chatroom", "wxid_a", false));
+    else
+        QVERIFY(CSimAccess::Platform()->join("1@chatroom", {QKaRoomMemInfo("wxid_c", "C")}));
+    QTRY_VERIFY(!changed.isEmpty());
+    const auto topLeft = changed.constLast().at(0).value<QModelIndex>();
+    const auto bottomRight = changed.constLast().at(1).value<QModelIndex>();
+    QVERIFY(topLeft.row() <= room.row() && room.row() <= bottomRight.row());
+    QCOMPARE(room.data(CUserListModel::SecondLineRole).toString(), secondLine);
 }
 
 QTEST_MAIN(TstHostWidgets)

@@ -2,6 +2,7 @@
 // collapse orders, the delegate's hit areas and ticks, the header's check box, the detail list.
 #include "recordsfixture.h"
 
+#include "host/headimage.h"
 #include "host/qkacfg.h"
 #include "ui/advance/checkheadview.h"
 #include "ui/advance/removedailydelegate.h"
@@ -62,6 +63,8 @@ private slots:
     void dropItemById();
     void liveRoles();
     void namesArePlainText();
+    void headAndNameOfMembers_data();
+    void headAndNameOfMembers();
 
     void delegateHitAreas_data();
     void delegateHitAreas();
@@ -283,6 +286,51 @@ void TstRecords::liveRoles()
     QVERIFY(m_model->index(1, 0).data(CRemoveDailyModel::NameSearchRole).toString().contains("赵六"));
     QCOMPARE(m_model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("群成员"));
     QCOMPARE(m_model->headerData(5, Qt::Horizontal).toString(), QStringLiteral("操作"));
+}
+
+// The name and head picture come from the host while it knows the member (also after a removal);
+// a member it no longer knows is shown by the name the records keep, never by the bare id.
+void TstRecords::headAndNameOfMembers_data()
+{
+    QTest::addColumn<QString>("wxid");
+    QTest::addColumn<QString>("recordName");
+    QTest::addColumn<QString>("shownName");
+    QTest::addColumn<QString>("headName");
+
+    QTest::newRow("member in the room") << "wxid_u4"
+                                        << "旧名"
+                                        << "赵六"
+                                        << "赵六";
+    QTest::newRow("member removed, host remembers") << "wxid_u2"
+                                                    << "旧名"
+                                                    << "李四"
+                                                    << "李四";
+    QTest::newRow("unknown to the host") << "wxid_gone"
+                                         << "代购小美"
+                                         << "代购小美"
+                                         << "代购小美";
+    QTest::newRow("unknown, no name kept") << "wxid_gone"
+                                           << ""
+                                           << "wxid_gone"
+                                           << "";
+}
+
+void TstRecords::headAndNameOfMembers()
+{
+    QFETCH(QString, wxid);
+    QFETCH(QString, recordName);
+    QFETCH(QString, shownName);
+    QFETCH(QString, headName);
+    QVERIFY(CSimAccess::Platform()->leave(kRoom1, {"wxid_u2"}));
+    QCoreApplication::sendPostedEvents();
+    ViolationRecord r = record(wxid, kRoom1);
+    r.nick_name = recordName;
+    m_model->SetRecords({{kRoom1, {r}}}, false);
+    const QModelIndex index = m_model->index(0, 0);
+    QCOMPARE(index.data(CRemoveDailyModel::MemberNameRole).toString(), shownName);
+    QCOMPARE(index.data().toString(), shownName);
+    const QImage head = index.data(Qt::DecorationRole).value<QPixmap>().toImage();
+    QCOMPARE(head, HeadImage::initials(wxid, headName).toImage());
 }
 
 void TstRecords::namesArePlainText()

@@ -1,5 +1,6 @@
 #include "ui/advance/removedailymodel.h"
 
+#include "host/headimage.h"
 #include "host/qkabasic.h"
 #include "host/qkacfg.h"
 
@@ -49,6 +50,15 @@ QString CRemoveDailyModel::memberNameOf(const CRemoveDailyRow &row) const
     return name.isEmpty() ? row.wxid : name;
 }
 
+QPixmap CRemoveDailyModel::headOf(const CRemoveDailyRow &row) const
+{
+    // A member the host no longer knows would get the badge of the bare id ("W"): the name the
+    // records keep is the better letter.
+    if (!row.nickName.isEmpty() && QKaBasic::UserInfo(row.wxid).IsNull())
+        return HeadImage::initials(row.wxid, row.nickName);
+    return QKaBasic::GetUserHeadImg(row.wxid);
+}
+
 QVariant CRemoveDailyModel::data(const QModelIndex &index, int role) const
 {
     QMutexLocker lock(&m_mutex);
@@ -72,7 +82,7 @@ QVariant CRemoveDailyModel::data(const QModelIndex &index, int role) const
             return QVariant();
         }
     case Qt::DecorationRole:
-        return index.column() == ColMember ? QVariant(QKaBasic::GetUserHeadImg(row.wxid)) : QVariant();
+        return index.column() == ColMember ? QVariant(headOf(row)) : QVariant();
     case Qt::ToolTipRole:
         // Rich text with the names escaped: a name is shown as typed, never as markup.
         if (index.column() == ColMember)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QPixmap>
 #include <QRecursiveMutex>
 
 // The violation record table: one row per member and room, child rows (members punished
@@ -84,6 +85,7 @@ signals:
 private:
     int childCountAt(int row) const;
     QString memberNameOf(const CRemoveDailyRow &row) const;
+    QPixmap headOf(const CRemoveDailyRow &row) const;
 
     mutable QRecursiveMutex m_mutex; // the rows; views read them back while the model changes them
     QList<CRemoveDailyRow> m_rows;
