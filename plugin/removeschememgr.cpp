@@ -12,7 +12,7 @@
 namespace {
 const QString kDefaultScheme = QStringLiteral("default_scheme");
 const QString kOtherSchemes = QStringLiteral("other_schemes");
-const QString kAddToBlack = QStringLiteral("add_to_black");
+const QString kAddToBlackKey = QStringLiteral("add_to_black");
 
 enum class LegacyType { Bool, Int, Text };
 
@@ -130,7 +130,7 @@ const CRemoveScheme *CRemoveSchemeMgr::SchemeOfRoom(const QString &roomId) const
 
 bool CRemoveSchemeMgr::AddToBlack() const
 {
-    return m_userCfg->GetUserValue(kAddToBlack, true).toBool();
+    return m_userCfg->GetUserValue(kAddToBlackKey, true).toBool();
 }
 
 QJsonObject CRemoveSchemeMgr::legacySettings() const

@@ -14,4 +14,7 @@ fi
 if command -v ccache >/dev/null 2>&1; then
     extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# The scripts build whole folders, mostly from nothing: libraries compile in batches (an argument
+# -DQKA_UNITY_BUILD=OFF after this one still wins).
+extra+=(-DQKA_UNITY_BUILD=ON)
 cmake -S "$root" -B "$dir" "${extra[@]}" "$@" >/dev/null

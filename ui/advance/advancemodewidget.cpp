@@ -22,15 +22,6 @@
 
 #include <QDialog>
 
-namespace {
-
-CAdvanceChatRoomMgr *mgr()
-{
-    return CAdvanceChatRoomMgr::Instance();
-}
-
-} // namespace
-
 CAdvanceModeWidget::CAdvanceModeWidget(QWidget *parent)
     : QWidget(parent)
     , m_ui(new Ui::CAdvanceModeWidget)
@@ -75,8 +66,9 @@ void CAdvanceModeWidget::connectParts()
     connect(m_plans, &CPlanColumn::SgnPlanDeleted, this, &CAdvanceModeWidget::onPlanDeleted);
 
     connect(m_rooms, &CRoomColumn::SgnRoomChosen, m_query, &CRecordQuery::ShowRoom);
-    connect(m_rooms, &CRoomColumn::SgnAllRoomsChosen, this,
-            [this] { m_query->ShowAllRooms(mgr()->GetRoomListByPlanName(m_plans->CurrentPlan())); });
+    connect(m_rooms, &CRoomColumn::SgnAllRoomsChosen, this, [this] {
+        m_query->ShowAllRooms(CAdvanceChatRoomMgr::Instance()->GetRoomListByPlanName(m_plans->CurrentPlan()));
+    });
     connect(m_rooms, &CRoomColumn::SgnRoomRemoved, this, [this](const QString &roomId) {
         if (m_query->RemoveRoom(roomId))
             m_records->ClearRows(true);
@@ -89,8 +81,8 @@ void CAdvanceModeWidget::connectParts()
     // The table is cleared when the answer arrives, so it never shows an empty flash or a reply
     // of an earlier question.
     connect(m_query, &CRecordQuery::SgnRequest, this, [](const CRecordQuery::Request &r) {
-        mgr()->GetViolationRecordList(r.planId, r.roomId, QString(), r.page, r.pageSize, r.keyword, r.state, r.reason,
-                                      r.serial);
+        CAdvanceChatRoomMgr::Instance()->GetViolationRecordList(r.planId, r.roomId, QString(), r.page, r.pageSize,
+                                                                r.keyword, r.state, r.reason, r.serial);
     });
     connect(m_records, &CRecordsPane::SgnRowsShown, this, &CAdvanceModeWidget::showDataPage);
 
@@ -108,7 +100,7 @@ void CAdvanceModeWidget::connectParts()
 // The manager is replaced after a release: LoadCfg wires the one that is current, once.
 void CAdvanceModeWidget::connectManager()
 {
-    CAdvanceChatRoomMgr *m = mgr();
+    CAdvanceChatRoomMgr *m = CAdvanceChatRoomMgr::Instance();
     const auto unique = Qt::UniqueConnection;
     connect(m, &CAdvanceChatRoomMgr::SgnGetCfgFinished, this, &CAdvanceModeWidget::onCfgLoaded, unique);
     connect(m, &CAdvanceChatRoomMgr::SgnGetPlansFinished, m_plans, &CPlanColumn::ShowPlans, unique);
@@ -142,7 +134,7 @@ CPlanRuleCfg *CAdvanceModeWidget::ruleEditor()
         connect(m_wizard, &CNewPlanWizard::SgnFinished, m_plans, &CPlanColumn::Select);
         connect(m_wizard, &CNewPlanWizard::SgnRoomsNotSaved, this,
                 [this](const QString &planName, const QStringList &rooms) {
-                    if (mgr()->GetAllPlans().contains(planName)) {
+                    if (CAdvanceChatRoomMgr::Instance()->GetAllPlans().contains(planName)) {
                         m_plans->Select(planName);
                         openRoomAssignment(false, rooms);
                     }
@@ -169,17 +161,17 @@ CSetRoomWidget *CAdvanceModeWidget::roomAssignment()
 void CAdvanceModeWidget::LoadCfg()
 {
     connectManager();
-    mgr()->InitCfg();
+    CAdvanceChatRoomMgr::Instance()->InitCfg();
 }
 
 void CAdvanceModeWidget::onCfgLoaded()
 {
-    mgr()->InitPlans();
+    CAdvanceChatRoomMgr::Instance()->InitPlans();
 }
 
 void CAdvanceModeWidget::Clear()
 {
-    mgr()->Clear();
+    CAdvanceChatRoomMgr::Instance()->Clear();
     // Nothing of one account may reach the next: overlays, wizard, queries and lists go.
     if (m_wizard)
         m_wizard->Clear();
@@ -205,9 +197,9 @@ void CAdvanceModeWidget::Clear()
 
 void CAdvanceModeWidget::LocateRoom(const QString &roomId)
 {
-    if (!mgr()->IsRoomInPlan(roomId))
+    if (!CAdvanceChatRoomMgr::Instance()->IsRoomInPlan(roomId))
         return;
-    const QString planName = mgr()->GetPlanNameByRoomId(roomId);
+    const QString planName = CAdvanceChatRoomMgr::Instance()->GetPlanNameByRoomId(roomId);
     if (planName.isEmpty())
         return;
     m_plans->Select(planName);
@@ -236,7 +228,7 @@ void CAdvanceModeWidget::onPlanChosen(const QString &planName)
     if (m_wizard)
         m_wizard->OnPlanChosen(planName);
     m_detail->Hide();
-    m_query->SetPlan(mgr()->GetPlanIdTextByPlanName(planName));
+    m_query->SetPlan(CAdvanceChatRoomMgr::Instance()->GetPlanIdTextByPlanName(planName));
     m_actions->ResetTicks();
     m_ui->widget_NoRuleWarn->hide();
     m_rooms->ShowPlan(planName);
@@ -296,7 +288,7 @@ void CAdvanceModeWidget::onRoomsChosen(const QStringList &rooms)
     // The plan the overlay was opened for: another plug-in may have moved the page meanwhile.
     const QString planName = m_setRoom ? m_setRoom->PlanName() : m_plans->CurrentPlan();
     if (!planName.isEmpty())
-        mgr()->SetRoomListToPlanByPlanName(planName, rooms, true);
+        CAdvanceChatRoomMgr::Instance()->SetRoomListToPlanByPlanName(planName, rooms, true);
 }
 
 // ---- records ----
@@ -318,7 +310,7 @@ void CAdvanceModeWidget::onBatchKickRoomSucceed()
 
 void CAdvanceModeWidget::showDataPage(bool hasRecords)
 {
-    const CPlanViolationCfg plan = mgr()->GetPlanByName(m_plans->CurrentPlan());
+    const CPlanViolationCfg plan = CAdvanceChatRoomMgr::Instance()->GetPlanByName(m_plans->CurrentPlan());
     const bool open = !plan.IsEmpty() && plan.IsOpen();
     m_ui->stackedWidgetData->setCurrentWidget(open || hasRecords ? m_ui->pageHasData : m_ui->pageNoData);
     m_ui->widgetRoom->setEnabled(open || hasRecords);
@@ -349,14 +341,15 @@ void CAdvanceModeWidget::onRuleEditorClosed(bool showNoData)
     m_ui->stackedWidgetData->setCurrentWidget(empty ? m_ui->pageNoData : m_ui->pageHasData);
     m_ui->widgetRoom->setEnabled(!empty);
     m_ui->widget_NoRuleWarn->setVisible(showNoData && !empty);
-    emit mgr()->SgnUpdataplanList();
+    emit CAdvanceChatRoomMgr::Instance()->SgnUpdataplanList();
 }
 
 void CAdvanceModeWidget::onRulesSaved()
 {
     if (m_ui->stackedWidgetData->currentWidget() != m_ui->pageHasData || m_plans->CurrentPlan().isEmpty())
         return;
-    m_ui->widget_NoRuleWarn->setVisible(!mgr()->GetPlanByName(m_plans->CurrentPlan()).IsOpen());
+    m_ui->widget_NoRuleWarn->setVisible(
+        !CAdvanceChatRoomMgr::Instance()->GetPlanByName(m_plans->CurrentPlan()).IsOpen());
 }
 
 // ---- events ----

@@ -3,21 +3,16 @@
 #include "advance/advancechatroommgr.h"
 #include "ui/advance/planrulecfg.h"
 
-namespace {
-CAdvanceChatRoomMgr *mgr()
-{
-    return CAdvanceChatRoomMgr::Instance();
-}
-} // namespace
-
 CNewPlanWizard::CNewPlanWizard(CPlanRuleCfg *editor, QObject *parent) : QObject(parent), m_editor(editor)
 {
     connect(editor, &CPlanRuleCfg::SgnBackBtnClicked, this, &CNewPlanWizard::onEditorBack);
     connect(editor, &CPlanRuleCfg::SgnDeletePlan, this, &CNewPlanWizard::onEditorDeletePlan);
     connect(editor, &CPlanRuleCfg::SgnCloseAllCfg, this, &CNewPlanWizard::onEditorSaved);
     connect(editor, &CPlanRuleCfg::SgnClosed, this, &CNewPlanWizard::onEditorClosed);
-    connect(mgr(), &CAdvanceChatRoomMgr::SgnModifyPlanRoomsSucceed, this, &CNewPlanWizard::onRoomsSaved);
-    connect(mgr(), &CAdvanceChatRoomMgr::SgnModifyPlanRoomsFailed, this, &CNewPlanWizard::onRoomsFailed);
+    connect(CAdvanceChatRoomMgr::Instance(), &CAdvanceChatRoomMgr::SgnModifyPlanRoomsSucceed, this,
+            &CNewPlanWizard::onRoomsSaved);
+    connect(CAdvanceChatRoomMgr::Instance(), &CAdvanceChatRoomMgr::SgnModifyPlanRoomsFailed, this,
+            &CNewPlanWizard::onRoomsFailed);
 }
 
 void CNewPlanWizard::Start(const QString &planName)
@@ -110,7 +105,7 @@ void CNewPlanWizard::onEditorClosed(const QString &planName, bool rulesSaved)
 void CNewPlanWizard::storeRooms()
 {
     // The rules are stored; the plan is no longer pending, whatever the rooms' answer.
-    if (!mgr()->GetAllPlans().contains(m_planName)) {
+    if (!CAdvanceChatRoomMgr::Instance()->GetAllPlans().contains(m_planName)) {
         // Gone meanwhile: storing rooms under its name would create a plan anew.
         const QString planName = m_planName;
         const QStringList rooms = m_rooms;
@@ -119,7 +114,7 @@ void CNewPlanWizard::storeRooms()
         return;
     }
     m_step = SavingRooms;
-    mgr()->SetRoomListToPlanByPlanName(m_planName, m_rooms, true);
+    CAdvanceChatRoomMgr::Instance()->SetRoomListToPlanByPlanName(m_planName, m_rooms, true);
 }
 
 void CNewPlanWizard::onRoomsSaved()
@@ -145,6 +140,6 @@ void CNewPlanWizard::deletePendingPlan()
 {
     const QString planName = m_planName;
     Clear();
-    mgr()->DeletePlanByPlanName(planName);
+    CAdvanceChatRoomMgr::Instance()->DeletePlanByPlanName(planName);
     emit SgnCancelled(planName);
 }

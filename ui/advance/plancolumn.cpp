@@ -16,15 +16,6 @@
 
 #include <algorithm>
 
-namespace {
-
-CAdvanceChatRoomMgr *mgr()
-{
-    return CAdvanceChatRoomMgr::Instance();
-}
-
-} // namespace
-
 CPlanColumn::CPlanColumn(Ui::CAdvanceModeWidget *ui, QWidget *page)
     : QObject(page)
     , m_ui(ui)
@@ -65,7 +56,7 @@ void CPlanColumn::setAdding(bool adding)
 
 void CPlanColumn::ShowPlans()
 {
-    setNames(mgr()->GetAllPlans().keys());
+    setNames(CAdvanceChatRoomMgr::Instance()->GetAllPlans().keys());
     const QStringList names = m_model->stringList();
     if (names.isEmpty()) {
         m_ui->stackedWidgetAdvance->setCurrentWidget(m_ui->noPlanPage);
@@ -123,7 +114,7 @@ void CPlanColumn::AddPlan()
         return;
     }
     setAdding(true);
-    mgr()->InsertPlan(name);
+    CAdvanceChatRoomMgr::Instance()->InsertPlan(name);
 }
 
 void CPlanColumn::OnAddFailed()
@@ -175,7 +166,7 @@ void CPlanColumn::Rename(int id, const QString &newName, const QString &oldName)
     if (m_renameInFlight)
         return; // a second OK before the answer
     m_renameInFlight = true;
-    mgr()->UpdatePlanName(oldName, newName);
+    CAdvanceChatRoomMgr::Instance()->UpdatePlanName(oldName, newName);
 }
 
 void CPlanColumn::OnRenameFailed()
@@ -188,7 +179,7 @@ void CPlanColumn::OnRenamed(const QString &newName)
 {
     // The reply names only the new name: the plan it belongs to is the one the manager no
     // longer lists under its old name.
-    const QHash<QString, CPlanViolationCfg> plans = mgr()->GetAllPlans();
+    const QHash<QString, CPlanViolationCfg> plans = CAdvanceChatRoomMgr::Instance()->GetAllPlans();
     QStringList names = m_model->stringList();
     QString oldName;
     for (const QString &name : qAsConst(names)) {
@@ -224,7 +215,7 @@ void CPlanColumn::askDelete(const QString &planName)
               .arg(planName.toHtmlEscaped());
     if (CMessageBox::question(m_page, QStringLiteral("确定要删除吗？"), text) != QMessageBox::Yes)
         return;
-    mgr()->DeletePlanByPlanName(planName);
+    CAdvanceChatRoomMgr::Instance()->DeletePlanByPlanName(planName);
 }
 
 void CPlanColumn::OnPlanDeleted(const QString &planName)

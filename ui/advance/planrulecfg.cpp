@@ -17,10 +17,6 @@
 #include <QJsonObject>
 
 namespace {
-CAdvanceChatRoomMgr *mgr()
-{
-    return CAdvanceChatRoomMgr::Instance();
-}
 
 // Bar order of the modes.
 const QList<RemoveMemberType> kModes = {OnlyRemove, RemoveAndNotice, NoticeTimesRemove, OnlyNotice, OnlyAddList};
@@ -79,10 +75,14 @@ CPlanRuleCfg::CPlanRuleCfg(QWidget *parent) : CMaskCloseWidget(parent), m_ui(new
     connect(m_ui->kickerRuleCfg, &CKickerRuleCfg::SgnWhiteListClicked, this, &CPlanRuleCfg::openWhiteList);
     connect(m_ui->kickerRuleCfg, &CKickerRuleCfg::SgnExportDone, this, &CPlanRuleCfg::showExportDone);
 
-    connect(mgr(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed, this, &CPlanRuleCfg::onRulesSaved);
-    connect(mgr(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgFailed, this, &CPlanRuleCfg::onRulesSaveFailed);
-    connect(mgr(), &CAdvanceChatRoomMgr::SgnSetGlobalSettingSucceed, this, &CPlanRuleCfg::onSettingSaved);
-    connect(mgr(), &CAdvanceChatRoomMgr::SgnSetGlobalSettingFailed, this, &CPlanRuleCfg::onSettingFailed);
+    connect(CAdvanceChatRoomMgr::Instance(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed, this,
+            &CPlanRuleCfg::onRulesSaved);
+    connect(CAdvanceChatRoomMgr::Instance(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgFailed, this,
+            &CPlanRuleCfg::onRulesSaveFailed);
+    connect(CAdvanceChatRoomMgr::Instance(), &CAdvanceChatRoomMgr::SgnSetGlobalSettingSucceed, this,
+            &CPlanRuleCfg::onSettingSaved);
+    connect(CAdvanceChatRoomMgr::Instance(), &CAdvanceChatRoomMgr::SgnSetGlobalSettingFailed, this,
+            &CPlanRuleCfg::onSettingFailed);
     hide();
 }
 
@@ -100,7 +100,7 @@ void CPlanRuleCfg::LoadPlan(const QString &planName, bool bWizard)
     resetEditor();
     m_edited.clear();
 
-    const CPlanViolationCfg plan = mgr()->GetPlanByName(planName);
+    const CPlanViolationCfg plan = CAdvanceChatRoomMgr::Instance()->GetPlanByName(planName);
     for (RemoveMemberType mode : kModes) {
         const PunishmentCfg cfg = plan.GetPunishment(mode);
         m_edited.insert(mode, cfg);
@@ -119,7 +119,7 @@ void CPlanRuleCfg::LoadPlan(const QString &planName, bool bWizard)
         }
     }
     showMode(first);
-    m_ui->tbtnSwitchState->setChecked(mgr()->GetGlobalSetting().is_insert_black == 1);
+    m_ui->tbtnSwitchState->setChecked(CAdvanceChatRoomMgr::Instance()->GetGlobalSetting().is_insert_black == 1);
     m_ui->cbTrial->setChecked(plan.GetOptions().IsTrial());
     m_ui->spinWarningDays->setValue(plan.GetOptions().warning_days);
 }
@@ -218,7 +218,7 @@ void CPlanRuleCfg::OnSaveBtnClicked()
         QKaBasic::ShowTipMsg(problem.tip, 1, this);
         return;
     }
-    if (!mgr()->GetAllPlans().contains(m_planName)) {
+    if (!CAdvanceChatRoomMgr::Instance()->GetAllPlans().contains(m_planName)) {
         QKaBasic::ShowTipMsg(QStringLiteral("方案“%1”已不存在，无法保存").arg(m_planName), 1, this);
         return;
     }
@@ -226,15 +226,16 @@ void CPlanRuleCfg::OnSaveBtnClicked()
     PunishmentMap toSave = m_edited;
     PunishmentCfg &warnKick = toSave[NoticeTimesRemove];
     if (warnKick.warning_time < 1) {
-        const int stored = mgr()->GetPlanByName(m_planName).GetPunishment(NoticeTimesRemove).warning_time;
+        const int stored
+            = CAdvanceChatRoomMgr::Instance()->GetPlanByName(m_planName).GetPunishment(NoticeTimesRemove).warning_time;
         warnKick.warning_time = stored > 0 ? stored : PunishmentCfg().warning_time;
     }
     m_wantedBlack = m_ui->tbtnSwitchState->isChecked() ? 1 : 0;
     setSaving(SaveRules);
-    PlanOptions options = mgr()->GetPlanByName(m_planName).GetOptions();
+    PlanOptions options = CAdvanceChatRoomMgr::Instance()->GetPlanByName(m_planName).GetOptions();
     options.trial = m_ui->cbTrial->isChecked() ? 1 : 0;
     options.warning_days = m_ui->spinWarningDays->value();
-    mgr()->SaveViolationRuleCfgByPlanName(m_planName, toSave, m_rule, &options);
+    CAdvanceChatRoomMgr::Instance()->SaveViolationRuleCfgByPlanName(m_planName, toSave, m_rule, &options);
 }
 
 void CPlanRuleCfg::onRulesSaved()
@@ -242,11 +243,11 @@ void CPlanRuleCfg::onRulesSaved()
     if (m_saveStep != SaveRules)
         return;
     m_saved = true;
-    GlobalSetting setting = mgr()->GetGlobalSetting();
+    GlobalSetting setting = CAdvanceChatRoomMgr::Instance()->GetGlobalSetting();
     if (setting.is_insert_black != m_wantedBlack) {
         setting.is_insert_black = m_wantedBlack;
         setSaving(SaveSetting);
-        m_settingWrite = mgr()->SetGlobalSettingMsg(setting);
+        m_settingWrite = CAdvanceChatRoomMgr::Instance()->SetGlobalSettingMsg(setting);
         return;
     }
     finishSave();

@@ -23,11 +23,6 @@ const char kBatchOnStyle[] = " background: #FFFFFF;border-radius: 2px;border: 1p
 const char kBatchOffStyle[]
     = " background-color: #FFFFFF;border-radius: 2px;border: 1px solid #E5E5E5;font-size: 14px;color: #666666;";
 
-CAdvanceChatRoomMgr *mgr()
-{
-    return CAdvanceChatRoomMgr::Instance();
-}
-
 // The member's name in the room, for tips.
 QString memberName(const QString &wxid, const QString &roomId)
 {
@@ -192,9 +187,9 @@ void CRecordActions::kickMembers(QHash<QString, QStringList> members, bool addTo
         return;
     if (addToBlack) {
         for (auto it = members.cbegin(); it != members.cend(); ++it)
-            mgr()->AddMembersToBlackList(it.key(), it.value());
+            CAdvanceChatRoomMgr::Instance()->AddMembersToBlackList(it.key(), it.value());
     }
-    mgr()->BatchKickRoom(members, addToBlack);
+    CAdvanceChatRoomMgr::Instance()->BatchKickRoom(members, addToBlack);
     m_query->Reload();
 }
 
@@ -229,7 +224,7 @@ void CRecordActions::batchWhite()
     if (members.isEmpty())
         return;
     for (auto it = members.cbegin(); it != members.cend(); ++it)
-        mgr()->AddMembersToWhiteList(it.key(), it.value());
+        CAdvanceChatRoomMgr::Instance()->AddMembersToWhiteList(it.key(), it.value());
     m_query->Reload();
 }
 
@@ -250,12 +245,12 @@ void CRecordActions::toggleBlack(const QModelIndex &index)
     const QString wxid = index.data(CRemoveDailyModel::MemberIdRole).toString();
     const QString roomId = index.data(CRemoveDailyModel::RoomIdRole).toString();
     // Taken before the question: rows of another plan may arrive while it is open.
-    const QString planName = mgr()->GetPlanNameByPlanIdText(m_pane->RowsPlanId());
+    const QString planName = CAdvanceChatRoomMgr::Instance()->GetPlanNameByPlanIdText(m_pane->RowsPlanId());
     if (wxid.isEmpty())
         return;
     const QString name = memberName(wxid, roomId);
     if (index.data(CRemoveDailyModel::BlackRole).toBool()) {
-        mgr()->RemoveMembersFromBlackList({wxid});
+        CAdvanceChatRoomMgr::Instance()->RemoveMembersFromBlackList({wxid});
         tip(QStringLiteral("已将[%1]成功移出黑名单").arg(name));
     } else {
         // Blacklisting also removes the member from the room: the operator confirms it first.
@@ -263,9 +258,9 @@ void CRecordActions::toggleBlack(const QModelIndex &index)
             = QStringLiteral("<p>将[%1]加入黑名单并移出群，确定加入黑名单吗？</p>").arg(name.toHtmlEscaped());
         if (CMessageBox::question(m_page, QStringLiteral("确认提示"), text) != QMessageBox::Yes)
             return;
-        mgr()->AddMembersToBlackList(roomId, {wxid});
+        CAdvanceChatRoomMgr::Instance()->AddMembersToBlackList(roomId, {wxid});
         if (mayRemoveIn(roomId)) {
-            mgr()->BatchKickRoom({{roomId, {wxid}}}, true);
+            CAdvanceChatRoomMgr::Instance()->BatchKickRoom({{roomId, {wxid}}}, true);
             tip(QStringLiteral("已将[%1]成功加入黑名单").arg(name));
         } else {
             // One tip that says both: tips shown at once cover each other.
@@ -284,13 +279,13 @@ void CRecordActions::toggleWhite(const QModelIndex &index)
         return;
     const QString name = memberName(wxid, roomId);
     if (index.data(CRemoveDailyModel::WhiteRole).toBool()) {
-        mgr()->RemoveMembersFromWhiteList({wxid});
+        CAdvanceChatRoomMgr::Instance()->RemoveMembersFromWhiteList({wxid});
         tip(QStringLiteral("已成功将[%1]移出白名单").arg(name));
     } else {
-        mgr()->AddMembersToWhiteList(roomId, {wxid});
+        CAdvanceChatRoomMgr::Instance()->AddMembersToWhiteList(roomId, {wxid});
         tip(QStringLiteral("已成功将[%1]加入到白名单").arg(name));
     }
-    storeListStates(mgr()->GetPlanNameByPlanIdText(m_pane->RowsPlanId()), wxid, roomId);
+    storeListStates(CAdvanceChatRoomMgr::Instance()->GetPlanNameByPlanIdText(m_pane->RowsPlanId()), wxid, roomId);
     m_ui->removeMemberRecordTable->viewport()->update();
 }
 
@@ -298,10 +293,11 @@ void CRecordActions::storeListStates(const QString &planName, const QString &wxi
 {
     const int black = QKaCfg::IsBlackUser(wxid) ? 1 : 0;
     const int white = QKaCfg::IsWhiteUser(wxid) ? 1 : 0;
-    const QList<ViolationRecord> records = mgr()->GetViolationRecordsOfMember(planName, roomId, wxid);
+    const QList<ViolationRecord> records
+        = CAdvanceChatRoomMgr::Instance()->GetViolationRecordsOfMember(planName, roomId, wxid);
     for (ViolationRecord record : records) {
         record.is_black_member = black;
         record.is_white_member = white;
-        mgr()->UpdateViolationRecord(record);
+        CAdvanceChatRoomMgr::Instance()->UpdateViolationRecord(record);
     }
 }

@@ -7,6 +7,7 @@
 #include "ui/advance/recordtablelook.h"
 #include "ui/advance/removedailydelegate.h"
 #include "ui/advance/removedailymodel.h"
+#include "ui/advance/uiresources.h"
 
 #include "host/widgets/bgtiplabel.h"
 #include "host/widgets/searchuserwidget.h"
@@ -21,8 +22,6 @@
 #include <QSortFilterProxyModel>
 
 namespace {
-
-const QString kImg = QStringLiteral(":/DODadoVuriduDuruve/Res/Imgs/");
 
 QString textPlaceholder(int type)
 {
@@ -92,7 +91,7 @@ void CRecordsPane::setupTable()
 
     m_emptyLabel = new CBgTipLabel(table);
     m_emptyLabel->setObjectName(QStringLiteral("labelEmptyRecords"));
-    m_emptyLabel->SetTip(kImg + QStringLiteral("empty.png"), QStringLiteral("无违规记录"));
+    m_emptyLabel->SetTip(UiAdvance::kImageFolder + QStringLiteral("empty.png"), QStringLiteral("无违规记录"));
     m_emptyLabel->hide();
 
     // Its band stays reserved while hidden: showing it at the end of the list must not shrink

@@ -4,6 +4,7 @@
 #include "advance/advancechatroommgr.h"
 #include "ui/advance/plancolumn.h"
 #include "ui/advance/roomlistitemdelegate.h"
+#include "ui/advance/uiresources.h"
 
 #include "host/qkabasic.h"
 #include "host/widgets/messagebox.h"
@@ -16,14 +17,8 @@
 
 namespace {
 
-const QString kImg = QStringLiteral(":/DODadoVuriduDuruve/Res/Imgs/");
 constexpr int kToggleWidth = 14;
 constexpr int kToggleHeight = 62;
-
-CAdvanceChatRoomMgr *mgr()
-{
-    return CAdvanceChatRoomMgr::Instance();
-}
 
 } // namespace
 
@@ -47,12 +42,13 @@ CRoomColumn::CRoomColumn(Ui::CAdvanceModeWidget *ui, const CPlanColumn *plans, Q
     // The delete mark on a room of the list itself: the plan keeps the rooms left.
     connect(list, &CUserListView::sgnUserDeleted, this, [this] {
         if (!m_plans->CurrentPlan().isEmpty())
-            mgr()->SetRoomListToPlanByPlanName(m_plans->CurrentPlan(), m_ui->roomList->Users(), false);
+            CAdvanceChatRoomMgr::Instance()->SetRoomListToPlanByPlanName(m_plans->CurrentPlan(),
+                                                                         m_ui->roomList->Users(), false);
     });
     connect(m_delegate, &CRoomListItemDelegate::SgnDeleteItem, this, &CRoomColumn::askDelete);
     connect(m_ui->pbtnAllRoom, &QPushButton::clicked, this, &CRoomColumn::ChooseAllRooms);
     connect(m_ui->pbtnAllRoom, &QPushButton::toggled, this, [this](bool checked) {
-        m_ui->pbtnAllRoom->setIcon(QIcon(kImg
+        m_ui->pbtnAllRoom->setIcon(QIcon(UiAdvance::kImageFolder
                                          + (checked ? QStringLiteral("btn_all_list_checked.png")
                                                     : QStringLiteral("btn_all_invite_data_unchecked.png"))));
     });
@@ -73,7 +69,8 @@ void CRoomColumn::setupList()
     m_delegate->SetFirstLineColor(CUserItemDelegate::StateCurrent, QColor(QStringLiteral("#000000")));
     m_delegate->SetSecondLineColor(CUserItemDelegate::StateNormal, QColor(QStringLiteral("#999999")));
     m_delegate->SetSecondLineColor(CUserItemDelegate::StateCurrent, QColor(QStringLiteral("#999999")));
-    m_delegate->SetDeleteImage(kImg + QStringLiteral("delete.png"), kImg + QStringLiteral("delete_hover.png"));
+    m_delegate->SetDeleteImage(UiAdvance::kImageFolder + QStringLiteral("delete.png"),
+                               UiAdvance::kImageFolder + QStringLiteral("delete_hover.png"));
     m_ui->roomList->SetUserDelegate(m_delegate);
     m_ui->roomList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_ui->roomList->setMouseTracking(true);
@@ -89,7 +86,7 @@ void CRoomColumn::setupToggles()
         button->setToolTip(tooltip);
         button->setStyleSheet(QStringLiteral("QToolButton{border:none;border-image:url(%1%2_normal.png);}"
                                              "QToolButton:hover{border-image:url(%1%2_hover.png);}")
-                                  .arg(kImg, image));
+                                  .arg(UiAdvance::kImageFolder, image));
         button->hide();
         return button;
     };
@@ -104,7 +101,7 @@ void CRoomColumn::setupToggles()
 void CRoomColumn::ShowPlan(const QString &planName)
 {
     m_ui->pbtnAllRoom->setChecked(false);
-    const QStringList rooms = mgr()->GetRoomListByPlanName(planName);
+    const QStringList rooms = CAdvanceChatRoomMgr::Instance()->GetRoomListByPlanName(planName);
     m_ui->roomList->ClearUsers();
     if (rooms.isEmpty()) {
         m_ui->stackedWidget->setCurrentWidget(m_ui->noneRoomPage);
@@ -184,7 +181,8 @@ void CRoomColumn::askDelete(const QModelIndex &index)
               .arg(planName.toHtmlEscaped(), roomName.toHtmlEscaped());
     if (CMessageBox::question(m_page, QStringLiteral("确定删除吗？"), text) != QMessageBox::Yes)
         return;
-    mgr()->DeleteRoomFromPlan(roomId, mgr()->GetPlanIdTextByPlanName(planName));
+    CAdvanceChatRoomMgr::Instance()->DeleteRoomFromPlan(
+        roomId, CAdvanceChatRoomMgr::Instance()->GetPlanIdTextByPlanName(planName));
 }
 
 void CRoomColumn::OnRoomDeleted(const QString &roomId)

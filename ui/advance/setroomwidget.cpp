@@ -12,10 +12,6 @@
 #include "ui/advance/uiresources.h"
 
 namespace {
-CAdvanceChatRoomMgr *mgr()
-{
-    return CAdvanceChatRoomMgr::Instance();
-}
 constexpr int kHintPosition = 13; // above the button, centred
 constexpr int kHintTrigger = 2;   // shown on demand, hides by itself
 } // namespace
@@ -34,19 +30,23 @@ CSetRoomWidget::CSetRoomWidget(QWidget *parent)
     connect(m_ui->pbtnOk, &QPushButton::clicked, this, &CSetRoomWidget::OnOkClicked);
     connect(m_ui->pbtnClose, &QPushButton::clicked, this, &CSetRoomWidget::OnCloseClicked);
     // The wizard's auto-add choice waits for the new plan's rooms to be stored.
-    connect(mgr(), &CAdvanceChatRoomMgr::SgnModifyPlanRoomsSucceed, this, &CSetRoomWidget::OnPlanRoomsStored);
-    connect(mgr(), &CAdvanceChatRoomMgr::SgnDeletePlanSucceed, this, &CSetRoomWidget::OnPlanDeleted);
+    connect(CAdvanceChatRoomMgr::Instance(), &CAdvanceChatRoomMgr::SgnModifyPlanRoomsSucceed, this,
+            &CSetRoomWidget::OnPlanRoomsStored);
+    connect(CAdvanceChatRoomMgr::Instance(), &CAdvanceChatRoomMgr::SgnDeletePlanSucceed, this,
+            &CSetRoomWidget::OnPlanDeleted);
     // Every other end of the wizard's plan or session drops the choice it held.
-    connect(mgr(), &CAdvanceChatRoomMgr::SgnModifyPlanRoomsFailed, this,
+    connect(CAdvanceChatRoomMgr::Instance(), &CAdvanceChatRoomMgr::SgnModifyPlanRoomsFailed, this,
             [this](const QString &planName) {
                 if (planName == m_pendingAutoAddPlanName)
                     dropPendingAutoAdd();
             });
-    connect(mgr(), &CAdvanceChatRoomMgr::SgnModifyPlanNameSucceed, this, [this] {
-        if (mgr()->GetPlanIdTextByPlanName(m_pendingAutoAddPlanName) != m_pendingAutoAddPlanId)
+    connect(CAdvanceChatRoomMgr::Instance(), &CAdvanceChatRoomMgr::SgnModifyPlanNameSucceed, this, [this] {
+        if (CAdvanceChatRoomMgr::Instance()->GetPlanIdTextByPlanName(m_pendingAutoAddPlanName)
+            != m_pendingAutoAddPlanId)
             dropPendingAutoAdd();
     });
-    connect(mgr(), &CAdvanceChatRoomMgr::SgnGetPlansFinished, this, &CSetRoomWidget::dropPendingAutoAdd);
+    connect(CAdvanceChatRoomMgr::Instance(), &CAdvanceChatRoomMgr::SgnGetPlansFinished, this,
+            &CSetRoomWidget::dropPendingAutoAdd);
     m_ui->labelNoRoom->hide();
     SetMode(false);
     hide();
@@ -69,14 +69,14 @@ void CSetRoomWidget::Init(const QString &planName)
     // any other opening (edit mode, another plan) ends what an earlier wizard left.
     if (!m_newPlan || planName != m_pendingAutoAddPlanName)
         dropPendingAutoAdd();
-    const QStringList planRooms = mgr()->GetRoomListByPlanName(planName);
+    const QStringList planRooms = CAdvanceChatRoomMgr::Instance()->GetRoomListByPlanName(planName);
     m_delegate->SetPlanRooms(planRooms);
 
     CUserListWidget *list = m_ui->roomListWidget;
     list->ClearAll();
     list->LoadRooms();
     QStringList otherRooms;
-    const QStringList allPlanRooms = mgr()->GetAllPlansRoomList();
+    const QStringList allPlanRooms = CAdvanceChatRoomMgr::Instance()->GetAllPlansRoomList();
     for (const QString &room : allPlanRooms) {
         if (!planRooms.contains(room))
             otherRooms << room;
@@ -88,8 +88,8 @@ void CSetRoomWidget::Init(const QString &planName)
     list->setVisible(!noRoom);
 
     m_ui->labelSchemeName->setText(QStringLiteral("%1/添加监控群").arg(planName));
-    const QString planId = mgr()->GetPlanIdTextByPlanName(planName);
-    m_autoAddAtInit = !planId.isEmpty() && mgr()->GetGlobalSetting().AutoAddPlanID == planId;
+    const QString planId = CAdvanceChatRoomMgr::Instance()->GetPlanIdTextByPlanName(planName);
+    m_autoAddAtInit = !planId.isEmpty() && CAdvanceChatRoomMgr::Instance()->GetGlobalSetting().AutoAddPlanID == planId;
     // The wizard coming back to this step shows the choice it is holding.
     const bool pending = !planId.isEmpty() && m_pendingAutoAddPlanId == planId;
     m_ui->checkBox_AutoAdd->setChecked(m_autoAddAtInit || pending);
@@ -118,8 +118,8 @@ void CSetRoomWidget::OnAutoAddClicked() {}
 
 bool CSetRoomWidget::decideAutoAdd(QString *newAutoAddId)
 {
-    const QString planId = mgr()->GetPlanIdTextByPlanName(m_planName);
-    const QString current = mgr()->GetGlobalSetting().AutoAddPlanID;
+    const QString planId = CAdvanceChatRoomMgr::Instance()->GetPlanIdTextByPlanName(m_planName);
+    const QString current = CAdvanceChatRoomMgr::Instance()->GetGlobalSetting().AutoAddPlanID;
     *newAutoAddId = current;
     if (planId.isEmpty())
         return true;
@@ -131,7 +131,7 @@ bool CSetRoomWidget::decideAutoAdd(QString *newAutoAddId)
     }
     if (current == planId)
         return true;
-    if (!current.isEmpty() && !mgr()->GetPlanNameByPlanIdText(current).isEmpty()) {
+    if (!current.isEmpty() && !CAdvanceChatRoomMgr::Instance()->GetPlanNameByPlanIdText(current).isEmpty()) {
         const auto answer = CMessageBox::question(this, QStringLiteral("提示"),
                                                   QStringLiteral("已设置新群自动加入的方案，确定替换为本方案？"));
         if (answer != QMessageBox::Yes)
@@ -144,7 +144,7 @@ bool CSetRoomWidget::decideAutoAdd(QString *newAutoAddId)
 void CSetRoomWidget::OnOkClicked()
 {
     QStringList rooms = m_ui->roomListWidget->SelectedUsers();
-    const QStringList planRooms = mgr()->GetRoomListByPlanName(m_planName);
+    const QStringList planRooms = CAdvanceChatRoomMgr::Instance()->GetRoomListByPlanName(m_planName);
     for (const QString &room : planRooms) {
         if (!rooms.contains(room))
             rooms << room;
@@ -161,10 +161,10 @@ void CSetRoomWidget::OnOkClicked()
         return; // the overlay stays open
     }
 
-    const QString current = mgr()->GetGlobalSetting().AutoAddPlanID;
+    const QString current = CAdvanceChatRoomMgr::Instance()->GetGlobalSetting().AutoAddPlanID;
     if (m_newPlan) {
         // Held until the wizard stores the rooms: an abandoned wizard changes nothing.
-        const QString planId = mgr()->GetPlanIdTextByPlanName(m_planName);
+        const QString planId = CAdvanceChatRoomMgr::Instance()->GetPlanIdTextByPlanName(m_planName);
         m_pendingAutoAddPlanId = autoAddId == planId && autoAddId != current ? planId : QString();
         m_pendingAutoAddPlanName = m_pendingAutoAddPlanId.isEmpty() ? QString() : m_planName;
         m_pendingAutoAddRooms = m_pendingAutoAddPlanId.isEmpty() ? QStringList() : rooms;
@@ -200,9 +200,9 @@ void CSetRoomWidget::OnPlanRoomsStored()
         return;
     // The wizard finished only when its plan got the rooms chosen with the choice; rooms stored
     // some other way end the wizard's choice unused.
-    if (mgr()->GetPlanIdTextByPlanName(m_pendingAutoAddPlanName) != m_pendingAutoAddPlanId)
+    if (CAdvanceChatRoomMgr::Instance()->GetPlanIdTextByPlanName(m_pendingAutoAddPlanName) != m_pendingAutoAddPlanId)
         return;
-    QStringList stored = mgr()->GetRoomListByPlanName(m_pendingAutoAddPlanName);
+    QStringList stored = CAdvanceChatRoomMgr::Instance()->GetRoomListByPlanName(m_pendingAutoAddPlanName);
     stored.sort();
     const QString planId = m_pendingAutoAddPlanId;
     const bool finished = !stored.isEmpty() && stored == m_pendingAutoAddRooms;
@@ -226,11 +226,11 @@ void CSetRoomWidget::dropPendingAutoAdd()
 
 void CSetRoomWidget::storeAutoAdd(const QString &planId)
 {
-    GlobalSetting setting = mgr()->GetGlobalSetting();
+    GlobalSetting setting = CAdvanceChatRoomMgr::Instance()->GetGlobalSetting();
     if (setting.AutoAddPlanID == planId)
         return;
     setting.AutoAddPlanID = planId;
-    mgr()->SetGlobalSettingMsg(setting);
+    CAdvanceChatRoomMgr::Instance()->SetGlobalSettingMsg(setting);
 }
 
 void CSetRoomWidget::showNoRoomHint()
