@@ -2,6 +2,7 @@
 #include "../advance/mgrfixture.h"
 #include "screenshot.h"
 
+#include "host/widgets/arrowwidget.h"
 #include "host/widgets/texteditmsg.h"
 #include "ui/advance/keywordsettingwidget.h"
 #include "ui/advance/newplanwizard.h"
@@ -97,7 +98,7 @@ void TstShotsRuleEditor::modePages()
     QWidget *contents = m_editor->findChild<QWidget *>("scrollAreaRuleContents");
     QVERIFY(contents);
     QVERIFY(SaveScreenshot(contents, QString("ruleeditor_mode%1_full").arg(mode)));
-    m_editor->OnCloseBtnClicked();
+    m_editor->findChild<QPushButton *>("pbtnClose")->click();
 }
 
 void TstShotsRuleEditor::wizardStep()
@@ -114,8 +115,9 @@ void TstShotsRuleEditor::wizardStep()
     QTest::qWait(50);
     QVERIFY(SaveScreenshot(m_page, "ruleeditor_wizard"));
     // The help bubble (a window of its own) and a keyword list in text mode.
-    m_editor->OnFunctionTipIsFloatOn(m_editor->findChild<QWidget *>("pbtnSettingTip"));
-    QWidget *tip = m_editor->findChild<QWidget *>("settingTipArrow");
+    auto *tip = m_editor->findChild<ArrowWidget *>("settingTipArrow");
+    QVERIFY(tip);
+    emit tip->sgnFloatOn(m_editor->findChild<QWidget *>("pbtnSettingTip"));
     QVERIFY(tip && tip->isVisible());
     QVERIFY(SaveScreenshot(tip, "ruleeditor_help_tip"));
     auto *keywords = m_editor->findChild<CKeywordSettingWidget *>("keyWordSetting");
@@ -123,7 +125,7 @@ void TstShotsRuleEditor::wizardStep()
     keywords->findChild<QPushButton *>("pBChangeType")->click();
     QVERIFY(SaveScreenshot(keywords, "ruleeditor_keywords_textmode"));
     wizard.Clear();
-    m_editor->OnCloseBtnClicked();
+    m_editor->findChild<QPushButton *>("pbtnClose")->click();
 }
 
 QTEST_MAIN(TstShotsRuleEditor)

@@ -370,7 +370,7 @@ void TstShotsWidgets::globalSettingsFailedSave()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.findChild<QPlainTextEdit *>("textEditUrl")->setPlainText(QStringLiteral("a.example.com\nb.example.com\n"));
     QVERIFY(m_env.Break());
-    dialog.OnPBSaveClicked();
+    dialog.findChild<QPushButton *>("pbSave")->click();
     QVERIFY(settle());
     QVERIFY(m_env.Mend());
     QVERIFY(SaveScreenshot(&dialog, QStringLiteral("global_settings_failed")));
@@ -393,7 +393,7 @@ void TstShotsWidgets::globalSettingsUrlQuestion()
         hidden = ChildrenNotShown(question, {"labelTitle", "labelText", "pbtnYes", "pbtnNo"});
         question->findChild<QPushButton *>("pbtnNo")->click();
     });
-    dialog.OnPBSaveClicked();
+    dialog.findChild<QPushButton *>("pbSave")->click();
     QVERIFY(answer.Seen());
     QVERIFY(saved);
     QCOMPARE(hidden, QStringList());

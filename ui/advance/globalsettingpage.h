@@ -29,7 +29,7 @@ public:
     bool IsSaving() const;
     CWhiteListBoxTidier *Tidier() const { return m_tidier; }
 
-public slots:
+private slots:
     void OnPBSaveClicked();
     void OnSwitchStateChecked(bool bIsChecked);
     void OnPbBlackClicked();

@@ -45,6 +45,8 @@ signals:
 public slots:
     void onExport();
     void onImport();
+
+private slots:
     void onKeywordsChanged();
     void onNewKeyword(const QString &strText);
     void OnChangeTypeClicked();

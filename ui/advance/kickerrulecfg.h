@@ -47,7 +47,7 @@ signals:
     void SgnWhiteListClicked(int page);
     void SgnExportDone(const QString &title, const QString &text);
 
-public slots:
+private slots:
     void OnSwitchStateChecked(bool bChecked);
     void on_pbtwarnmsg_clicked();
     void on_pbtkickmsg_clicked();

@@ -55,7 +55,7 @@ signals:
     // page (1 links, 2 mini programs, 3 public accounts).
     void SgnWhiteListClicked(const QString &strPlanName, int page);
 
-public slots:
+private slots:
     void OnCloseBtnClicked();
     void OnSaveBtnClicked();
     void OnPbBackClicked();

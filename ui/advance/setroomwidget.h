@@ -44,7 +44,7 @@ signals:
     void SgnNextSteps();
     void SgnDeletePlan();
 
-public slots:
+private slots:
     void OnSelectUsers(const QStringList &userList, bool selected);
     void OnAutoAddClicked();
 
