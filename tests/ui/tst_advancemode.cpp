@@ -100,6 +100,7 @@ private slots:
     void rowWhiteListTakesTheBatchWay();
     void roomDeleteKeepsThePlanItAskedAbout_data();
     void roomDeleteKeepsThePlanItAskedAbout();
+    void noRulePageIsUsable();
 
 private:
     QTableView *table() const { return m_page->findChild<QTableView *>("removeMemberRecordTable"); }
@@ -673,6 +674,43 @@ void TstAdvanceMode::roomDeleteKeepsThePlanItAskedAbout()
     } else if (m_page->CurrentPlanName() == asked) {
         QCOMPARE(rooms->Users(), QStringList{kRoom1});
     }
+}
+
+// A plan without a rule and without records shows the call to action; it, the rooms and
+// "all rooms" beside it answer clicks.
+void TstAdvanceMode::noRulePageIsUsable()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1, kRoom2}));
+    QVERIFY(loadPlans());
+    auto *data = m_page->findChild<QStackedWidget *>("stackedWidgetData");
+    QVERIFY(waitFor([&] { return data->currentWidget()->objectName() == QLatin1String("pageNoData"); }));
+    QVERIFY(settle());
+    QCOMPARE(m_page->CurrentRoomId(), kRoom1);
+
+    auto *rooms = m_page->findChild<CUserListView *>("roomList");
+    auto *all = m_page->findChild<QPushButton *>("pbtnAllRoom");
+    auto *setRule = m_page->findChild<QPushButton *>("pbtnSetSchemeRule");
+    for (QWidget *control : QList<QWidget *>{rooms, all, setRule}) {
+        QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
+        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+    }
+
+    const QModelIndex second = rooms->IndexOfUser(kRoom2);
+    QVERIFY(second.isValid());
+    QTest::mouseClick(rooms->viewport(), Qt::LeftButton, Qt::NoModifier, rooms->visualRect(second).center());
+    QCOMPARE(m_page->CurrentRoomId(), kRoom2);
+    QVERIFY(settle());
+    QCOMPARE(data->currentWidget()->objectName(), QStringLiteral("pageNoData"));
+    QVERIFY(rooms->isEnabled());
+
+    QTest::mouseClick(all, Qt::LeftButton);
+    QVERIFY(all->isChecked());
+    QCOMPARE(query()->Rooms().size(), 2);
+    QVERIFY(settle());
+    QVERIFY(all->isEnabled());
+
+    QTest::mouseClick(setRule, Qt::LeftButton);
+    QVERIFY(probe().RuleEditor() && probe().RuleEditor()->isVisible());
 }
 
 QTEST_MAIN(TstAdvanceMode)
