@@ -299,7 +299,11 @@ void TestHostWorkbench::relationPunishment(Window &w)
         for (QTreeWidgetItemIterator it(tree); *it; ++it)
             shownMembers << (*it)->data(0, Qt::UserRole + 1).toString() + QLatin1Char(':')
                     + QString::number((*it)->checkState(0));
+        // "踢出" asks first: the question opens over the dialog.
+        CModalAnswer yes([](QWidget *box) { QTest::mouseClick(child<QPushButton>(box, "pbtnYes"), Qt::LeftButton); },
+                         kWait);
         QTest::mouseClick(child<QPushButton>(dialog, "btnkick"), Qt::LeftButton);
+        QVERIFY(yes.Seen());
     });
     QVERIFY(clickRecordArea(table, recordRow(table, kZhang, CRemoveDailyModel::ColActions),
                             CRemoveDailyDelegate::AreaInvite));

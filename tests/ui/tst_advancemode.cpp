@@ -21,6 +21,7 @@
 #include "ui/advance/removedailymodel.h"
 #include "ui/advance/removemsgtiplist.h"
 #include "ui/advance/removemsgtiplistmodel.h"
+#include "ui/advance/roomlistitemdelegate.h"
 #include "ui/advance/setroomwidget.h"
 
 #include <QComboBox>
@@ -97,6 +98,9 @@ private slots:
     void rowBlacklistTakesTheBatchWay_data();
     void rowBlacklistTakesTheBatchWay();
     void rowWhiteListTakesTheBatchWay();
+    void roomDeleteKeepsThePlanItAskedAbout_data();
+    void roomDeleteKeepsThePlanItAskedAbout();
+    void noRulePageIsUsable();
 
 private:
     QTableView *table() const { return m_page->findChild<QTableView *>("removeMemberRecordTable"); }
@@ -606,6 +610,107 @@ void TstAdvanceMode::rowWhiteListTakesTheBatchWay()
     const QString name = QKaBasic::NickName(member, kRoom1);
     QCOMPARE(MgrFixture::tips(), (QStringList{QStringLiteral("已成功将[%1]加入到白名单").arg(name),
                                               QStringLiteral("已成功将[%1]移出白名单").arg(name)}));
+}
+
+void TstAdvanceMode::roomDeleteKeepsThePlanItAskedAbout_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what happens while the question is open
+    QTest::newRow("plan renamed") << "rename";
+    QTest::newRow("another plan chosen") << "choose";
+    QTest::newRow("plans reloaded") << "reload";
+}
+
+// The delete mark of a room asks first; while the question is open the plan shown changes. Yes
+// removes the room from the plan the question named, and leaves the other plan and its choice alone.
+void TstAdvanceMode::roomDeleteKeepsThePlanItAskedAbout()
+{
+    QFETCH(QString, meanwhile);
+    const QString other = QStringLiteral("方案2");
+    const QString renamed = QStringLiteral("方案1改");
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1, kRoom2}, openQrRule()));
+    QVERIFY(MgrFixture::addPlan(other, {kRoom3}, openQrRule()));
+    QVERIFY(loadPlans());
+    probe().Plans()->Choose(kPlan);
+    QVERIFY(settle());
+    const QString planId = mgr()->GetPlanIdTextByPlanName(kPlan);
+
+    auto *rooms = m_page->findChild<CUserListView *>("roomList");
+    auto *delegate = qobject_cast<CRoomListItemDelegate *>(rooms->itemDelegate());
+    QVERIFY(delegate);
+    const QModelIndex room = rooms->IndexOfUser(kRoom2);
+    QVERIFY(room.isValid());
+    QSignalSpy deleted(mgr(), &CAdvanceChatRoomMgr::SgnDeleteRoomFromPlanSuceed);
+    QString question;
+    UiMgrEnv::CModalAnswer answer([&](QWidget *box) {
+        question = box->findChild<QLabel *>("labelText")->text();
+        if (meanwhile == QLatin1String("rename")) {
+            QSignalSpy done(mgr(), &CAdvanceChatRoomMgr::SgnModifyPlanNameSucceed);
+            probe().Plans()->Rename(0, renamed, kPlan);
+            QVERIFY(waitFor([&] { return done.count() == 1; }));
+        } else if (meanwhile == QLatin1String("choose")) {
+            probe().Plans()->Choose(other);
+        } else {
+            QSignalSpy loaded(mgr(), &CAdvanceChatRoomMgr::SgnGetPlansFinished);
+            mgr()->InitPlans();
+            QVERIFY(waitFor([&] { return loaded.count() == 1; }));
+        }
+        QTest::mouseClick(box->findChild<QPushButton *>("pbtnYes"), Qt::LeftButton);
+    });
+    QTest::mouseClick(rooms->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      delegate->DeleteButtonRect(rooms->visualRect(room)).center());
+    QVERIFY(answer.Seen());
+    QVERIFY2(question.contains(QStringLiteral("【%1】").arg(kPlan)), qPrintable(question));
+    QVERIFY(waitFor([&] { return deleted.count() == 1; }));
+    QVERIFY(settle());
+
+    const QString asked = mgr()->GetPlanNameByPlanIdText(planId);
+    QCOMPARE(asked, meanwhile == QLatin1String("rename") ? renamed : kPlan);
+    QCOMPARE(mgr()->GetRoomListByPlanName(asked), QStringList{kRoom1});
+    QCOMPARE(mgr()->GetRoomListByPlanName(other), QStringList{kRoom3});
+    if (meanwhile == QLatin1String("choose")) {
+        QCOMPARE(m_page->CurrentPlanName(), other);
+        QCOMPARE(m_page->CurrentRoomId(), kRoom3);
+        QCOMPARE(rooms->Users(), QStringList{kRoom3});
+    } else if (m_page->CurrentPlanName() == asked) {
+        QCOMPARE(rooms->Users(), QStringList{kRoom1});
+    }
+}
+
+// A plan without a rule and without records shows the call to action; it, the rooms and
+// "all rooms" beside it answer clicks.
+void TstAdvanceMode::noRulePageIsUsable()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1, kRoom2}));
+    QVERIFY(loadPlans());
+    auto *data = m_page->findChild<QStackedWidget *>("stackedWidgetData");
+    QVERIFY(waitFor([&] { return data->currentWidget()->objectName() == QLatin1String("pageNoData"); }));
+    QVERIFY(settle());
+    QCOMPARE(m_page->CurrentRoomId(), kRoom1);
+
+    auto *rooms = m_page->findChild<CUserListView *>("roomList");
+    auto *all = m_page->findChild<QPushButton *>("pbtnAllRoom");
+    auto *setRule = m_page->findChild<QPushButton *>("pbtnSetSchemeRule");
+    for (QWidget *control : QList<QWidget *>{rooms, all, setRule}) {
+        QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
+        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+    }
+
+    const QModelIndex second = rooms->IndexOfUser(kRoom2);
+    QVERIFY(second.isValid());
+    QTest::mouseClick(rooms->viewport(), Qt::LeftButton, Qt::NoModifier, rooms->visualRect(second).center());
+    QCOMPARE(m_page->CurrentRoomId(), kRoom2);
+    QVERIFY(settle());
+    QCOMPARE(data->currentWidget()->objectName(), QStringLiteral("pageNoData"));
+    QVERIFY(rooms->isEnabled());
+
+    QTest::mouseClick(all, Qt::LeftButton);
+    QVERIFY(all->isChecked());
+    QCOMPARE(query()->Rooms().size(), 2);
+    QVERIFY(settle());
+    QVERIFY(all->isEnabled());
+
+    QTest::mouseClick(setRule, Qt::LeftButton);
+    QVERIFY(probe().RuleEditor() && probe().RuleEditor()->isVisible());
 }
 
 QTEST_MAIN(TstAdvanceMode)

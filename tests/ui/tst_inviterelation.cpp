@@ -1,6 +1,6 @@
 // The invitation-relation dialog: the tree (source inviter, invited-by tags, members who left,
-// cycles), the operator's ticks, the rights check, and a relation punishment that reaches the
-// real server and the simulated platform.
+// cycles), the operator's ticks, the rights check, the question before a kick, and a relation
+// punishment that reaches the real server and the simulated platform.
 #include "uimgrenv.h"
 
 #include "host/qkacfg.h"
@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -64,6 +65,32 @@ QStringList labelsOf(QTreeWidget *tree, QTreeWidgetItem *item)
     return texts;
 }
 
+// Answers the next question box Yes or No and keeps its text as shown (lines of plain text).
+class CQuestionAnswer
+{
+public:
+    explicit CQuestionAnswer(bool yes)
+        : m_answer([this, yes](QWidget *modal) {
+            auto *box = qobject_cast<CMessageBox *>(modal);
+            if (!box) {
+                modal->close();
+                return;
+            }
+            QTextDocument shown;
+            shown.setHtml(box->text());
+            m_lines = shown.toPlainText().split(QLatin1Char('\n'));
+            QTest::mouseClick(box->findChild<QPushButton *>(yes ? "pbtnYes" : "pbtnNo"), Qt::LeftButton);
+        })
+    {
+    }
+    bool Seen() const { return m_answer.Seen(); }
+    QStringList Lines() const { return m_lines; }
+
+private:
+    QStringList m_lines;
+    UiMgrEnv::CModalAnswer m_answer;
+};
+
 void clickItem(QTreeWidget *tree, QTreeWidgetItem *item)
 {
     const QRect rect = tree->visualItemRect(item);
@@ -89,6 +116,10 @@ private slots:
     void punishmentReachesServer();
     void noRightsSendsNothing();
     void nothingTickedClosesWithoutRequest();
+    void kickAsksFirst_data();
+    void kickAsksFirst();
+    void nothingRemovableSaysSo_data();
+    void nothingRemovableSaysSo();
     void namesAreShownAsText();
     void ownerOfAManagedRoomIsProtected();
 
@@ -238,7 +269,9 @@ void TstInviteRelation::punishmentReachesServer()
                                                 : QStringList{"wxid_u1"};
     QCOMPARE(sorted(dlg.TickedMembers().keys()), expected);
     QSignalSpy done(MgrFixture::mgr(), &CAdvanceChatRoomMgr::SgnBatchKickRoomSucceed);
+    CQuestionAnswer yes(true);
     QTest::mouseClick(dlg.findChild<QPushButton *>(black ? "btnkickandblack" : "btnkick"), Qt::LeftButton);
+    QVERIFY(yes.Seen());
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(MgrFixture::settle());
     QCOMPARE(done.count(), 1);
@@ -300,6 +333,102 @@ void TstInviteRelation::nothingTickedClosesWithoutRequest()
     QVERIFY(MgrFixture::settle());
     QCOMPARE(m_env.Mgr().Violations().size(), 0);
     QCOMPARE(MgrFixture::journal()->entries("DelRoomMemberList").size(), 0);
+}
+
+void TstInviteRelation::kickAsksFirst_data()
+{
+    QTest::addColumn<QString>("wxid");
+    QTest::addColumn<QString>("inviter");
+    QTest::addColumn<int>("joined"); // members the violator invited besides the world's
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QStringList>("question");
+    QStringList newcomers;
+    for (int i = 1; i <= 9; ++i)
+        newcomers << QStringLiteral("新人%1").arg(i);
+    const QString names = QStringLiteral("三哥、李四、赵六、") + kMarkupName; // in the tree's order
+    QTest::newRow("yes kicks") << "wxid_u1" << "wxid_inviter" << 0 << "btnkick" << true
+                               << QStringList{QStringLiteral("确定将选中的4名成员踢出群聊？"), names};
+    QTest::newRow("no keeps everything") << "wxid_u1" << "wxid_inviter" << 0 << "btnkick" << false
+                                         << QStringList{QStringLiteral("确定将选中的4名成员踢出群聊？"), names};
+    QTest::newRow("kick and blacklist asks too")
+        << "wxid_u2" << "" << 0 << "btnkickandblack" << false
+        << QStringList{QStringLiteral("确定将选中的2名成员踢出群聊？"), QStringLiteral("李四、赵六")};
+    QTest::newRow("ten names, then 等")
+        << "wxid_u3" << "" << 11 << "btnkick" << true
+        << QStringList{QStringLiteral("确定将选中的12名成员踢出群聊？"),
+                       (QStringList{kMarkupName} + newcomers).join(QStringLiteral("、")) + QStringLiteral("等")};
+}
+
+// A kick names the ticked members and waits for Yes; No sends nothing and leaves the dialog as it was.
+void TstInviteRelation::kickAsksFirst()
+{
+    QFETCH(QString, wxid);
+    QFETCH(QString, inviter);
+    QFETCH(int, joined);
+    QFETCH(QString, button);
+    QFETCH(bool, yes);
+    QFETCH(QStringList, question);
+    QList<QKaRoomMemInfo> newcomers;
+    for (int i = 1; i <= joined; ++i)
+        newcomers << QKaRoomMemInfo(QStringLiteral("wxid_n%1").arg(i), QStringLiteral("新人%1").arg(i), "", wxid);
+    if (!newcomers.isEmpty())
+        QVERIFY(MgrFixture::platform()->join(kRoom1, newcomers));
+    QVERIFY(MgrFixture::addPlan("关系方案", {kRoom1}));
+    CDlgInviteRelation dlg(nullptr, wxid, kRoom1, inviter, QString(), QString(),
+                           MgrFixture::mgr()->GetPlanIdTextByPlanName("关系方案"));
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    const QStringList ticked = sorted(dlg.TickedMembers().keys());
+    MgrFixture::journal()->clear();
+
+    CQuestionAnswer answer(yes);
+    QTest::mouseClick(dlg.findChild<QPushButton *>(button), Qt::LeftButton);
+    QVERIFY(answer.Seen());
+    QCOMPARE(answer.Lines(), question);
+    QVERIFY(MgrFixture::settle());
+    if (yes) {
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(m_env.Mgr().Violations().size(), ticked.size());
+        const QStringList stillIn = MgrFixture::platform()->roomInfo(kRoom1).MemberIdList();
+        for (const QString &id : ticked)
+            QVERIFY2(!stillIn.contains(id), qPrintable(id));
+    } else {
+        QVERIFY(dlg.isVisible());
+        QVERIFY(dlg.result() != QDialog::Accepted);
+        QCOMPARE(sorted(dlg.TickedMembers().keys()), ticked);
+        QCOMPARE(m_env.Mgr().Violations().size(), 0);
+        QCOMPARE(MgrFixture::journal()->entries("DelRoomMemberList").size(), 0);
+        QVERIFY(!QKaCfg::IsBlackUser(wxid));
+    }
+}
+
+void TstInviteRelation::nothingRemovableSaysSo_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("kick") << "btnkick";
+    QTest::newRow("kick and blacklist") << "btnkickandblack";
+}
+
+// The violator left and invited nobody: nothing can be removed, and the dialog says so instead of
+// closing without a word.
+void TstInviteRelation::nothingRemovableSaysSo()
+{
+    QFETCH(QString, button);
+    QVERIFY(MgrFixture::platform()->leave(kRoom1, {"wxid_u3"}));
+    CDlgInviteRelation dlg(nullptr, "wxid_u3", kRoom1, QString(), QString(), QString(), "1");
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    MgrFixture::journal()->clear();
+    UiMgrEnv::CModalAnswer noQuestion([](QWidget *modal) { modal->close(); }, 300);
+    QTest::mouseClick(dlg.findChild<QPushButton *>(button), Qt::LeftButton);
+    QTest::qWait(400);
+    QVERIFY(!noQuestion.Seen());
+    QCOMPARE(MgrFixture::tips(), QStringList{QStringLiteral("没有可移出的成员")});
+    QVERIFY(dlg.isVisible());
+    QVERIFY(dlg.result() != QDialog::Accepted);
+    QVERIFY(MgrFixture::settle());
+    QCOMPARE(m_env.Mgr().Violations().size(), 0);
 }
 
 // Names are the members' own text: markup in them is shown, never rendered.

@@ -312,8 +312,9 @@ void CAdvanceModeWidget::showDataPage(bool hasRecords)
 {
     const CPlanViolationCfg plan = CAdvanceChatRoomMgr::Instance()->GetPlanByName(m_plans->CurrentPlan());
     const bool open = !plan.IsEmpty() && plan.IsOpen();
+    // The room column stays usable on the no-rule page: its call to action and the rooms live
+    // in the same widget.
     m_ui->stackedWidgetData->setCurrentWidget(open || hasRecords ? m_ui->pageHasData : m_ui->pageNoData);
-    m_ui->widgetRoom->setEnabled(open || hasRecords);
     m_ui->widget_NoRuleWarn->setVisible(!open && hasRecords);
 }
 
@@ -339,7 +340,6 @@ void CAdvanceModeWidget::onRuleEditorClosed(bool showNoData)
     // No rule switched on: an empty table says so instead of showing nothing.
     const bool empty = showNoData && m_records->Model()->rowCount() == 0;
     m_ui->stackedWidgetData->setCurrentWidget(empty ? m_ui->pageNoData : m_ui->pageHasData);
-    m_ui->widgetRoom->setEnabled(!empty);
     m_ui->widget_NoRuleWarn->setVisible(showNoData && !empty);
     emit CAdvanceChatRoomMgr::Instance()->SgnUpdataplanList();
 }

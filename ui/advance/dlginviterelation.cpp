@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QStyleOptionViewItem>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 const QString kNameInRoomStyle = QStringLiteral("QLabel{color: #666666;font-size:14px;}");
@@ -23,6 +24,7 @@ const QString kLeftBadgeStyle = QStringLiteral(
     "QLabel{background: #F5F5F5;border-radius: 2px;font-size:12px;border: 1px solid rgba(0, 0, 0, 0.15);"
     "color:#999999;padding:0px 4px;}");
 const QString kRightsTip = QStringLiteral("仅群主或管理员群可踢出群成员");
+constexpr int kNamesInQuestion = 10;
 
 QLabel *plainLabel(const QString &text, const QString &style, QWidget *parent)
 {
@@ -292,13 +294,43 @@ void CDlgInviteRelation::kick(bool addToBlack)
         CMessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("非群主或管理员，请联系群主或管理员操作。"));
         return;
     }
+    if (!hasTickable()) {
+        QKaBasic::ShowTipMsg(QStringLiteral("没有可移出的成员"), 1, this);
+        return;
+    }
     const QHash<QString, QString> members = TickedMembers();
     if (!members.isEmpty()) {
+        if (CMessageBox::question(this, QStringLiteral("确认提示"), kickQuestion()) != QMessageBox::Yes)
+            return;
         const bool isOwner = QKaBasic::RoomInfo(m_roomId).Owner() == QKaBasic::LoginUserID();
         CAdvanceChatRoomMgr::Instance()->PostRelationPunish(m_planId, m_roomId, m_wxid, members, isOwner, addToBlack,
                                                              1);
     }
     accept();
+}
+
+bool CDlgInviteRelation::hasTickable() const
+{
+    for (const QTreeWidgetItem *item : m_items) {
+        if (item->data(0, TickableRole).toBool())
+            return true;
+    }
+    return false;
+}
+
+QString CDlgInviteRelation::kickQuestion() const
+{
+    // Names in the order the tree shows them, so the operator finds them where they looked.
+    QStringList names;
+    for (QTreeWidgetItemIterator it(m_ui->treeWidget); *it; ++it) {
+        const QTreeWidgetItem *item = *it;
+        if (item->data(0, TickedRole).toBool() && item->data(0, TickableRole).toBool())
+            names << item->data(0, NameRole).toString();
+    }
+    QString shown = QStringList(names.mid(0, kNamesInQuestion)).join(QStringLiteral("、")).toHtmlEscaped();
+    if (names.size() > kNamesInQuestion)
+        shown += QStringLiteral("等");
+    return QStringLiteral("<p>确定将选中的%1名成员踢出群聊？</p><p>%2</p>").arg(QString::number(names.size()), shown);
 }
 
 void CDlgInviteRelation::OnKickClicked()

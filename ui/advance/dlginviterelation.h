@@ -14,8 +14,9 @@ class CDlgInviteRelation;
 
 // The invitation tree around one violating member of a room: who invited them (the source
 // inviter) and everyone they invited, recursively. The operator ticks members and removes
-// them together (relation punishment), optionally blacklisting them. Ticks are the
-// operator's: a partly ticked box only shows that something below is ticked.
+// them together (relation punishment), optionally blacklisting them, after a question that
+// names them. Ticks are the operator's: a partly ticked box only shows that something below
+// is ticked.
 class CDlgInviteRelation : public CTDialog
 {
     Q_OBJECT
@@ -61,6 +62,9 @@ private:
     // Where the picture starts in column 0: after the check box.
     int leadWidth() const;
     bool mayKick() const;
+    bool hasTickable() const;
+    // The question asked before a kick, naming the ticked members (rich text).
+    QString kickQuestion() const;
     void kick(bool addToBlack);
 
     Ui::CDlgInviteRelation *m_ui;

@@ -175,20 +175,27 @@ void CRoomColumn::askDelete(const QModelIndex &index)
     const QString roomName = index.data(CUserListModel::UserNameRole).toString();
     if (roomId.isEmpty())
         return;
+    // Taken before the question: while it is open the plans may be reloaded, renamed or chosen.
     const QString planName = m_plans->CurrentPlan();
+    const QString planId = CAdvanceChatRoomMgr::Instance()->GetPlanIdTextByPlanName(planName);
+    if (planId.isEmpty())
+        return;
     const QString text
         = QStringLiteral("<p>您正在从方案【%1】删除【%2】，删除成功后该群违规记录会被同步清空，请谨慎操作。</p>")
               .arg(planName.toHtmlEscaped(), roomName.toHtmlEscaped());
     if (CMessageBox::question(m_page, QStringLiteral("确定删除吗？"), text) != QMessageBox::Yes)
         return;
-    CAdvanceChatRoomMgr::Instance()->DeleteRoomFromPlan(
-        roomId, CAdvanceChatRoomMgr::Instance()->GetPlanIdTextByPlanName(planName));
+    CAdvanceChatRoomMgr::Instance()->DeleteRoomFromPlan(roomId, planId);
 }
 
 void CRoomColumn::OnRoomDeleted(const QString &roomId)
 {
-    if (!m_ui->roomList->RemoveUser(roomId))
+    // A room of a plan no longer shown (chosen away while the question was open) leaves this
+    // plan's list and choice alone.
+    if (!m_ui->roomList->RemoveUser(roomId)) {
         QKaBasic::LogInfo(QStringLiteral("remove Room error,id:%1").arg(roomId));
+        return;
+    }
     emit SgnRoomRemoved(roomId);
     if (m_ui->roomList->model()->rowCount() > 0) {
         SelectRoom(QString());
