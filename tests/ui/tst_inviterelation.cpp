@@ -3,6 +3,7 @@
 // punishment that reaches the real server and the simulated platform.
 #include "uimgrenv.h"
 
+#include "host/qkabasic.h"
 #include "host/qkacfg.h"
 #include "host/widgets/messagebox.h"
 #include "ui/advance/dlginviterelation.h"
@@ -171,7 +172,7 @@ void TstInviteRelation::tree()
     QCOMPARE(tree->currentItem(), dlg.ItemOf(wxid));
     if (!inviter.isEmpty()) {
         QVERIFY(labelsOf(tree, dlg.ItemOf(inviter)).contains(QStringLiteral("(源头邀请人)")));
-        const QString inviterName = dlg.GetNickName(inviter);
+        const QString inviterName = QKaBasic::NickName(inviter, kRoom1);
         QVERIFY(labelsOf(tree, dlg.ItemOf(wxid)).contains(QStringLiteral("(来自%1的邀请)").arg(inviterName)));
     }
 }

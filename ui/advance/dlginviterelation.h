@@ -39,15 +39,15 @@ public:
     QHash<QString, QString> TickedMembers() const;
     QTreeWidgetItem *ItemOf(const QString &wxid) const;
 
-public slots:
+private slots:
     void OnKickClicked();
     void OnKickAndBlackClicked();
     void checktreeItem(QTreeWidgetItem *item, int column);
     void treeItemChanged(QTreeWidgetItem *item);
     void updateParentItem(QTreeWidgetItem *item);
-    QString GetNickName(const QString &WxId) const;
 
 private:
+    QString GetNickName(const QString &WxId) const;
     void buildTree();
     QTreeWidgetItem *addItem(QTreeWidgetItem *parent, const QString &wxid, const QString &name, const QString &tag,
                              bool sourceInviter);
