@@ -229,9 +229,12 @@ void TestHostWorkbench::punishFromChat(Window &w)
         const QModelIndex count = recordRow(table, kZhang, CRemoveDailyModel::ColCount);
         if (!count.isValid())
             return false;
-        // Off the cell and back: entering it is what asks for the history.
-        QTest::mouseMove(table->viewport(), table->visualRect(count.siblingAtColumn(0)).center());
-        QTest::mouseMove(table->viewport(), table->visualRect(count).center());
+        // Off the cell and back: entering it is what asks for the history. Both places are taken
+        // first: a move lets a reload run, after which the index is stale.
+        const QPoint off = table->visualRect(count.siblingAtColumn(0)).center();
+        const QPoint on = table->visualRect(count).center();
+        QTest::mouseMove(table->viewport(), off);
+        QTest::mouseMove(table->viewport(), on);
         sinceHover.start();
         return popup->isVisible();
     };
