@@ -26,6 +26,16 @@ using namespace RecordsFixture;
 
 namespace {
 
+// The grey page the room assignment overlays are shown over.
+bool showBackdrop(QWidget *page)
+{
+    page->setObjectName(QStringLiteral("page"));
+    page->resize(960, 720);
+    page->setStyleSheet(QStringLiteral("#page{background:#F7F8FA;}"));
+    page->show();
+    return QTest::qWaitForWindowExposed(page);
+}
+
 QString styleSheet()
 {
     QFile file(QStringLiteral(":/DODadoVuriduDuruve/qss/styles/style.qss"));
@@ -184,11 +194,7 @@ void TstShotsRecords::roomAssignment()
 {
     QVERIFY(MgrFixture::addPlan("方案1", {kRoom1}));
     QWidget page;
-    page.setObjectName(QStringLiteral("page"));
-    page.resize(960, 720);
-    page.setStyleSheet(QStringLiteral("#page{background:#F7F8FA;}"));
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(showBackdrop(&page));
     auto *overlay = new CSetRoomWidget(&page);
     overlay->SetMode(false);
     overlay->Init("方案1");
@@ -207,11 +213,7 @@ void TstShotsRecords::roomAssignmentNoRoom()
     MgrFixture::mgr()->InsertPlan("方案2");
     QVERIFY(MgrFixture::settle());
     QWidget page;
-    page.setObjectName(QStringLiteral("page"));
-    page.resize(960, 720);
-    page.setStyleSheet(QStringLiteral("#page{background:#F7F8FA;}"));
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(showBackdrop(&page));
     auto *overlay = new CSetRoomWidget(&page);
     overlay->SetMode(true);
     overlay->Init("方案2");
