@@ -1,6 +1,7 @@
 #include "advance/advancechatroom.h"
 
 #include "advance/advanceroomowner.h"
+#include "advance/joinbook.h"
 #include "model/modelmetatypes.h"
 #include "model/removemembertype.h"
 #include "model/violationreason.h"
@@ -67,6 +68,8 @@ template <typename Container> QStringList sortedIds(const Container &ids)
 CAdvanceChatRoom::CAdvanceChatRoom(const QString &roomId, IAdvanceRoomOwner *owner, QObject *parent)
     : QObject(parent)
     , m_owner(owner)
+    , m_ownJoins(new CJoinBook)
+    , m_joins(m_ownJoins.get())
     , m_roomId(roomId)
 {
     RegisterModelMetaTypes();
@@ -293,7 +296,7 @@ void CAdvanceChatRoom::recordTrial(const PlanPtr &plan, const QString &roomId, c
         m_owner->SendViolationRecordToServer(record);
 }
 
-bool CAdvanceChatRoom::CheckConsecutiveMsg(const QKaRecvMsg &msg)
+bool CAdvanceChatRoom::CheckConsecutiveMsg(const QKaRecvMsg &msg, RuleVerdict *deferred)
 {
     const PlanPtr plan = Plan();
     if (!plan)
@@ -311,9 +314,14 @@ bool CAdvanceChatRoom::CheckConsecutiveMsg(const QKaRecvMsg &msg)
     }
     if (!triggered)
         return false;
-    Add2BlackAndMoveout(sender, ViolationReason::Phrase(ViolationReason::Consecutive), rule.continue_config, false,
-                        QString(),
-                        QJsonObject{{QStringLiteral("count"), rule.msgCount}, {QStringLiteral("window_s"), rule.sendSec}});
+    const RuleVerdict verdict{
+        ViolationReason::Phrase(ViolationReason::Consecutive), rule.continue_config, QString(),
+        QJsonObject{{QStringLiteral("count"), rule.msgCount}, {QStringLiteral("window_s"), rule.sendSec}}};
+    if (deferred && plan->Options().IsStrictest()) {
+        *deferred = verdict;
+        return false;
+    }
+    Add2BlackAndMoveout(sender, verdict.reason, verdict.mode, false, verdict.detail, verdict.evidence);
     return true;
 }
 
@@ -351,10 +359,20 @@ void CAdvanceChatRoom::CheckMembersNickName(const QHash<QString, QKaRoomMemInfo>
 
 void CAdvanceChatRoom::OnMembersJoined(const QSet<QString> &memberIds)
 {
+    OnMembersJoined(memberIds, QDateTime::currentMSecsSinceEpoch());
+}
+
+void CAdvanceChatRoom::OnMembersJoined(const QSet<QString> &memberIds, qint64 atMs)
+{
     const QString roomId = RoomId();
+    const QStringList ids = sortedIds(memberIds);
+    const PlanPtr plan = Plan();
+    const PlanOptions options = plan ? plan->Options() : PlanOptions();
+    const int waveJoiners = m_joins->Joined(roomId, ids, atMs, options.join_wave_count, options.join_wave_s);
+    if (waveJoiners > 0)
+        reportJoinWave(plan, roomId, waveJoiners);
     if (!isOwnerOrManager(roomId))
         return;
-    const QStringList ids = sortedIds(memberIds);
     for (const QString &memberId : ids) {
         if (QKaCfg::IsWhiteUser(memberId) || !QKaCfg::IsBlackUser(memberId))
             continue;
@@ -373,11 +391,51 @@ void CAdvanceChatRoom::OnMembersJoined(const QSet<QString> &memberIds)
 
 void CAdvanceChatRoom::OnMembersLeft(const QSet<QString> &memberIds)
 {
+    m_joins->Left(RoomId(), sortedIds(memberIds));
     if (!isOwnerOrManager(RoomId()))
         return;
     QMutexLocker lock(&m_stateMutex);
     for (const QString &memberId : memberIds)
         m_removedMembers.remove(memberId);
+}
+
+void CAdvanceChatRoom::SetJoinBook(CJoinBook *book)
+{
+    m_joins = book ? book : m_ownJoins.get();
+}
+
+CAdvanceChatRoom::Newcomer CAdvanceChatRoom::NewcomerAt(const PlanPtr &plan, const QString &memberId,
+                                                        qint64 atMs) const
+{
+    Newcomer newcomer;
+    if (!plan || !plan->Options().WatchesJoins())
+        return newcomer;
+    const QString roomId = RoomId();
+    CJoinBook::Join join;
+    if (!m_joins->JoinOf(roomId, memberId, &join))
+        return newcomer;
+    if (memberId == QKaBasic::LoginUserID() || QKaCfg::IsWhiteUser(memberId)
+        || QKaBasic::IsRoomOwnerOrRoomManager(memberId, roomId))
+        return newcomer;
+    const PlanOptions options = plan->Options();
+    qint64 hours = options.newcomer_hours;
+    if (join.inWave && options.HasJoinWaves())
+        hours = std::max<qint64>(hours, PlanOptions::MinWaveHours);
+    // The message's own time stamp against the join's: the clock the burst window uses.
+    const qint64 ageMs = std::max<qint64>(0, atMs - join.atMs);
+    if (ageMs >= hours * 3600 * 1000)
+        return newcomer;
+    newcomer.is = true;
+    newcomer.ageSecs = int(ageMs / 1000);
+    newcomer.mode = options.NewcomerMode();
+    return newcomer;
+}
+
+void CAdvanceChatRoom::reportJoinWave(const PlanPtr &plan, const QString &roomId, int joiners) const
+{
+    const QString text = RoomTexts::JoinWaveText(QKaBasic::NickName(roomId), plan->Options().join_wave_s, joiners);
+    QKaBasicPrivate::AddOPLog(RoomTexts::OpLogAction, text);
+    QKaBasic::ShowTipMsg(text, RoomTexts::TipNote, nullptr);
 }
 
 void CAdvanceChatRoom::CheckWarnAndKick(ViolationRecord record)

@@ -2,6 +2,7 @@
 
 #include "advance/advanceroomplan.h"
 #include "advance/consecutivemsgwindow.h"
+#include "advance/ruleverdict.h"
 #include "model/globalsetting.h"
 #include "model/violationrecord.h"
 #include "model/warningrecord.h"
@@ -19,6 +20,9 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <memory>
+
+class CJoinBook;
 class IAdvanceRoomOwner;
 
 // The enforcer of one monitored room: turns verdicts into the plan's notices, warnings and
@@ -65,14 +69,31 @@ public:
     void Add2BlackAndMoveout(const QString &memberId, const QString &reason, int mode, bool byAdmin,
                              const QString &detail, const QJsonObject &evidence = QJsonObject());
     // Counts the message for the consecutive-message rule; true when that rule acted on it
-    // (and no analysis is to be started).
-    bool CheckConsecutiveMsg(const QKaRecvMsg &msg);
+    // (and no analysis is to be started). With the plan's strictest option the rule does not
+    // act: its verdict goes to *deferred (when given) for the message's analysis to weigh.
+    bool CheckConsecutiveMsg(const QKaRecvMsg &msg, RuleVerdict *deferred = nullptr);
     // Member information arrived: punishes forbidden words in the members' names.
     void CheckMembersNickName(const QHash<QString, QKaRoomMemInfo> &members);
-    // Members joined: removes those on the blacklist.
+    // Members joined: notes the join (now, or at atMs), reports a join wave the join formed
+    // and removes those on the blacklist.
     void OnMembersJoined(const QSet<QString> &memberIds);
+    void OnMembersJoined(const QSet<QString> &memberIds, qint64 atMs);
     // Members left: they may be punished again should they come back.
     void OnMembersLeft(const QSet<QString> &memberIds);
+
+    // The joins this room looks up; the owner shares one book among its rooms (not owned;
+    // must outlive the room). Without one the room keeps its own.
+    void SetJoinBook(CJoinBook *book);
+    // A member on probation under the plan's newcomer or join-wave option at a message's time
+    // (ms): the seconds since the join and the newcomers' mode. The white list, the owner, the
+    // managers and the account are never newcomers.
+    struct Newcomer
+    {
+        bool is = false;
+        int ageSecs = 0;
+        int mode = 0;
+    };
+    Newcomer NewcomerAt(const PlanPtr &plan, const QString &memberId, qint64 atMs) const;
 
 public slots:
     // The server has counted a violation: warn again or remove (warn-N-times mode). The owner
@@ -96,7 +117,12 @@ private:
     void recordTrial(const PlanPtr &plan, const QString &roomId, const QString &memberId, const QString &reason,
                      int mode, const QJsonObject &evidence);
 
+    // Reports a wave the join formed: one operation-log line and one tip.
+    void reportJoinWave(const PlanPtr &plan, const QString &roomId, int joiners) const;
+
     IAdvanceRoomOwner *const m_owner;
+    const std::unique_ptr<CJoinBook> m_ownJoins;
+    CJoinBook *m_joins; // set on the GUI thread before analyses run
 
     mutable QReadWriteLock m_msgLock; // guards m_msgWindow
     CConsecutiveMsgWindow m_msgWindow;

@@ -26,6 +26,15 @@ RoomRemoveMemberHttpMgr *http()
     return RoomRemoveMemberHttpMgr::Instance();
 }
 
+// Plans made in the window judge a message that breaks several rules by the strictest; plans
+// from files and the server keep the order of the checks unless they say otherwise.
+PlanOptions newPlanOptions()
+{
+    PlanOptions options;
+    options.strictest = 1;
+    return options;
+}
+
 } // namespace
 
 CAdvanceChatRoomMgr *CAdvanceChatRoomMgr::Instance()
@@ -336,6 +345,7 @@ void CAdvanceChatRoomMgr::InsertPlan(const QString &planName)
 {
     CPlanViolationCfg plan;
     plan.SetPlanName(planName);
+    plan.SetOptions(newPlanOptions());
     addPlanOnServer(plan, true);
 }
 
@@ -352,7 +362,12 @@ void CAdvanceChatRoomMgr::addPlanOnServer(const CPlanViolationCfg &plan, bool an
                 emit self->SgnAddPlanFailed(planName);
             return;
         }
-        self->m_plans->Insert(planName, added);
+        // The server now holds the options the plan was added with.
+        CPlanViolationCfg inserted = added;
+        PlanOptions options = inserted.GetOptions();
+        options.MarkSent();
+        inserted.SetOptions(options);
+        self->m_plans->Insert(planName, inserted);
         self->m_rooms->FollowPlans();
         if (announce)
             emit self->SgnAddPlanSucceed(planName);
@@ -415,6 +430,7 @@ void CAdvanceChatRoomMgr::SetRoomListToPlanByPlanName(const QString &planName, c
         CPlanViolationCfg added;
         added.SetPlanName(planName);
         added.SetRoomList(roomIds);
+        added.SetOptions(newPlanOptions());
         addPlanOnServer(added, false);
         return;
     }
@@ -465,7 +481,9 @@ void CAdvanceChatRoomMgr::SaveViolationRuleCfgByPlanName(const QString &planName
     changed.SetViolationRuleCfg(rule);
     if (options) {
         PlanOptions wanted = *options;
-        wanted.stored = changed.GetOptions().stored; // a switch back to 0 is still sent
+        // A switch back to 0 is still sent.
+        wanted.stored = changed.GetOptions().stored;
+        wanted.storedArrival = changed.GetOptions().storedArrival;
         changed.SetOptions(wanted);
     }
     const PlanOptions savedOptions = changed.GetOptions();

@@ -13,6 +13,7 @@
 #include "host/qkacfg.h"
 #include "host/qkamsgcard.h"
 
+#include <QJsonArray>
 #include <QUrl>
 
 #include <algorithm>
@@ -117,51 +118,115 @@ void CAdvanceMsgAnalyzer::run()
 
 CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::Check(const CAdvanceChatRoom::PlanPtr &plan) const
 {
-    const ViolationRuleCfg rule = ruleOf(plan);
-    const int type = m_msg.type;
-    Verdict verdict;
-    if (type == QKaRecvMsg::App && (rule.share_url_config != 0 || rule.app_config != 0)) {
-        verdict = checkAppShare(rule);
-        if (!verdict.IsNull())
-            return verdict;
+    const bool all = plan && plan->Options().IsStrictest();
+    QList<Verdict> found;
+    collect(plan, all, &found);
+    if (found.isEmpty())
+        return Verdict();
+    if (!all)
+        return found.first();
+    // A closed mode does nothing, so it cannot be the strictest; none open: the first, which
+    // does nothing either.
+    int best = 0;
+    bool bestOpen = false;
+    for (int i = 0; i < found.size(); ++i) {
+        const int mode = found.at(i).mode;
+        if (!plan->Punishment(mode).open)
+            continue;
+        if (!bestOpen || mode < found.at(best).mode) {
+            best = i;
+            bestOpen = true;
+        }
     }
-    if ((type == QKaRecvMsg::Card || type == QKaRecvMsg::WorkCard) && rule.share_card_config != 0) {
-        verdict = checkCard(rule);
-        if (!verdict.IsNull())
-            return verdict;
+    Verdict verdict = found.at(best);
+    const int own = ViolationReason::CodeFromText(verdict.reason);
+    QJsonArray also;
+    for (int i = 0; i < found.size(); ++i) {
+        const int code = ViolationReason::CodeFromText(found.at(i).reason);
+        if (i != best && code != own && !also.contains(code))
+            also.append(code);
     }
-    if (type == QKaRecvMsg::Video && rule.video_config != 0)
-        return Verdict{phrase(ViolationReason::Video), rule.video_config, QString(), QJsonObject()};
-    if (type == QKaRecvMsg::Text) {
-        verdict = checkFlooding(rule);
-        if (!verdict.IsNull())
-            return verdict;
-    }
-    verdict = checkKeywords(plan);
-    if (!verdict.IsNull())
-        return verdict;
-    if (type == QKaRecvMsg::Image && rule.qr_code_config != 0) {
-        verdict = checkQrCode(rule);
-        if (!verdict.IsNull())
-            return verdict;
-    }
-    if (type == QKaRecvMsg::App && rule.file_config != 0 && AppMsgReader::FirstType(m_msg.content) == AppMsgReader::FileApp)
-        return Verdict{phrase(ViolationReason::File), rule.file_config, QString(), QJsonObject()};
-    if (type == QKaRecvMsg::App && rule.favnote_config != 0 && m_msg.parseMsgApp().IsFavNote())
-        return Verdict{phrase(ViolationReason::FavNote), rule.favnote_config, QString(), QJsonObject()};
-    return Verdict();
+    if (!also.isEmpty())
+        verdict.evidence.insert(QStringLiteral("also"), also);
+    return verdict;
 }
 
-CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkAppShare(const ViolationRuleCfg &rule) const
+int CAdvanceMsgAnalyzer::StricterMode(const CAdvanceChatRoom::PlanPtr &plan, int first, int second)
+{
+    const auto usable = [&plan](int mode) { return mode >= 1 && plan && plan->Punishment(mode).open; };
+    if (usable(first) && usable(second))
+        return std::min(first, second);
+    if (usable(first))
+        return first;
+    if (usable(second))
+        return second;
+    if (first <= 0)
+        return second;
+    return second <= 0 ? first : std::min(first, second);
+}
+
+void CAdvanceMsgAnalyzer::collect(const CAdvanceChatRoom::PlanPtr &plan, bool all, QList<Verdict> *found) const
+{
+    // True when the checks end here: something was found and only the first counts.
+    const auto take = [all, found](const Verdict &verdict) {
+        if (verdict.IsNull())
+            return false;
+        found->append(verdict);
+        return !all;
+    };
+    if (take(m_burst))
+        return;
+    const ViolationRuleCfg rule = ruleOf(plan);
+    const int type = m_msg.type;
+    const Newcomer newcomer = m_room->NewcomerAt(plan, m_msg.SendUserId(), m_msg.timestamp);
+    if (type == QKaRecvMsg::App && (rule.share_url_config != 0 || rule.app_config != 0 || newcomer.is)) {
+        if (take(asNewcomer(plan, checkAppShare(rule, newcomer.is), newcomer)))
+            return;
+    }
+    if ((type == QKaRecvMsg::Card || type == QKaRecvMsg::WorkCard) && (rule.share_card_config != 0 || newcomer.is)) {
+        if (take(asNewcomer(plan, checkCard(rule), newcomer)))
+            return;
+    }
+    if (type == QKaRecvMsg::Video && rule.video_config != 0) {
+        if (take(Verdict{phrase(ViolationReason::Video), rule.video_config, QString(), QJsonObject()}))
+            return;
+    }
+    if (type == QKaRecvMsg::Text && take(checkFlooding(rule)))
+        return;
+    if (take(checkKeywords(plan)))
+        return;
+    if (type == QKaRecvMsg::Image && (rule.qr_code_config != 0 || newcomer.is)) {
+        if (take(asNewcomer(plan, checkQrCode(rule), newcomer)))
+            return;
+    }
+    if (type == QKaRecvMsg::App && rule.file_config != 0 && AppMsgReader::FirstType(m_msg.content) == AppMsgReader::FileApp) {
+        if (take(Verdict{phrase(ViolationReason::File), rule.file_config, QString(), QJsonObject()}))
+            return;
+    }
+    if (type == QKaRecvMsg::App && rule.favnote_config != 0 && m_msg.parseMsgApp().IsFavNote())
+        take(Verdict{phrase(ViolationReason::FavNote), rule.favnote_config, QString(), QJsonObject()});
+}
+
+CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::asNewcomer(const CAdvanceChatRoom::PlanPtr &plan, Verdict verdict,
+                                                             const Newcomer &newcomer) const
+{
+    if (verdict.IsNull() || !newcomer.is)
+        return verdict;
+    verdict.mode = StricterMode(plan, verdict.mode, newcomer.mode);
+    verdict.evidence.insert(QStringLiteral("newcomer_s"), newcomer.ageSecs);
+    return verdict;
+}
+
+CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::checkAppShare(const ViolationRuleCfg &rule, bool newcomer) const
 {
     const AppMsgReader::ShareInfo info = AppMsgReader::ReadShare(m_msg.content);
-    if (AppMsgReader::IsLinkShare(info.type) && rule.share_url_config != 0) {
+    if (AppMsgReader::IsLinkShare(info.type) && (rule.share_url_config != 0 || newcomer)) {
         const QUrl link = linkUrl(info.url);
         if (!info.url.isEmpty() && !urlWhiteList(m_room->GetGlobalSetting().url_white).Allows(link)) {
             const QString host = link.host(QUrl::FullyDecoded);
             return Verdict{phrase(ViolationReason::ShareUrl), rule.share_url_config, host, QJsonObject{{QStringLiteral("host"), host}}};
         }
-    } else if (AppMsgReader::IsMiniProgram(info.type) && rule.app_config != 0) {
+    } else if (AppMsgReader::IsMiniProgram(info.type) && (rule.app_config != 0 || newcomer)) {
         if (!info.appId.isEmpty() && !isAppWhiteListed(info.appId, m_room->GetGlobalSetting().app_white))
             return Verdict{phrase(ViolationReason::MiniProgram), rule.app_config, info.appId,
                            QJsonObject{{QStringLiteral("appid"), info.appId}}};

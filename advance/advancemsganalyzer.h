@@ -1,6 +1,7 @@
 #pragma once
 
 #include "advance/advancechatroom.h"
+#include "advance/ruleverdict.h"
 
 #include "host/qkarecvmsg.h"
 
@@ -13,32 +14,37 @@
 class CAdvanceMsgAnalyzer : public QRunnable
 {
 public:
-    // What a check found: the reason text, the punishment mode, the detail (the link's
-    // host, the appid, the keyword; otherwise empty) and the evidence kept with the record.
-    struct Verdict
-    {
-        QString reason;
-        int mode = 0;
-        QString detail;
-        QJsonObject evidence;
-        bool IsNull() const { return reason.isEmpty(); }
-    };
+    using Verdict = RuleVerdict;
 
     // The room is not owned and must outlive the run.
     explicit CAdvanceMsgAnalyzer(CAdvanceChatRoom *room);
 
     void SetMsg(const QKaRecvMsg &msg) { m_msg = msg; }
+    // The burst verdict the room kept for a plan with the strictest option; null: none.
+    void SetBurst(const Verdict &burst) { m_burst = burst; }
     QKaRecvMsg Msg() const { return m_msg; }
     CAdvanceChatRoom *Room() const { return m_room; }
 
     void run() override;
 
     // The checks of one message in their order, against one snapshot of the plan; null
-    // when the message breaks no rule. No effect besides host queries.
+    // when the message breaks no rule. The first that matches gives the verdict; with the
+    // plan's strictest option, the strictest open one does (the earlier of a tie), and its
+    // evidence lists the other rules' codes under "also". No effect besides host queries.
     Verdict Check(const CAdvanceChatRoom::PlanPtr &plan) const;
 
+    // Of two modes of one message, the stricter (lower) one that is open; the stricter of
+    // the two when neither is. 0 stands for a kind that is off.
+    static int StricterMode(const CAdvanceChatRoom::PlanPtr &plan, int first, int second);
+
 private:
-    Verdict checkAppShare(const ViolationRuleCfg &rule) const;
+    using Newcomer = CAdvanceChatRoom::Newcomer;
+
+    // Appends the verdicts in check order; stops after the first unless all are wanted.
+    void collect(const CAdvanceChatRoom::PlanPtr &plan, bool all, QList<Verdict> *found) const;
+    // A kind's verdict for a newcomer: the stricter mode and the seconds since the join.
+    Verdict asNewcomer(const CAdvanceChatRoom::PlanPtr &plan, Verdict verdict, const Newcomer &newcomer) const;
+    Verdict checkAppShare(const ViolationRuleCfg &rule, bool newcomer) const;
     Verdict checkCard(const ViolationRuleCfg &rule) const;
     Verdict checkFlooding(const ViolationRuleCfg &rule) const;
     Verdict checkKeywords(const CAdvanceChatRoom::PlanPtr &plan) const;
@@ -51,4 +57,5 @@ private:
 
     CAdvanceChatRoom *const m_room;
     QKaRecvMsg m_msg;
+    Verdict m_burst;
 };

@@ -7,6 +7,7 @@
 
 #include "host/qkabasicprivate.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QReadLocker>
 #include <QThread>
@@ -46,19 +47,27 @@ void CRoomEnforcers::OnRecvRoomMsg(const QKaRecvMsg &msg)
         return;
     if (msg.IsSysMsg() || msg.SendUserId().isEmpty())
         return;
-    if (room->CheckConsecutiveMsg(msg))
+    RuleVerdict burst;
+    if (room->CheckConsecutiveMsg(msg, &burst))
         return;
 
     CAdvanceMsgAnalyzer *task = new CAdvanceMsgAnalyzer(room);
     task->SetMsg(msg);
+    task->SetBurst(burst);
     if (msg.type != QKaRecvMsg::Image) {
         m_msgPool->start(task, 0);
         return;
     }
     // The room's own snapshot decides, so the task and its check see the same plan.
     const CAdvanceChatRoom::PlanPtr roomPlan = room->Plan();
-    if (!roomPlan || roomPlan->Rule().qr_code_config == 0) {
-        delete task;
+    const bool readPicture = roomPlan
+        && (roomPlan->Rule().qr_code_config != 0 || room->NewcomerAt(roomPlan, msg.SendUserId(), msg.timestamp).is);
+    if (!readPicture) {
+        // A burst kept for the strictest verdict is still judged, without the picture.
+        if (!burst.IsNull())
+            m_msgPool->start(task, 0);
+        else
+            delete task;
         return;
     }
     if (QKaBasicPrivate::GetImage(msg.image()).isEmpty())
@@ -81,11 +90,12 @@ void CRoomEnforcers::OnRoomMemChange(const QSet<QString> &memberIds, const QStri
 {
     if (roomId.isEmpty() || mode == 0)
         return;
+    m_joins.Load();
     CAdvanceChatRoom *room = planRoomFor(roomId);
     if (!room)
         room = defaultRoomFor(roomId);
     if (mode == 1)
-        room->OnMembersJoined(memberIds);
+        room->OnMembersJoined(memberIds, QDateTime::currentMSecsSinceEpoch());
     else if (mode == 2)
         room->OnMembersLeft(memberIds);
 }
@@ -136,6 +146,8 @@ void CRoomEnforcers::Clear()
     qDeleteAll(rooms);
     qDeleteAll(m_pendingImageTasks);
     m_pendingImageTasks.clear();
+    // The next account (or the same after a restart) reads its own joins again.
+    m_joins.Clear();
 }
 
 bool CRoomEnforcers::WaitUntilIdle(int msecs) const
@@ -167,11 +179,13 @@ CAdvanceChatRoom *CRoomEnforcers::planRoomFor(const QString &roomId)
     if (!snapshot)
         return nullptr;
     const QList<WarningRecord> warnings = m_warnings->OfRoom(roomId);
+    m_joins.Load();
 
     QWriteLocker lock(&m_roomLock);
     CAdvanceChatRoom *&slot = m_rooms[roomId];
     if (!slot) {
         auto *room = new CAdvanceChatRoom(roomId, m_owner, this);
+        room->SetJoinBook(&m_joins);
         room->SetPlan(snapshot);
         room->SetWarnings(warnings);
         slot = room;
@@ -189,6 +203,7 @@ CAdvanceChatRoom *CRoomEnforcers::defaultRoomFor(const QString &roomId)
 {
     if (!m_defaultRoom) {
         m_defaultRoom = new CAdvanceChatRoom(QString(), m_owner, this);
+        m_defaultRoom->SetJoinBook(&m_joins);
         m_defaultRoom->setObjectName(QLatin1String(kDefaultPlanName));
     }
     m_defaultRoom->SetRoomId(roomId);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "advance/joinbook.h"
 #include "model/violationrecord.h"
 
 #include "host/qkarecvmsg.h"
@@ -65,5 +66,6 @@ private:
     mutable QReadWriteLock m_roomLock;
     QHash<QString, CAdvanceChatRoom *> m_rooms; // m_roomLock; owned
     CAdvanceChatRoom *m_defaultRoom = nullptr; // manager thread only; owned
+    CJoinBook m_joins; // shared by every room; guards itself
     QList<CAdvanceMsgAnalyzer *> m_pendingImageTasks; // manager thread only; owned
 };

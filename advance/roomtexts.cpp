@@ -122,6 +122,11 @@ QString BlacklistedJoinerLog(const QString &nick, const QString &account, const 
     return QStringLiteral("%1(%2) 因【在黑名单中】被移除群聊： %3").arg(nick, account, roomName);
 }
 
+QString JoinWaveText(const QString &roomName, int seconds, int joiners)
+{
+    return QStringLiteral("[自动踢人] 群聊“%1”%2秒内新进%3人，已按新成员规则管控").arg(roomName).arg(seconds).arg(joiners);
+}
+
 QString ReportedWithoutPlanLog(const QString &nick, const QString &memberId, const QString &reason,
                                const QString &roomName)
 {

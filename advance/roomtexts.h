@@ -8,7 +8,7 @@ namespace RoomTexts {
 // The operation log's type for what the plug-in did to a room or a list.
 enum OpLogType : int { OpLogAction = 1 };
 // The host tip's type for a failure the operator must see.
-enum TipType : int { TipFailure = 1 };
+enum TipType : int { TipFailure = 1, TipNote = 1 };
 
 // Notice template variables.
 QString MentionVariable();  // "@[昵称]"
@@ -44,6 +44,9 @@ QString BatchRemovedAndBlacklistedLog(const QString &nick, const QString &accoun
 QString RelationRemovedLog(const QString &memberIds, const QString &roomName, bool blacklisted);
 // entries: "[nickname(id)]" per member, joined by ",".
 QString ListedLog(const QString &entries, bool blackList);
+
+// The operation-log line and tip of a join wave: joiners joined the room within seconds.
+QString JoinWaveText(const QString &roomName, int seconds, int joiners);
 
 // The reason the host is given for removing a blacklisted member everywhere.
 QString BlacklistedReason();

@@ -6,6 +6,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariantMap>
 
 namespace {
@@ -73,6 +74,22 @@ const char *const kMigrations[] = {
     "alter table 'violation_record' add 'is_deleted' INTEGER DEFAULT 0;",
     "alter table 'monitor_group_plan' add 'is_edit' INTEGER DEFAULT 0;",
 };
+
+// The joins the newcomer and join-wave options look back on; made on every open, so files of
+// every age gain it without a migration step.
+const char kCreateJoinTable[] = "CREATE TABLE IF NOT EXISTS member_join("
+                                "id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                "room_id VARCHAR(255),"
+                                "wxid VARCHAR(255),"
+                                "join_ms INTEGER DEFAULT(0),"
+                                "in_wave INT DEFAULT(0));";
+const char kCreateJoinIndex[] = "CREATE INDEX IF NOT EXISTS MEMBER_JOIN_INDEX on 'member_join'(room_id,wxid);";
+const QString kDeleteJoin = QStringLiteral("DELETE FROM member_join WHERE room_id=:room_id AND wxid=:wxid");
+const QString kInsertJoin = QStringLiteral("INSERT INTO member_join (room_id, wxid, join_ms, in_wave) "
+                                           "VALUES (:room_id, :wxid, :join_ms, :in_wave)");
+const QString kDeleteOldJoins = QStringLiteral("DELETE FROM member_join WHERE join_ms < :since");
+const QString kSelectJoins = QStringLiteral(
+    "SELECT room_id, wxid, join_ms, in_wave FROM member_join WHERE join_ms >= :since ORDER BY join_ms, id");
 
 const QString kUpdateViolationRecord = QStringLiteral(
     "update violation_record set plan_name=:plan_name,nick_name=:nick_name,violation_reason=:violation_reason,"
@@ -156,6 +173,7 @@ bool CRemoveMemberCfgDb::Open()
         createTables();
     else
         updateTables();
+    ensureJoinTable();
     return hasConnection();
 }
 
@@ -185,6 +203,58 @@ void CRemoveMemberCfgDb::updateTables()
         if (!m_sqlite->NoSelect(QString::fromLatin1(statement)))
             QKaBasic::LogDebug(QStringLiteral("update table error"));
     }
+}
+
+void CRemoveMemberCfgDb::ensureJoinTable()
+{
+    if (!hasConnection())
+        return;
+    if (!m_sqlite->NoSelect(QString::fromLatin1(kCreateJoinTable))
+        || !m_sqlite->NoSelect(QString::fromLatin1(kCreateJoinIndex)))
+        QKaBasic::LogDebug(QStringLiteral("create member_join error"));
+}
+
+bool CRemoveMemberCfgDb::SaveJoin(const MemberJoin &join)
+{
+    if (join.room_id.isEmpty() || join.wxid.isEmpty() || !hasConnection())
+        return false;
+    const QVariantMap key{{QStringLiteral(":room_id"), join.room_id}, {QStringLiteral(":wxid"), join.wxid}};
+    QVariantMap values = key;
+    values.insert(QStringLiteral(":join_ms"), join.join_ms);
+    values.insert(QStringLiteral(":in_wave"), join.in_wave ? 1 : 0);
+    QSqlDatabase db = m_sqlite->GetDB();
+    // Replace and insert as one step: a crash between them must not lose the join.
+    const bool transaction = db.transaction();
+    const bool ok = execPrepared(db, kDeleteJoin, key) && execPrepared(db, kInsertJoin, values);
+    if (transaction) {
+        if (ok)
+            db.commit();
+        else
+            db.rollback();
+    }
+    return ok;
+}
+
+bool CRemoveMemberCfgDb::DeleteJoin(const QString &roomId, const QString &wxid)
+{
+    if (roomId.isEmpty() || wxid.isEmpty() || !hasConnection())
+        return false;
+    return execPrepared(m_sqlite->GetDB(), kDeleteJoin,
+                        {{QStringLiteral(":room_id"), roomId}, {QStringLiteral(":wxid"), wxid}});
+}
+
+QList<CRemoveMemberCfgDb::MemberJoin> CRemoveMemberCfgDb::RecentJoins(qint64 sinceMs)
+{
+    QList<MemberJoin> joins;
+    if (!hasConnection())
+        return joins;
+    const QVariantMap since{{QStringLiteral(":since"), sinceMs}};
+    execPrepared(m_sqlite->GetDB(), kDeleteOldJoins, since);
+    const QList<QSqlRecord> rows = m_sqlite->Select(kSelectJoins, since);
+    for (const QSqlRecord &row : rows)
+        joins.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toLongLong(),
+                      row.value(3).toInt() == 1});
+    return joins;
 }
 
 bool CRemoveMemberCfgDb::UpdateViolationRecord(const ViolationRecord &record)

@@ -3,7 +3,9 @@
 #include "model/violationrecord.h"
 #include "model/warningrecord.h"
 
+#include <QList>
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -34,6 +36,21 @@ public:
     bool UpdateWarningRecord(const WarningRecord &record);
     bool DeleteWarningRecord(const WarningRecord &record);
 
+    // A member's join of a room as the plug-in saw it (time in ms since the epoch); inWave: the
+    // join belongs to a join wave. One row per member and room: a new join replaces the old.
+    struct MemberJoin
+    {
+        QString room_id;
+        QString wxid;
+        qint64 join_ms = 0;
+        bool in_wave = false;
+    };
+    // False without touching the file when room or member is empty or the database is not open.
+    bool SaveJoin(const MemberJoin &join);
+    bool DeleteJoin(const QString &roomId, const QString &wxid);
+    // The joins at or after sinceMs, oldest first; older rows are dropped.
+    QList<MemberJoin> RecentJoins(qint64 sinceMs);
+
 signals:
     void SgnDBReady();
 
@@ -46,6 +63,7 @@ private:
 
     void createTables();
     void updateTables();
+    void ensureJoinTable();
     bool hasConnection() const;
 
     std::unique_ptr<CTBSqlite> m_sqlite;

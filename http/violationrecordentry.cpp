@@ -54,6 +54,9 @@ ViolationRecord readEntry(const QJsonObject &entry, ViolationRecordEntry::Form f
         const QString evidence = record.EvidenceText();
         if (!evidence.isEmpty())
             record.violation_reason += QStringLiteral("（%1）").arg(evidence);
+        const QString newcomer = record.NewcomerText();
+        if (!newcomer.isEmpty())
+            record.violation_reason += QStringLiteral("（%1）").arg(newcomer);
         return record;
     }
     record.record_id = text(entry, "id").toInt();

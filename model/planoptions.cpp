@@ -5,14 +5,45 @@ namespace {
 const QLatin1String kTrial("trial");
 const QLatin1String kWarningDays("warning_days");
 
+const QLatin1String kNewcomerHours("newcomer_hours");
+const QLatin1String kNewcomerMode("newcomer_mode");
+const QLatin1String kJoinWaveCount("join_wave_count");
+const QLatin1String kJoinWaveSecs("join_wave_s");
+const QLatin1String kStrictest("strictest");
+
+int inRange(const QJsonObject &entry, QLatin1String key, int min, int max)
+{
+    const int value = entry.value(key).toInt(0);
+    return value >= min && value <= max ? value : 0;
+}
+
+bool anyArrivalOption(const PlanOptions &o)
+{
+    return o.newcomer_hours != 0 || o.newcomer_mode != 0 || o.join_wave_count != 0 || o.join_wave_s != 0
+        || o.strictest != 0;
+}
+
 } // namespace
+
+void PlanOptions::MarkSent()
+{
+    stored = stored || trial != 0 || warning_days != 0;
+    storedArrival = storedArrival || anyArrivalOption(*this);
+}
 
 void PlanOptions::AddTo(QJsonObject *body) const
 {
-    if (!stored && trial == 0 && warning_days == 0)
-        return;
-    body->insert(kTrial, trial == 1 ? 1 : 0);
-    body->insert(kWarningDays, warning_days);
+    if (stored || trial != 0 || warning_days != 0) {
+        body->insert(kTrial, trial == 1 ? 1 : 0);
+        body->insert(kWarningDays, warning_days);
+    }
+    if (storedArrival || anyArrivalOption(*this)) {
+        body->insert(kNewcomerHours, newcomer_hours);
+        body->insert(kNewcomerMode, newcomer_mode);
+        body->insert(kJoinWaveCount, join_wave_count);
+        body->insert(kJoinWaveSecs, join_wave_s);
+        body->insert(kStrictest, strictest == 1 ? 1 : 0);
+    }
 }
 
 PlanOptions PlanOptions::FromEntry(const QJsonObject &entry)
@@ -22,10 +53,20 @@ PlanOptions PlanOptions::FromEntry(const QJsonObject &entry)
     options.trial = entry.value(kTrial).toInt(0) == 1 ? 1 : 0;
     const int days = entry.value(kWarningDays).toInt(0);
     options.warning_days = days > 0 && days <= MaxWarningDays ? days : 0;
+
+    options.storedArrival = entry.contains(kNewcomerHours) || entry.contains(kNewcomerMode)
+        || entry.contains(kJoinWaveCount) || entry.contains(kJoinWaveSecs) || entry.contains(kStrictest);
+    options.newcomer_hours = inRange(entry, kNewcomerHours, 0, MaxNewcomerHours);
+    options.newcomer_mode = inRange(entry, kNewcomerMode, 0, 5);
+    options.join_wave_count = inRange(entry, kJoinWaveCount, 2, MaxJoinWaveCount);
+    options.join_wave_s = inRange(entry, kJoinWaveSecs, 0, MaxJoinWaveSecs);
+    options.strictest = entry.value(kStrictest).toInt(0) == 1 ? 1 : 0;
     return options;
 }
 
 bool PlanOptions::operator==(const PlanOptions &other) const
 {
-    return trial == other.trial && warning_days == other.warning_days;
+    return trial == other.trial && warning_days == other.warning_days && newcomer_hours == other.newcomer_hours
+        && newcomer_mode == other.newcomer_mode && join_wave_count == other.join_wave_count
+        && join_wave_s == other.join_wave_s && strictest == other.strictest;
 }

@@ -49,3 +49,9 @@ QString ViolationRecord::EvidenceText() const
         parts << QStringLiteral("二维码：%1").arg(textOf("qr_text").section(QLatin1Char('\n'), 0, 0));
     return parts.join(QStringLiteral("，"));
 }
+
+QString ViolationRecord::NewcomerText() const
+{
+    const int seconds = evidence.value(QLatin1String("newcomer_s")).toInt(-1);
+    return seconds >= 0 ? QStringLiteral("入群%1分钟").arg(seconds / 60) : QString();
+}

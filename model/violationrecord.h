@@ -46,6 +46,8 @@ struct ViolationRecord
 
     // The evidence as the records view shows it ("关键词：加微信"); empty without evidence.
     QString EvidenceText() const;
+    // "入群N分钟" (whole minutes) when a newcomer broke the rule; empty otherwise.
+    QString NewcomerText() const;
 
     // Only records with a member and a plan name are sent or stored.
     bool IsValid() const { return !wxid.isEmpty() && !plan_name.isEmpty(); }

@@ -32,7 +32,25 @@ struct OptionRule {
 const OptionRule kOptionRules[] = {
     {"trial", 0, 1},           // verdicts are only recorded, nothing is done in the rooms
     {"warning_days", 0, 3650}, // warn-N-times counts the last N days only; 0: forever
+    // Newcomers, join waves and the strictest rule.
+    {"newcomer_hours", 0, 720},   // probation after a join
+    {"newcomer_mode", 0, 5},      // the newcomers' punishment mode
+    {"join_wave_count", 0, 10000}, // 0 or at least 2 (see kCountOptions)
+    {"join_wave_s", 0, 86400},
+    {"strictest", 0, 1},
 };
+
+// Counts of joins where 1 would make every join a wave: 0 (off) or at least 2.
+const char *const kCountOptions[] = {"join_wave_count"};
+
+bool isCountOption(const QString &key)
+{
+    for (const char *name : kCountOptions) {
+        if (key == QLatin1String(name))
+            return true;
+    }
+    return false;
+}
 
 const QString kContinueMsg = QStringLiteral("continue_msg");
 const QString kSendSec = QStringLiteral("sendSec");
@@ -171,7 +189,8 @@ bool CPlanRules::Apply(const QJsonObject &body, QJsonObject *rules, QString *err
         if (!body.contains(key))
             continue;
         int number = 0;
-        if (!CBodyReader::ToInt(body.value(key), &number) || number < option.min || number > option.max) {
+        if (!CBodyReader::ToInt(body.value(key), &number) || number < option.min || number > option.max
+            || (number == 1 && isCountOption(key))) {
             *error = QStringLiteral("字段类型错误：%1").arg(key);
             return false;
         }

@@ -72,6 +72,21 @@ bool ReadMembers(CBodyReader &outer, const QString &key, QList<MemberRef> *membe
     return true;
 }
 
+// A short list of non-negative whole numbers.
+bool isCodeList(const QJsonValue &value)
+{
+    constexpr int kMaxCodes = 32;
+    if (!value.isArray() || value.toArray().size() > kMaxCodes)
+        return false;
+    const QJsonArray codes = value.toArray();
+    for (const QJsonValue &code : codes) {
+        int number = 0;
+        if (!code.isDouble() || !CBodyReader::ToInt(code, &number) || number < 0)
+            return false;
+    }
+    return true;
+}
+
 // The evidence object of a violation: only the known keys, texts as texts (at most 1024
 // characters) and counts as non-negative integers, so what is stored is what lists hand out.
 QJsonObject ReadEvidence(CBodyReader &outer)
@@ -85,7 +100,10 @@ QJsonObject ReadEvidence(CBodyReader &outer)
     static const QStringList texts = {QStringLiteral("keyword"), QStringLiteral("host"), QStringLiteral("appid"),
                                       QStringLiteral("account"), QStringLiteral("qr_text")};
     static const QStringList counts = {QStringLiteral("count"), QStringLiteral("window_s"), QStringLiteral("chars"),
-                                       QStringLiteral("rows")};
+                                       QStringLiteral("rows"),
+                                       QStringLiteral("newcomer_s")};
+    // Lists of reason codes: the other rules a message broke.
+    static const QStringList codeLists = {QStringLiteral("also")};
     constexpr int kMaxText = 1024;
     QJsonObject evidence;
     for (auto it = object.begin(); it != object.end(); ++it) {
@@ -94,7 +112,9 @@ QJsonObject ReadEvidence(CBodyReader &outer)
             evidence.insert(it.key(), it.value());
         } else if (counts.contains(it.key()) && CBodyReader::ToInt(it.value(), &number) && number >= 0) {
             evidence.insert(it.key(), number);
-        } else if (texts.contains(it.key()) || counts.contains(it.key())) {
+        } else if (codeLists.contains(it.key()) && isCodeList(it.value())) {
+            evidence.insert(it.key(), it.value());
+        } else if (texts.contains(it.key()) || counts.contains(it.key()) || codeLists.contains(it.key())) {
             outer.Fail(QStringLiteral("字段类型错误：evidence.%1").arg(it.key()));
             return {};
         }

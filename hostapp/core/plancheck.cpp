@@ -15,7 +15,7 @@ const char *const kRuleKeys[] = {"qr_code_config",  "share_card_config", "video_
 const char *const kSwitchKeys[] = {"open", "keyword_open", "nickname_open"};
 const char *const kTextKeys[] = {"keywords", "nicknames", "warning", "kickwords"};
 const char *const kContinueKeys[] = {"sendSec", "msgCount"};
-const char *const kFlagKeys[] = {"trial"};
+const char *const kFlagKeys[] = {"trial", "strictest"};
 const char *const kSettingTexts[] = {"url_white", "app_white", "publicwxid_list", "AutoAddPlanID"};
 const char *const kSettingFlags[] = {"is_insert_black", "qr_white", "exempt_managers"};
 const QString kName = QStringLiteral("name");
@@ -23,6 +23,16 @@ const QString kRooms = QStringLiteral("room_wxids");
 const QString kWarningTime = QStringLiteral("warning_time");
 const QString kContinueMsg = QStringLiteral("continue_msg");
 const QString kWarningDays = QStringLiteral("warning_days");
+// Newcomer and join-wave options: whole numbers within the server's bounds.
+struct RangeKey
+{
+    const char *key;
+    int min;
+    int max;
+};
+const RangeKey kRangeKeys[] = {
+    {"newcomer_hours", 0, 720}, {"newcomer_mode", 0, 5}, {"join_wave_count", 0, 10000}, {"join_wave_s", 0, 86400}};
+const QString kJoinWaveCount = QStringLiteral("join_wave_count");
 // The server's bound on a plan name.
 constexpr int kMaxNameLength = 100;
 
@@ -103,6 +113,17 @@ bool CPlanCheck::CheckPlan(const QJsonObject &plan, QString *field, QString *err
         const QString k = QString::fromLatin1(key);
         if (plan.contains(k) && !isFlag(plan.value(k)))
             return fail(field, error, k, QStringLiteral("must be 0 or 1"));
+    }
+    for (const RangeKey &range : kRangeKeys) {
+        const QString k = QString::fromLatin1(range.key);
+        if (!plan.contains(k))
+            continue;
+        const QJsonValue v = plan.value(k);
+        if (!isInt(v) || v.toInt() < range.min || v.toInt() > range.max || (k == kJoinWaveCount && v.toInt() == 1))
+            return fail(field, error, k, QStringLiteral("must be a whole number from %1 to %2%3")
+                                             .arg(range.min)
+                                             .arg(range.max)
+                                             .arg(k == kJoinWaveCount ? QStringLiteral(", not 1") : QString()));
     }
     if (plan.contains(kWarningDays) && (!isInt(plan.value(kWarningDays)) || plan.value(kWarningDays).toInt() < 0))
         return fail(field, error, kWarningDays, QStringLiteral("must be a whole number of at least 0"));

@@ -75,6 +75,7 @@ private slots:
     void memberEventsWithoutRoomOrModeDoNothing();
     void roomsFollowRenameDeleteAndClear();
     void trialSwitchedOffEnforcesFromThenOn();
+    void joinsSurviveARestart();
 
     void removalQueueOneRoomPerTickInOrder();
     void removalQueueReplacesARoomsList();
@@ -320,6 +321,51 @@ void TstAdvanceChatRoomMgr::trialSwitchedOffEnforcesFromThenOn()
     // The plan's warning window travels with each record.
     QCOMPARE(stored.last().first().value<ViolationRecord>().warning_days, 7);
     QCOMPARE(CAddViolationRecord::Body(stored.last().first().value<ViolationRecord>()).value("warning_days").toInt(), 7);
+}
+
+// The joins are in the rule database: after a restart a newcomer's link is still punished,
+// an older member's is not.
+void TstAdvanceChatRoomMgr::joinsSurviveARestart()
+{
+    QVERIFY(CRemoveMemberCfgDb::Instance()->Open());
+    const PunishmentMap removeMode{{OnlyRemove, keywordPunishment(QString())}};
+    QVERIFY(addPlan("P-newcomers", {kRoom1}, removeMode));
+    PlanOptions options = mgr()->GetPlanByName(QStringLiteral("P-newcomers")).GetOptions();
+    options.newcomer_hours = 24;
+    options.newcomer_mode = OnlyRemove;
+    QSignalSpy saved(mgr(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed);
+    mgr()->SaveViolationRuleCfgByPlanName(QStringLiteral("P-newcomers"), removeMode, ViolationRuleCfg(), &options);
+    QVERIFY(settle());
+    QCOMPARE(saved.count(), 1);
+
+    QVERIFY(platform()->join(kRoom1, {QKaRoomMemInfo("wxid_new", "New")}));
+    mgr()->OnRoomMemChange({"wxid_new"}, kRoom1, 1);
+    QVERIFY(settle());
+
+    mgr()->Clear();
+    CRemoveMemberCfgDb::Release();
+    QVERIFY(CRemoveMemberCfgDb::Instance()->Open());
+    mgr()->InitCfg();
+    mgr()->InitPlans();
+    QVERIFY(settle());
+    QCOMPARE(mgr()->GetPlanByName(QStringLiteral("P-newcomers")).GetOptions().newcomer_hours, 24);
+
+    const QString link = QStringLiteral("<msg><appmsg><title>t</title><type>5</type><url>http://ads.example.net/x</url>"
+                                        "</appmsg></msg>");
+    for (const QString &from : {QStringLiteral("wxid_u1"), QStringLiteral("wxid_new")})
+        mgr()->OnRecvRoomMsg(receive([&](CSimPlatform *p) { return p->receiveRaw(kRoom1, from, 49, link); }));
+    QVERIFY(settle());
+    QCOMPARE(removedMembers(), QStringList{"wxid_new"});
+    QJsonArray ours;
+    for (const QJsonValue &violation : m_env.Violations()) {
+        if (violation.toObject().value("plan_name").toString() == QLatin1String("P-newcomers"))
+            ours.append(violation);
+    }
+    QCOMPARE(ours.size(), 1);
+    QCOMPARE(ours.first().toObject().value("violation_wxid").toString(), QStringLiteral("wxid_new"));
+    const QJsonObject evidence = ours.first().toObject().value("evidence").toObject();
+    QCOMPARE(evidence.value("host").toString(), QStringLiteral("ads.example.net"));
+    QVERIFY(evidence.value("newcomer_s").toInt(-1) >= 0);
 }
 
 void TstAdvanceChatRoomMgr::removalQueueOneRoomPerTickInOrder()

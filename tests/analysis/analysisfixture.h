@@ -137,17 +137,22 @@ inline CPlanViolationCfg basePlan()
 // Applies "key=value" words to a plan: url, app, card, video, qr, file, note = mode;
 // chars=mode/limit, rows=mode/limit, cont=mode/seconds/count; kwN=a|b and nickN=a|b set
 // the keywords (switching the rule on) of mode N; closedN closes mode N; warnN=text.
+// Options: newcomer=hours/mode, wave=count/seconds, strictest.
 inline CPlanViolationCfg plan(const QString &words)
 {
     CPlanViolationCfg plan = basePlan();
     ViolationRuleCfg rule = plan.GetViolationRuleCfg();
+    PlanOptions options;
     const QStringList parts = words.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString &part : parts) {
         const QString key = part.section(QLatin1Char('='), 0, 0);
         const QString value = part.section(QLatin1Char('='), 1);
         const QStringList nums = value.split(QLatin1Char('/'));
         const int n = nums.value(0).toInt();
-        if (key == "url") rule.share_url_config = n;
+        if (key == "newcomer") { options.newcomer_hours = n; options.newcomer_mode = nums.value(1).toInt(); }
+        else if (key == "wave") { options.join_wave_count = n; options.join_wave_s = nums.value(1).toInt(); }
+        else if (key == "strictest") options.strictest = 1;
+        else if (key == "url") rule.share_url_config = n;
         else if (key == "app") rule.app_config = n;
         else if (key == "card") rule.share_card_config = n;
         else if (key == "video") rule.video_config = n;
@@ -174,6 +179,7 @@ inline CPlanViolationCfg plan(const QString &words)
         }
     }
     plan.SetViolationRuleCfg(rule);
+    plan.SetOptions(options);
     return plan;
 }
 

@@ -5,9 +5,12 @@
 #include "host/qkacfg.h"
 #include "host/sim/simaccess.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <limits>
 
 using namespace AnalysisFixture;
 
@@ -58,6 +61,8 @@ QString workCardXml()
     return QStringLiteral("<msg username=\"1688850000000000@openim\" nickname=\"Zhang\" openimappid=\"3552365301\" />");
 }
 
+constexpr int kNeverJoined = std::numeric_limits<int>::min();
+
 bool writePlainPicture(const QString &file)
 {
     QImage image(240, 240, QImage::Format_RGB32);
@@ -93,6 +98,10 @@ private slots:
     void qrPicture();
     void qrWhiteList_data();
     void qrWhiteList();
+    void newcomers_data();
+    void newcomers();
+    void strictestOfSeveralRules_data();
+    void strictestOfSeveralRules();
 
 private:
     QKaRecvMsg message(const QString &kind, const QString &from, const QString &content);
@@ -527,6 +536,148 @@ void TstAdvanceMsgAnalyzer::qrWhiteList()
     QCOMPARE(!verdict.IsNull(), judged);
     if (judged)
         QCOMPARE(verdict.evidence.value("qr_text").toString(), text);
+}
+
+// A newcomer's link, card, mini program or QR picture gets the stricter of the newcomers' mode
+// and the kind's own; the white lists still allow, protected members are never newcomers.
+void TstAdvanceMsgAnalyzer::newcomers_data()
+{
+    QTest::addColumn<QString>("planWords");
+    QTest::addColumn<QString>("room");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<int>("joinedSecsAgo"); // before the message's stamp; kNeverJoined: no join seen
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("newcomerSecs"); // -1: no newcomer evidence
+
+    const QString u1 = QStringLiteral("wxid_u1");
+    const QString link = linkXml(5, "http://bad.com/x");
+    const QString on = QStringLiteral("newcomer=24/1");
+    QTest::newRow("link, kind off") << on << kRoomA << u1 << "app" << link << 120 << "发链接" << 1 << 120;
+    QTest::newRow("link, kind milder") << on + " url=4" << kRoomA << u1 << "app" << link << 120 << "发链接" << 1 << 120;
+    QTest::newRow("link, kind stricter") << "newcomer=24/4 url=2" << kRoomA << u1 << "app" << link << 120 << "发链接" << 2
+                                         << 120;
+    QTest::newRow("newcomers' mode closed") << on + " closed1 url=3" << kRoomA << u1 << "app" << link << 120 << "发链接"
+                                            << 3 << 120;
+    QTest::newRow("white-listed link") << on << kRoomA << u1 << "app" << linkXml(5, "https://www.good.org/a") << 120
+                                       << "" << 0 << -1;
+    QTest::newRow("mini program") << on << kRoomA << u1 << "app" << miniXml(33, "wx99") << 60 << "发小程序" << 1 << 60;
+    QTest::newRow("white-listed mini program") << on << kRoomA << u1 << "app" << miniXml(33, "wx_allowed1") << 60 << ""
+                                               << 0 << -1;
+    QTest::newRow("personal card") << on << kRoomA << u1 << "card" << cardXml("wxid_x", "0") << 60 << "发名片" << 1 << 60;
+    QTest::newRow("listed public card") << on << kRoomA << u1 << "card" << cardXml("gh_allowed", "24") << 60 << "" << 0
+                                        << -1;
+    QTest::newRow("QR picture") << on << kRoomA << u1 << "qr" << "https://evil.example.net/x" << 600 << "发二维码" << 1
+                                << 600;
+    QTest::newRow("plain text") << on << kRoomA << u1 << "text" << "hello" << 60 << "" << 0 << -1;
+    QTest::newRow("text judged as anyone's") << on + " kw4=spam" << kRoomA << u1 << "text" << "spam" << 60
+                                             << "消息包含违规词语" << 4 << -1;
+    QTest::newRow("last second of probation") << on << kRoomA << u1 << "app" << link << 24 * 3600 - 1 << "发链接" << 1
+                                              << 24 * 3600 - 1;
+    QTest::newRow("probation over") << on << kRoomA << u1 << "app" << link << 24 * 3600 << "" << 0 << -1;
+    QTest::newRow("joined after the stamp") << on << kRoomA << u1 << "app" << link << -5 << "发链接" << 1 << 0;
+    QTest::newRow("join never seen") << on << kRoomA << u1 << "app" << link << kNeverJoined << "" << 0 << -1;
+    QTest::newRow("option off") << "url=0" << kRoomA << u1 << "app" << link << 120 << "" << 0 << -1;
+    QTest::newRow("the account") << on << kRoomA << kAdmin << "app" << link << 120 << "" << 0 << -1;
+    QTest::newRow("a manager") << on << kRoomA << "wxid_mgr" << "app" << link << 120 << "" << 0 << -1;
+    QTest::newRow("white-listed member") << on << kRoomA << "wxid_good" << "app" << link << 120 << "" << 0 << -1;
+    QTest::newRow("the room's owner") << on << kRoomB << "wxid_other" << "app" << link << 120 << "" << 0 << -1;
+}
+
+void TstAdvanceMsgAnalyzer::newcomers()
+{
+    QFETCH(QString, planWords);
+    QFETCH(QString, room);
+    QFETCH(QString, from);
+    QFETCH(QString, kind);
+    QFETCH(QString, content);
+    QFETCH(int, joinedSecsAgo);
+    QFETCH(QString, reason);
+    QFETCH(int, mode);
+    QFETCH(int, newcomerSecs);
+
+    m_owner->setSetting(globalSetting());
+    CAdvanceChatRoom target(room, m_owner);
+    target.SetPlan(plan(planWords));
+    QKaRecvMsg msg;
+    if (kind == "qr") {
+        const QString file = m_root.filePath("newcomer-qr.png");
+        QVERIFY(TestPictures::WriteQrPng(file, content));
+        msg = receive([&](CSimPlatform *p) { return !p->receiveImage(room, from, file).isEmpty(); });
+    } else {
+        static const QHash<QString, int> types{{"text", 1}, {"app", 49}, {"card", 42}};
+        msg = raw(room, from, types.value(kind), content);
+    }
+    QVERIFY(msg.type != 0);
+    if (joinedSecsAgo != kNeverJoined)
+        target.OnMembersJoined({from}, msg.timestamp - qint64(joinedSecsAgo) * 1000);
+    std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(new CAdvanceMsgAnalyzer(&target));
+    analyzer->SetMsg(msg);
+    const CAdvanceMsgAnalyzer::Verdict verdict = analyzer->Check(target.Plan());
+    QCOMPARE(verdict.reason, reason);
+    QCOMPARE(verdict.mode, mode);
+    QCOMPARE(verdict.evidence.value("newcomer_s").toInt(-1), newcomerSecs);
+}
+
+// A third message within 10 s that also holds a forbidden word: the burst decides alone, or,
+// with the option, the strictest open mode decides and names the other rule. Warn-N-times posts
+// its warning with the server's answer, which this owner does not give.
+void TstAdvanceMsgAnalyzer::strictestOfSeveralRules_data()
+{
+    QTest::addColumn<QString>("planWords");
+    QTest::addColumn<QString>("lastText");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QJsonValue>("also");
+    QTest::addColumn<QString>("ops");
+    const QJsonValue kNone(QJsonValue::Undefined);
+
+    QTest::newRow("off: the burst's warning only") << "cont=3/10/3 kw2=spam" << "spam" << 9 << 3 << kNone
+                                                   << "";
+    QTest::newRow("on: the keyword's removal") << "cont=3/10/3 kw2=spam strictest" << "spam" << 1 << 2
+                                               << QJsonValue(QJsonArray{9}) << "SendRoomMsg,DelRoomMember,AddOPLog";
+    QTest::newRow("on: the burst is stricter") << "cont=1/10/3 kw4=spam strictest" << "spam" << 9 << 1
+                                               << QJsonValue(QJsonArray{1}) << "DelRoomMember,AddOPLog";
+    QTest::newRow("on: a tie keeps the order") << "cont=2/10/3 kw2=spam strictest" << "spam" << 9 << 2
+                                               << QJsonValue(QJsonArray{1}) << "SendRoomMsg,DelRoomMember,AddOPLog";
+    QTest::newRow("on: a closed mode is not the strictest") << "cont=1/10/3 closed1 kw4=spam strictest" << "spam" << 1
+                                                            << 4 << QJsonValue(QJsonArray{9}) << "SendRoomMsg";
+    QTest::newRow("on: the burst alone") << "cont=3/10/3 kw2=spam strictest" << "hello" << 9 << 3 << kNone
+                                         << "";
+}
+
+void TstAdvanceMsgAnalyzer::strictestOfSeveralRules()
+{
+    QFETCH(QString, planWords);
+    QFETCH(QString, lastText);
+    QFETCH(int, code);
+    QFETCH(int, mode);
+    QFETCH(QJsonValue, also);
+    QFETCH(QString, ops);
+
+    m_room->SetPlan(plan(planWords));
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    const QStringList texts{"a", "b", lastText};
+    // The path of the room enforcers: the burst check first, then the analysis.
+    for (int i = 0; i < texts.size(); ++i) {
+        const QKaRecvMsg msg = text(kRoomA, "wxid_u1", texts.at(i), {}, start + i * 1000);
+        RuleVerdict burst;
+        if (m_room->CheckConsecutiveMsg(msg, &burst))
+            continue;
+        std::unique_ptr<CAdvanceMsgAnalyzer> analyzer(new CAdvanceMsgAnalyzer(m_room));
+        analyzer->setAutoDelete(false);
+        analyzer->SetMsg(msg);
+        analyzer->SetBurst(burst);
+        analyzer->run();
+    }
+    const QList<ViolationRecord> records = m_owner->records();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().ReasonCode(), code);
+    QCOMPARE(records.first().warning.mode, mode);
+    QCOMPARE(records.first().evidence.value("also"), also);
+    QCOMPARE(journalOps(), ops);
 }
 
 QTEST_GUILESS_MAIN(TstAdvanceMsgAnalyzer)

@@ -80,6 +80,7 @@ private slots:
     void hostileValuesAreMatchedLiterally_data();
     void hostileValuesAreMatchedLiterally();
     void failedStatementsAreLogged();
+    void joinsReplaceForgetAndAge();
 
 private:
     // A second connection on the account's file, to look at it from outside.
@@ -129,7 +130,8 @@ void TstRemoveMemberCfgDb::firstRunCreatesTablesAndIndexes()
     for (const QSqlRecord &row : file.Select(QStringLiteral(
              "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY rowid")))
         tables << row.value(0).toString();
-    QCOMPARE(tables, QStringList({"monitor_group_plan", "violation_record", "global_white_cfg", "warning_times"}));
+    QCOMPARE(tables, QStringList({"monitor_group_plan", "violation_record", "global_white_cfg", "warning_times",
+                                  "member_join"}));
 
     QStringList indexes;
     for (const QSqlRecord &row : file.Select(QStringLiteral(
@@ -140,7 +142,9 @@ void TstRemoveMemberCfgDb::firstRunCreatesTablesAndIndexes()
              QStringList({"MONITOR_GROUP_INDEX|monitor_group_plan|"
                           "CREATE INDEX MONITOR_GROUP_INDEX on 'monitor_group_plan'(plan_id,plan_name)",
                           "VIOLATION_RECORD_INDEX|violation_record|"
-                          "CREATE INDEX VIOLATION_RECORD_INDEX on 'violation_record'(record_id)"}));
+                          "CREATE INDEX VIOLATION_RECORD_INDEX on 'violation_record'(record_id)",
+                          "MEMBER_JOIN_INDEX|member_join|"
+                          "CREATE INDEX MEMBER_JOIN_INDEX on 'member_join'(room_id,wxid)"}));
 
     QCOMPARE(log.count(kMigrationError), 0);
     QVERIFY2(!log.text().contains(QStringLiteral("sqliteDb is error")), qPrintable(log.text()));
@@ -490,6 +494,31 @@ void TstRemoveMemberCfgDb::failedStatementsAreLogged()
     QVERIFY(!db->UpdateWarningRecord(warning(QStringLiteral("wxid_u1"), 2)));
     QVERIFY(!db->DeleteWarningRecord(warning(QStringLiteral("wxid_u1"), 2)));
     QCOMPARE(log.count(QStringLiteral("delete from warningTime error")), 1);
+}
+
+// One row per member and room: a rejoin replaces the join, a leave forgets it, old joins go.
+void TstRemoveMemberCfgDb::joinsReplaceForgetAndAge()
+{
+    CRemoveMemberCfgDb *db = CRemoveMemberCfgDb::Instance();
+    QVERIFY(!db->SaveJoin({kRoom, QStringLiteral("wxid_a"), 1000, false})); // not open yet
+    QVERIFY(db->Open());
+    QVERIFY(db->SaveJoin({kRoom, QStringLiteral("wxid_a"), 1000, false}));
+    QVERIFY(db->SaveJoin({kRoom, QStringLiteral("wxid_b"), 2000, true}));
+    QVERIFY(db->SaveJoin({QStringLiteral("other@chatroom"), QStringLiteral("wxid_b"), 500, false}));
+    QVERIFY(db->SaveJoin({kRoom, QStringLiteral("wxid_a"), 3000, true}));
+    QVERIFY(!db->SaveJoin({QString(), QStringLiteral("wxid_c"), 3000, false}));
+    QVERIFY(db->DeleteJoin(QStringLiteral("other@chatroom"), QStringLiteral("wxid_b")));
+    CRemoveMemberCfgDb::Release();
+
+    QVERIFY(CRemoveMemberCfgDb::Instance()->Open());
+    QList<CRemoveMemberCfgDb::MemberJoin> joins = CRemoveMemberCfgDb::Instance()->RecentJoins(0);
+    QStringList seen;
+    for (const CRemoveMemberCfgDb::MemberJoin &join : joins)
+        seen << QStringLiteral("%1 %2 %3 %4").arg(join.room_id, join.wxid).arg(join.join_ms).arg(join.in_wave);
+    QCOMPARE(seen, (QStringList{kRoom + " wxid_b 2000 1", kRoom + " wxid_a 3000 1"}));
+    joins = CRemoveMemberCfgDb::Instance()->RecentJoins(2500);
+    QCOMPARE(joins.size(), 1);
+    QCOMPARE(CRemoveMemberCfgDb::Instance()->RecentJoins(0).size(), 1); // the older row is gone
 }
 
 QTEST_GUILESS_MAIN(TstRemoveMemberCfgDb)

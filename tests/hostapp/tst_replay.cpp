@@ -152,6 +152,12 @@ void TestReplay::journal_data()
     // appids match whole, and a mention of everyone removes nobody.
     QTest::newRow("QR white list on") << QStringLiteral("options_qr_white");
     QTest::newRow("QR white list off") << QStringLiteral("options_qr_white_off");
+    // Three joins form a wave (one log line and tip); a newcomer's link and card are removed by
+    // the newcomers' mode while an older member's link is only recorded; a burst's third
+    // message with a forbidden word gets the keyword's removal.
+    QTest::newRow("newcomers, waves, strictest") << QStringLiteral("options_newcomers");
+    // The same with the options absent: no wave, the links only recorded, the burst warns.
+    QTest::newRow("newcomers, waves, strictest off") << QStringLiteral("options_newcomers_off");
 }
 
 // Options set to their defaults give exactly the journal of the scenario without them.
@@ -183,6 +189,12 @@ void TestReplay::evidenceAndTrialInRecords_data()
                                           "wxid_u1 {\"keyword\":\"加微信\"} trial=3 times=0 counted=0",
                                           "wxid_u2 {\"keyword\":\"广告\"} trial=1 times=0 counted=0",
                                           "wxid_u3 {\"keyword\":\"广告\"}"};
+    // The join is fed at once; the messages come 90.9 s and more after the start.
+    QTest::newRow("newcomers") << QStringLiteral("options_newcomers")
+                               << QStringList{"wxid_talk {\"also\":[9],\"keyword\":\"加微信\"}",
+                                              "wxid_n1 {\"host\":\"ads.example.net\",\"newcomer_s\":90}",
+                                              "wxid_old {\"host\":\"ads.example.net\"}",
+                                              "wxid_n3 {\"account\":\"wxid_seller2024\",\"newcomer_s\":91}"};
 }
 
 void TestReplay::evidenceAndTrialInRecords()

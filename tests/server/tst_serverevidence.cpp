@@ -182,6 +182,10 @@ void TestServerEvidence::planOptionsOutOfRange_data()
     QTest::newRow("trial text") << QJsonObject{{"trial", "1"}};
     QTest::newRow("negative window") << QJsonObject{{"warning_days", -1}};
     QTest::newRow("window of centuries") << QJsonObject{{"warning_days", 100000}};
+    QTest::newRow("a wave of one") << QJsonObject{{"join_wave_count", 1}};
+    QTest::newRow("probation over a month") << QJsonObject{{"newcomer_hours", 721}};
+    QTest::newRow("newcomers' mode 6") << QJsonObject{{"newcomer_mode", 6}};
+    QTest::newRow("strictest 2") << QJsonObject{{"strictest", 2}};
 }
 
 void TestServerEvidence::planOptionsOutOfRange()

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -77,6 +78,7 @@ private slots:
     void saveCheckGoesToTheField();
     void saveReachesTheServerAndTheAnalysis();
     void planOptionsShownAndSaved();
+    void arrivalOptionsCheckedAndSaved();
     void failedSaveKeepsTheEdits();
     void blacklistSwitchIsStoredAfterTheRules();
     void everyModeOffSavesAndStaysOpen();
@@ -709,6 +711,63 @@ void TstRuleEditor::planOptionsShownAndSaved()
         QCOMPARE(stored.GetOptions().warning_days, step.days);
         QCOMPARE(mgr()->GetPlanByName("T-plan").GetOptions().warning_days, step.days);
     }
+}
+
+// A plan made here starts with the strictest switch on; the newcomer and join-wave groups are
+// checked before the save (a wave of one, a mode that is not open) and stored with the rules.
+void TstRuleEditor::arrivalOptionsCheckedAndSaved()
+{
+    QVERIFY(addPlan("N-plan", {kRoom1}));
+    m_editor->LoadPlan("N-plan");
+    m_editor->ShowOver(m_page);
+    QTest::mouseClick(modeSwitch(OnlyRemove), Qt::LeftButton);
+    QTest::mouseClick(child<QCheckBox>("cboxBarcode"), Qt::LeftButton, {}, QPoint(4, 4));
+    auto *strictest = child<QToolButton>("tbtnStrictest");
+    auto *hours = child<QSpinBox>("spinNewcomerHours");
+    auto *mode = child<QComboBox>("comboNewcomerMode");
+    auto *count = child<QSpinBox>("spinJoinWaveCount");
+    auto *seconds = child<QSpinBox>("spinJoinWaveSecs");
+    QVERIFY(strictest->isChecked());
+    QCOMPARE(hours->text(), QStringLiteral("关闭"));
+    QCOMPARE(count->text(), QStringLiteral("关闭"));
+
+    const struct
+    {
+        int hours;
+        int mode; // combo row
+        int count;
+        QString tip;
+    } refused[] = {{0, 0, 1, "入群潮人数至少为2人，设为0则关闭"},
+                   {12, 2, 0, "新成员管控的处罚方式“警告N次后踢人”未开启，请开启后再保存"}};
+    for (const auto &step : refused) {
+        hours->setValue(step.hours);
+        mode->setCurrentIndex(step.mode);
+        count->setValue(step.count);
+        journal()->clear();
+        clickSave();
+        QVERIFY(settle());
+        QCOMPARE(tips(), QStringList{step.tip});
+        QVERIFY(m_editor->isVisible());
+    }
+
+    hours->setValue(12);
+    mode->setCurrentIndex(0);
+    count->setValue(5);
+    seconds->setValue(30);
+    QTest::mouseClick(strictest, Qt::LeftButton);
+    QSignalSpy saved(mgr(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed);
+    clickSave();
+    QVERIFY(settle());
+    QCOMPARE(saved.count(), 1);
+    CPlanViolationCfg stored;
+    QVERIFY(serverHasPlan("N-plan", &stored));
+    const PlanOptions options = stored.GetOptions();
+    QCOMPARE(options.strictest, 0);
+    QCOMPARE(options.newcomer_hours, 12);
+    QCOMPARE(options.newcomer_mode, int(OnlyRemove));
+    QCOMPARE(options.join_wave_count, 5);
+    QCOMPARE(options.join_wave_s, 30);
+    QVERIFY(mgr()->GetPlanByName("N-plan").GetOptions() == options);
 }
 
 void TstRuleEditor::wizardFinishSavesRulesThenRooms()

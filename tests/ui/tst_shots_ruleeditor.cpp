@@ -10,8 +10,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace MgrFixture;
@@ -25,6 +28,7 @@ private slots:
     void modePages_data();
     void modePages();
     void wizardStep();
+    void planOptionGroups();
 
 private:
     CMgrEnv m_env;
@@ -125,6 +129,24 @@ void TstShotsRuleEditor::wizardStep()
     keywords->findChild<QPushButton *>("pBChangeType")->click();
     QVERIFY(SaveScreenshot(keywords, "ruleeditor_keywords_textmode"));
     wizard.Clear();
+    m_editor->findChild<QPushButton *>("pbtnClose")->click();
+}
+
+// The strictest switch and the newcomer and join-wave groups under "方案选项", filled in.
+void TstShotsRuleEditor::planOptionGroups()
+{
+    m_editor->LoadPlan("周末读书会");
+    m_editor->ShowOver(m_page);
+    auto *strictest = m_editor->findChild<QToolButton *>("tbtnStrictest");
+    QVERIFY(strictest);
+    strictest->setChecked(true);
+    m_editor->findChild<QSpinBox *>("spinNewcomerHours")->setValue(24);
+    m_editor->findChild<QComboBox *>("comboNewcomerMode")->setCurrentIndex(1);
+    m_editor->findChild<QSpinBox *>("spinJoinWaveCount")->setValue(10);
+    m_editor->findChild<QSpinBox *>("spinJoinWaveSecs")->setValue(60);
+    QTest::qWait(50);
+    QVERIFY(SaveScreenshot(m_page, "ruleeditor_plan_options"));
+    QVERIFY(SaveScreenshot(m_editor->findChild<QWidget *>("widgetModes"), "ruleeditor_plan_options_groups"));
     m_editor->findChild<QPushButton *>("pbtnClose")->click();
 }
 

@@ -122,6 +122,7 @@ void CPlanRuleCfg::LoadPlan(const QString &planName, bool bWizard)
     m_ui->tbtnSwitchState->setChecked(CAdvanceChatRoomMgr::Instance()->GetGlobalSetting().is_insert_black == 1);
     m_ui->cbTrial->setChecked(plan.GetOptions().IsTrial());
     m_ui->spinWarningDays->setValue(plan.GetOptions().warning_days);
+    m_ui->arrivalOptions->Load(plan.GetOptions());
 }
 
 void CPlanRuleCfg::SetWizardMode(bool bWizard)
@@ -201,6 +202,14 @@ CPlanRuleCfg::SaveProblem CPlanRuleCfg::checkBeforeSave() const
         if (cfg.open && !cfg.HasKeywordRule() && !m_rule.UsesMode(entry.first))
             return {entry.second, entry.first, CKickerRuleCfg::Rules};
     }
+    QList<int> openModes;
+    for (RemoveMemberType mode : kModes) {
+        if (m_edited.value(mode).open)
+            openModes.append(mode);
+    }
+    const QString arrivalProblem = m_ui->arrivalOptions->Problem(openModes);
+    if (!arrivalProblem.isEmpty())
+        return {arrivalProblem, m_currentMode, CKickerRuleCfg::Rules};
     return {};
 }
 
@@ -235,6 +244,7 @@ void CPlanRuleCfg::OnSaveBtnClicked()
     PlanOptions options = CAdvanceChatRoomMgr::Instance()->GetPlanByName(m_planName).GetOptions();
     options.trial = m_ui->cbTrial->isChecked() ? 1 : 0;
     options.warning_days = m_ui->spinWarningDays->value();
+    m_ui->arrivalOptions->Apply(&options);
     CAdvanceChatRoomMgr::Instance()->SaveViolationRuleCfgByPlanName(m_planName, toSave, m_rule, &options);
 }
 

@@ -34,6 +34,8 @@ QString StyleSheet()
         "QLabel#labelSchemeName { font-size: 16px; font-weight: bold; color: #1A1A1A; }"
         "QLabel#labelTitleName { font-size: 16px; color: #999999; }"
         "QWidget#widgetModes { background: #F7F8FA; border-right: 1px solid #E5E5E5; }"
+        "QScrollArea#scrollPlanOptions, QWidget#widgetPlanOptions, CArrivalOptions { background: transparent; }"
+        "QLabel#labelNewcomer, QLabel#labelJoinWave { color: #333333; font-weight: bold; }"
         "QWidget#widgetFooter { background: #FFFFFF; border-top: 1px solid #E5E5E5; }"
         "QWidget#scrollAreaRuleContents, QWidget#pageRulecfg, CKickerRuleCfg { background: #FFFFFF; }"
         "CSwitchButton { text-align: left; padding: 0px 56px 0px 12px; background: #FFFFFF; border: 1px solid #E5E5E5;"
