@@ -51,6 +51,7 @@ CArrivalOptions::CArrivalOptions(QWidget *parent)
     , m_waveCount(spin(QStringLiteral("spinJoinWaveCount"), 0, PlanOptions::MaxJoinWaveCount, this))
 {
     m_strictest->setObjectName(QStringLiteral("tbtnStrictest"));
+    m_strictest->setCheckable(true);
     RuleEditorLook::MakeSwitch(m_strictest);
     QLabel *strictestText = label(QStringLiteral("一条消息触犯多条规则时，按最严厉的处罚"), QStringLiteral("labelStrictest"), this);
     strictestText->setWordWrap(true);
