@@ -146,7 +146,8 @@ void TstShotsRuleEditor::planOptionGroups()
     m_editor->findChild<QSpinBox *>("spinJoinWaveSecs")->setValue(60);
     QTest::qWait(50);
     QVERIFY(SaveScreenshot(m_page, "ruleeditor_plan_options"));
-    QVERIFY(SaveScreenshot(m_editor->findChild<QWidget *>("widgetModes"), "ruleeditor_plan_options_groups"));
+    // All of the options, below the fold too.
+    QVERIFY(SaveScreenshot(m_editor->findChild<QWidget *>("widgetPlanOptions"), "ruleeditor_plan_options_groups"));
     m_editor->findChild<QPushButton *>("pbtnClose")->click();
 }
 

@@ -77,8 +77,10 @@ CArrivalOptions::CArrivalOptions(QWidget *parent)
                            label(QStringLiteral("小时内"), QStringLiteral("labelNewcomerHoursUnit"), this)}));
     layout->addLayout(row({label(QStringLiteral("处罚"), QStringLiteral("labelNewcomerMode"), this), m_newcomerMode}));
     layout->addWidget(label(QStringLiteral("入群潮"), QStringLiteral("labelJoinWave"), this));
-    layout->addLayout(row({m_waveSecs, label(QStringLiteral("秒内进"), QStringLiteral("labelJoinWaveSecs"), this),
-                           m_waveCount, label(QStringLiteral("人"), QStringLiteral("labelJoinWaveCount"), this)}));
+    // One pair per row: the column is narrow.
+    layout->addLayout(row({m_waveSecs, label(QStringLiteral("秒内"), QStringLiteral("labelJoinWaveSecs"), this)}));
+    layout->addLayout(row({label(QStringLiteral("进群"), QStringLiteral("labelJoinWaveCountHead"), this), m_waveCount,
+                           label(QStringLiteral("人"), QStringLiteral("labelJoinWaveCount"), this)}));
 }
 
 void CArrivalOptions::Load(const PlanOptions &options)
