@@ -337,6 +337,9 @@ void TestReplay::refusedScenarios_data()
         << QStringLiteral("plans[0].only_notice.keywords");
     QTest::newRow("plan punishment not an object")
         << head + R"("plans": [{"name": "P", "only_move": []}], "events": []})" << QStringLiteral("plans[0].only_move");
+    QTest::newRow("plan with a join wave of one")
+        << head + R"("plans": [{"name": "P", "newcomer_hours": 24, "join_wave_count": 1}], "events": []})"
+        << QStringLiteral("plans[0].join_wave_count");
     QTest::newRow("plan rule as text")
         << head + R"("plans": [{"name": "P"}, {"name": "Q", "qr_code_config": "1"}], "events": []})"
         << QStringLiteral("plans[1].qr_code_config");
