@@ -69,6 +69,7 @@ private slots:
     void parseEntryDefaults();
     void planList();
     void planOptions();
+    void arrivalOptions();
     void intFromText_data();
     void intFromText();
 };
@@ -234,6 +235,47 @@ void TstPlanJson::planOptions()
     const CPlanViolationCfg odd = PlanJson::PlanFromServerEntry({{"trial", 7}, {"warning_days", -2}});
     QCOMPARE(odd.GetOptions().trial, 0);
     QCOMPARE(odd.GetOptions().warning_days, 0);
+}
+
+// The newcomer, wave and strictest keys travel as their own group: absent they are off and a
+// plan that only uses the older options keeps its body; out of range they read as off.
+void TstPlanJson::arrivalOptions()
+{
+    CPlanViolationCfg plan = StoredPlan();
+    PlanOptions trialOnly;
+    trialOnly.trial = 1;
+    plan.SetOptions(trialOnly);
+    QVERIFY(!PlanJson::PlanRulesJson(plan).contains("strictest"));
+    QCOMPARE(PlanJson::PlanFromServerEntry(PlanJson::ServerEntryJson(plan)).GetOptions().strictest, 0);
+
+    PlanOptions options;
+    options.newcomer_hours = 48;
+    options.newcomer_mode = 2;
+    options.join_wave_count = 5;
+    options.join_wave_s = 30;
+    options.strictest = 1;
+    plan.SetOptions(options);
+    const QJsonObject entry = PlanJson::ServerEntryJson(plan);
+    QVERIFY(!entry.contains("trial"));
+    const CPlanViolationCfg read = PlanJson::PlanFromServerEntry(entry);
+    QVERIFY(read.GetOptions() == options);
+    QVERIFY(read.GetOptions().storedArrival);
+
+    PlanOptions off = read.GetOptions();
+    off.newcomer_hours = off.newcomer_mode = off.join_wave_count = off.join_wave_s = off.strictest = 0;
+    CPlanViolationCfg turnedOff = read;
+    turnedOff.SetOptions(off);
+    QCOMPARE(PlanJson::PlanRulesJson(turnedOff).value("strictest"), QJsonValue(0));
+    QCOMPARE(PlanJson::PlanRulesJson(turnedOff).value("join_wave_count"), QJsonValue(0));
+
+    const PlanOptions odd = PlanJson::PlanFromServerEntry(
+                                {{"newcomer_hours", 721}, {"newcomer_mode", 6}, {"join_wave_count", 1}, {"strictest", 2}})
+                                .GetOptions();
+    QCOMPARE(odd.newcomer_hours, 0);
+    QCOMPARE(odd.newcomer_mode, 0);
+    QCOMPARE(odd.join_wave_count, 0);
+    QCOMPARE(odd.strictest, 0);
+    QVERIFY(!odd.HasJoinWaves());
 }
 
 void TstPlanJson::intFromText_data()
