@@ -404,8 +404,7 @@ void CAdvanceChatRoom::SetJoinBook(CJoinBook *book)
     m_joins = book ? book : m_ownJoins.get();
 }
 
-CAdvanceChatRoom::Newcomer CAdvanceChatRoom::NewcomerAt(const PlanPtr &plan, const QString &memberId,
-                                                        qint64 atMs) const
+CAdvanceChatRoom::Newcomer CAdvanceChatRoom::NewcomerAt(const PlanPtr &plan, const QString &memberId, qint64 atMs) const
 {
     Newcomer newcomer;
     if (!plan || !plan->Options().WatchesJoins())

@@ -199,7 +199,8 @@ void CAdvanceMsgAnalyzer::collect(const CAdvanceChatRoom::PlanPtr &plan, bool al
         if (take(asNewcomer(plan, checkQrCode(rule), newcomer)))
             return;
     }
-    if (type == QKaRecvMsg::App && rule.file_config != 0 && AppMsgReader::FirstType(m_msg.content) == AppMsgReader::FileApp) {
+    if (type == QKaRecvMsg::App && rule.file_config != 0
+        && AppMsgReader::FirstType(m_msg.content) == AppMsgReader::FileApp) {
         if (take(Verdict{phrase(ViolationReason::File), rule.file_config, QString(), QJsonObject()}))
             return;
     }

@@ -59,6 +59,6 @@ private:
 
     mutable QMutex m_lock;
     QHash<QString, Room> m_rooms; // m_lock
-    bool m_loaded = false;        // m_lock
-    qint64 m_lastPruneMs = 0;     // m_lock
+    bool m_loaded = false; // m_lock
+    qint64 m_lastPruneMs = 0; // m_lock
 };

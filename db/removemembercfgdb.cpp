@@ -252,8 +252,8 @@ QList<CRemoveMemberCfgDb::MemberJoin> CRemoveMemberCfgDb::RecentJoins(qint64 sin
     execPrepared(m_sqlite->GetDB(), kDeleteOldJoins, since);
     const QList<QSqlRecord> rows = m_sqlite->Select(kSelectJoins, since);
     for (const QSqlRecord &row : rows)
-        joins.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toLongLong(),
-                      row.value(3).toInt() == 1});
+        joins.append(
+            {row.value(0).toString(), row.value(1).toString(), row.value(2).toLongLong(), row.value(3).toInt() == 1});
     return joins;
 }
 

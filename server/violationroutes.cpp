@@ -100,8 +100,7 @@ QJsonObject ReadEvidence(CBodyReader &outer)
     static const QStringList texts = {QStringLiteral("keyword"), QStringLiteral("host"), QStringLiteral("appid"),
                                       QStringLiteral("account"), QStringLiteral("qr_text")};
     static const QStringList counts = {QStringLiteral("count"), QStringLiteral("window_s"), QStringLiteral("chars"),
-                                       QStringLiteral("rows"),
-                                       QStringLiteral("newcomer_s")};
+                                       QStringLiteral("rows"), QStringLiteral("newcomer_s")};
     // Lists of reason codes: the other rules a message broke.
     static const QStringList codeLists = {QStringLiteral("also")};
     constexpr int kMaxText = 1024;

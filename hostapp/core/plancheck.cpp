@@ -30,8 +30,8 @@ struct RangeKey
     int min;
     int max;
 };
-const RangeKey kRangeKeys[] = {
-    {"newcomer_hours", 0, 720}, {"newcomer_mode", 0, 5}, {"join_wave_count", 0, 10000}, {"join_wave_s", 0, 86400}};
+const RangeKey kRangeKeys[]
+    = {{"newcomer_hours", 0, 720}, {"newcomer_mode", 0, 5}, {"join_wave_count", 0, 10000}, {"join_wave_s", 0, 86400}};
 const QString kJoinWaveCount = QStringLiteral("join_wave_count");
 // The server's bound on a plan name.
 constexpr int kMaxNameLength = 100;
@@ -120,10 +120,11 @@ bool CPlanCheck::CheckPlan(const QJsonObject &plan, QString *field, QString *err
             continue;
         const QJsonValue v = plan.value(k);
         if (!isInt(v) || v.toInt() < range.min || v.toInt() > range.max || (k == kJoinWaveCount && v.toInt() == 1))
-            return fail(field, error, k, QStringLiteral("must be a whole number from %1 to %2%3")
-                                             .arg(range.min)
-                                             .arg(range.max)
-                                             .arg(k == kJoinWaveCount ? QStringLiteral(", not 1") : QString()));
+            return fail(field, error, k,
+                        QStringLiteral("must be a whole number from %1 to %2%3")
+                            .arg(range.min)
+                            .arg(range.max)
+                            .arg(k == kJoinWaveCount ? QStringLiteral(", not 1") : QString()));
     }
     if (plan.contains(kWarningDays) && (!isInt(plan.value(kWarningDays)) || plan.value(kWarningDays).toInt() < 0))
         return fail(field, error, kWarningDays, QStringLiteral("must be a whole number of at least 0"));

@@ -557,33 +557,38 @@ void TstAdvanceMsgAnalyzer::newcomers_data()
     const QString on = QStringLiteral("newcomer=24/1");
     QTest::newRow("link, kind off") << on << kRoomA << u1 << "app" << link << 120 << "发链接" << 1 << 120;
     QTest::newRow("link, kind milder") << on + " url=4" << kRoomA << u1 << "app" << link << 120 << "发链接" << 1 << 120;
-    QTest::newRow("link, kind stricter") << "newcomer=24/4 url=2" << kRoomA << u1 << "app" << link << 120 << "发链接" << 2
-                                         << 120;
-    QTest::newRow("newcomers' mode closed") << on + " closed1 url=3" << kRoomA << u1 << "app" << link << 120 << "发链接"
-                                            << 3 << 120;
+    QTest::newRow("link, kind stricter") << "newcomer=24/4 url=2" << kRoomA << u1 << "app" << link << 120 << "发链接"
+                                         << 2 << 120;
+    QTest::newRow("newcomers' mode closed")
+        << on + " closed1 url=3" << kRoomA << u1 << "app" << link << 120 << "发链接" << 3 << 120;
     QTest::newRow("white-listed link") << on << kRoomA << u1 << "app" << linkXml(5, "https://www.good.org/a") << 120
                                        << "" << 0 << -1;
     QTest::newRow("mini program") << on << kRoomA << u1 << "app" << miniXml(33, "wx99") << 60 << "发小程序" << 1 << 60;
-    QTest::newRow("white-listed mini program") << on << kRoomA << u1 << "app" << miniXml(33, "wx_allowed1") << 60 << ""
-                                               << 0 << -1;
-    QTest::newRow("personal card") << on << kRoomA << u1 << "card" << cardXml("wxid_x", "0") << 60 << "发名片" << 1 << 60;
+    QTest::newRow("white-listed mini program")
+        << on << kRoomA << u1 << "app" << miniXml(33, "wx_allowed1") << 60 << "" << 0 << -1;
+    QTest::newRow("personal card") << on << kRoomA << u1 << "card" << cardXml("wxid_x", "0") << 60 << "发名片" << 1
+                                   << 60;
     QTest::newRow("listed public card") << on << kRoomA << u1 << "card" << cardXml("gh_allowed", "24") << 60 << "" << 0
                                         << -1;
-    QTest::newRow("QR picture") << on << kRoomA << u1 << "qr" << "https://evil.example.net/x" << 600 << "发二维码" << 1
-                                << 600;
-    QTest::newRow("plain text") << on << kRoomA << u1 << "text" << "hello" << 60 << "" << 0 << -1;
-    QTest::newRow("text judged as anyone's") << on + " kw4=spam" << kRoomA << u1 << "text" << "spam" << 60
-                                             << "消息包含违规词语" << 4 << -1;
-    QTest::newRow("last second of probation") << on << kRoomA << u1 << "app" << link << 24 * 3600 - 1 << "发链接" << 1
-                                              << 24 * 3600 - 1;
+    QTest::newRow("QR picture") << on << kRoomA << u1 << "qr"
+                                << "https://evil.example.net/x" << 600 << "发二维码" << 1 << 600;
+    QTest::newRow("plain text") << on << kRoomA << u1 << "text"
+                                << "hello" << 60 << "" << 0 << -1;
+    QTest::newRow("text judged as anyone's") << on + " kw4=spam" << kRoomA << u1 << "text"
+                                             << "spam" << 60 << "消息包含违规词语" << 4 << -1;
+    QTest::newRow("last second of probation")
+        << on << kRoomA << u1 << "app" << link << 24 * 3600 - 1 << "发链接" << 1 << 24 * 3600 - 1;
     QTest::newRow("probation over") << on << kRoomA << u1 << "app" << link << 24 * 3600 << "" << 0 << -1;
     QTest::newRow("joined after the stamp") << on << kRoomA << u1 << "app" << link << -5 << "发链接" << 1 << 0;
     QTest::newRow("join never seen") << on << kRoomA << u1 << "app" << link << kNeverJoined << "" << 0 << -1;
     QTest::newRow("option off") << "url=0" << kRoomA << u1 << "app" << link << 120 << "" << 0 << -1;
     QTest::newRow("the account") << on << kRoomA << kAdmin << "app" << link << 120 << "" << 0 << -1;
-    QTest::newRow("a manager") << on << kRoomA << "wxid_mgr" << "app" << link << 120 << "" << 0 << -1;
-    QTest::newRow("white-listed member") << on << kRoomA << "wxid_good" << "app" << link << 120 << "" << 0 << -1;
-    QTest::newRow("the room's owner") << on << kRoomB << "wxid_other" << "app" << link << 120 << "" << 0 << -1;
+    QTest::newRow("a manager") << on << kRoomA << "wxid_mgr"
+                               << "app" << link << 120 << "" << 0 << -1;
+    QTest::newRow("white-listed member") << on << kRoomA << "wxid_good"
+                                         << "app" << link << 120 << "" << 0 << -1;
+    QTest::newRow("the room's owner") << on << kRoomB << "wxid_other"
+                                      << "app" << link << 120 << "" << 0 << -1;
 }
 
 void TstAdvanceMsgAnalyzer::newcomers()
@@ -634,18 +639,22 @@ void TstAdvanceMsgAnalyzer::strictestOfSeveralRules_data()
     QTest::addColumn<QString>("ops");
     const QJsonValue kNone(QJsonValue::Undefined);
 
-    QTest::newRow("off: the burst's warning only") << "cont=3/10/3 kw2=spam" << "spam" << 9 << 3 << kNone
-                                                   << "";
-    QTest::newRow("on: the keyword's removal") << "cont=3/10/3 kw2=spam strictest" << "spam" << 1 << 2
-                                               << QJsonValue(QJsonArray{9}) << "SendRoomMsg,DelRoomMember,AddOPLog";
-    QTest::newRow("on: the burst is stricter") << "cont=1/10/3 kw4=spam strictest" << "spam" << 9 << 1
-                                               << QJsonValue(QJsonArray{1}) << "DelRoomMember,AddOPLog";
-    QTest::newRow("on: a tie keeps the order") << "cont=2/10/3 kw2=spam strictest" << "spam" << 9 << 2
-                                               << QJsonValue(QJsonArray{1}) << "SendRoomMsg,DelRoomMember,AddOPLog";
-    QTest::newRow("on: a closed mode is not the strictest") << "cont=1/10/3 closed1 kw4=spam strictest" << "spam" << 1
-                                                            << 4 << QJsonValue(QJsonArray{9}) << "SendRoomMsg";
-    QTest::newRow("on: the burst alone") << "cont=3/10/3 kw2=spam strictest" << "hello" << 9 << 3 << kNone
-                                         << "";
+    QTest::newRow("off: the burst's warning only") << "cont=3/10/3 kw2=spam"
+                                                   << "spam" << 9 << 3 << kNone << "";
+    QTest::newRow("on: the keyword's removal")
+        << "cont=3/10/3 kw2=spam strictest"
+        << "spam" << 1 << 2 << QJsonValue(QJsonArray{9}) << "SendRoomMsg,DelRoomMember,AddOPLog";
+    QTest::newRow("on: the burst is stricter")
+        << "cont=1/10/3 kw4=spam strictest"
+        << "spam" << 9 << 1 << QJsonValue(QJsonArray{1}) << "DelRoomMember,AddOPLog";
+    QTest::newRow("on: a tie keeps the order")
+        << "cont=2/10/3 kw2=spam strictest"
+        << "spam" << 9 << 2 << QJsonValue(QJsonArray{1}) << "SendRoomMsg,DelRoomMember,AddOPLog";
+    QTest::newRow("on: a closed mode is not the strictest")
+        << "cont=1/10/3 closed1 kw4=spam strictest"
+        << "spam" << 1 << 4 << QJsonValue(QJsonArray{9}) << "SendRoomMsg";
+    QTest::newRow("on: the burst alone") << "cont=3/10/3 kw2=spam strictest"
+                                         << "hello" << 9 << 3 << kNone << "";
 }
 
 void TstAdvanceMsgAnalyzer::strictestOfSeveralRules()

@@ -84,18 +84,18 @@ void TstJoinBook::waves_data()
     QTest::addColumn<QStringList>("newcomers");
     QTest::addColumn<QStringList>("others");
 
-    QTest::newRow("three joins within the window") << "0:a 10:b 20:c" << QList<int>{3} << QStringList{"a", "b", "c"}
-                                                   << QStringList();
+    QTest::newRow("three joins within the window")
+        << "0:a 10:b 20:c" << QList<int>{3} << QStringList{"a", "b", "c"} << QStringList();
     QTest::newRow("exactly the window") << "0:a 30:b 60:c" << QList<int>{3} << QStringList{"a", "b", "c"}
                                         << QStringList();
-    QTest::newRow("one join of three counts three") << "0:a|b|c" << QList<int>{3} << QStringList{"a", "b", "c"}
-                                                    << QStringList();
+    QTest::newRow("one join of three counts three")
+        << "0:a|b|c" << QList<int>{3} << QStringList{"a", "b", "c"} << QStringList();
     QTest::newRow("spread out: no wave") << "0:a 61:b 122:c 183:d|e" << QList<int>() << QStringList()
                                          << QStringList{"a", "b", "c", "d", "e"};
-    QTest::newRow("a join while it lasts belongs to it") << "0:a 10:b 20:c 80:d 140:e" << QList<int>{3}
-                                                         << QStringList{"a", "b", "c", "d", "e"} << QStringList();
-    QTest::newRow("it ends after a quiet window") << "0:a 10:b 20:c 81:d" << QList<int>{3} << QStringList{"a", "b", "c"}
-                                                  << QStringList{"d"};
+    QTest::newRow("a join while it lasts belongs to it")
+        << "0:a 10:b 20:c 80:d 140:e" << QList<int>{3} << QStringList{"a", "b", "c", "d", "e"} << QStringList();
+    QTest::newRow("it ends after a quiet window")
+        << "0:a 10:b 20:c 81:d" << QList<int>{3} << QStringList{"a", "b", "c"} << QStringList{"d"};
     QTest::newRow("a new wave after the end") << "0:a 10:b 20:c 81:d 82:e|f" << QList<int>{3, 3}
                                               << QStringList{"a", "b", "c", "d", "e", "f"} << QStringList();
 }

@@ -130,8 +130,9 @@ void TstRemoveMemberCfgDb::firstRunCreatesTablesAndIndexes()
     for (const QSqlRecord &row : file.Select(QStringLiteral(
              "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY rowid")))
         tables << row.value(0).toString();
-    QCOMPARE(tables, QStringList({"monitor_group_plan", "violation_record", "global_white_cfg", "warning_times",
-                                  "member_join"}));
+    QCOMPARE(
+        tables,
+        QStringList({"monitor_group_plan", "violation_record", "global_white_cfg", "warning_times", "member_join"}));
 
     QStringList indexes;
     for (const QSqlRecord &row : file.Select(QStringLiteral(

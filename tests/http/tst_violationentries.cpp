@@ -38,10 +38,11 @@ void TstViolationEntries::detail_data()
         << entry(ViolationReason::Consecutive, 2, {{"evidence", QJsonObject{{"count", 5}, {"window_s", 10}}}})
         << QStringLiteral("因【连续发送消息】被警告（10秒内5条）") << 0 << 0;
     // A newcomer's age in whole minutes, after the kind's own evidence.
-    QTest::newRow("newcomer evidence")
-        << entry(ViolationReason::ShareUrl, 1,
-                 {{"evidence", QJsonObject{{"host", "ads.example.net"}, {"newcomer_s", 359}, {"also", QJsonArray{9}}}}})
-        << QStringLiteral("因【发链接】被踢出（链接：ads.example.net）（入群5分钟）") << 0 << 0;
+    QTest::newRow("newcomer evidence") << entry(
+        ViolationReason::ShareUrl, 1,
+        {{"evidence", QJsonObject{{"host", "ads.example.net"}, {"newcomer_s", 359}, {"also", QJsonArray{9}}}}})
+                                       << QStringLiteral("因【发链接】被踢出（链接：ads.example.net）（入群5分钟）")
+                                       << 0 << 0;
     QTest::newRow("newcomer within the first minute")
         << entry(ViolationReason::ShareCard, 1, {{"evidence", QJsonObject{{"newcomer_s", 0}}}})
         << QStringLiteral("因【发名片】被踢出（入群0分钟）") << 0 << 0;

@@ -268,9 +268,10 @@ void TstPlanJson::arrivalOptions()
     QCOMPARE(PlanJson::PlanRulesJson(turnedOff).value("strictest"), QJsonValue(0));
     QCOMPARE(PlanJson::PlanRulesJson(turnedOff).value("join_wave_count"), QJsonValue(0));
 
-    const PlanOptions odd = PlanJson::PlanFromServerEntry(
-                                {{"newcomer_hours", 721}, {"newcomer_mode", 6}, {"join_wave_count", 1}, {"strictest", 2}})
-                                .GetOptions();
+    const PlanOptions odd
+        = PlanJson::PlanFromServerEntry(
+              {{"newcomer_hours", 721}, {"newcomer_mode", 6}, {"join_wave_count", 1}, {"strictest", 2}})
+              .GetOptions();
     QCOMPARE(odd.newcomer_hours, 0);
     QCOMPARE(odd.newcomer_mode, 0);
     QCOMPARE(odd.join_wave_count, 0);

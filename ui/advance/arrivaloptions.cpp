@@ -53,7 +53,8 @@ CArrivalOptions::CArrivalOptions(QWidget *parent)
     m_strictest->setObjectName(QStringLiteral("tbtnStrictest"));
     m_strictest->setCheckable(true);
     RuleEditorLook::MakeSwitch(m_strictest);
-    QLabel *strictestText = label(QStringLiteral("一条消息触犯多条规则时，按最严厉的处罚"), QStringLiteral("labelStrictest"), this);
+    QLabel *strictestText
+        = label(QStringLiteral("一条消息触犯多条规则时，按最严厉的处罚"), QStringLiteral("labelStrictest"), this);
     strictestText->setWordWrap(true);
     auto *strictestRow = new QHBoxLayout;
     strictestRow->setSpacing(6);
@@ -61,7 +62,8 @@ CArrivalOptions::CArrivalOptions(QWidget *parent)
     strictestRow->addWidget(strictestText, 1);
 
     m_newcomerHours->setSpecialValueText(QStringLiteral("关闭"));
-    m_newcomerHours->setToolTip(QStringLiteral("新入群的成员在这段时间内发链接、名片、小程序或二维码，按下方的处罚方式处理"));
+    m_newcomerHours->setToolTip(
+        QStringLiteral("新入群的成员在这段时间内发链接、名片、小程序或二维码，按下方的处罚方式处理"));
     m_newcomerMode->setObjectName(QStringLiteral("comboNewcomerMode"));
     for (int mode = OnlyRemove; mode <= OnlyAddList; ++mode)
         m_newcomerMode->addItem(RemoveMode::DisplayName(mode), mode);
