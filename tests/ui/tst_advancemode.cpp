@@ -9,6 +9,7 @@
 #include "host/widgets/arrowwidget.h"
 #include "host/widgets/pagewidget.h"
 #include "host/widgets/searchuserwidget.h"
+#include "host/widgets/singleselectframe.h"
 #include "host/widgets/userlistview.h"
 #include "host/widgets/userlistwidget.h"
 #include "ui/advance/advancemodewidget.h"
@@ -27,6 +28,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -43,14 +45,15 @@ namespace {
 const QString kPlan = QStringLiteral("方案1");
 
 // A stored violation of the member in the plan's room, counted toward warnings.
-bool storeViolation(const QString &wxid, const QString &room, const QString &plan = kPlan)
+bool storeViolation(const QString &wxid, const QString &room, const QString &plan = kPlan,
+                    const QString &nickname = QString())
 {
     ViolationRecord r;
     r.plan_name = plan;
     r.plan_id = mgr()->GetPlanIdByPlanName(plan);
     r.room_id = room;
     r.wxid = wxid;
-    r.nick_name = wxid;
+    r.nick_name = nickname.isEmpty() ? wxid : nickname;
     r.violation_reason = QStringLiteral("发二维码");
     r.timestamp = QStringLiteral("2026-12-01 10:00:00.000");
     QSignalSpy stored(mgr(), &CAdvanceChatRoomMgr::SgnInsertViolationRecordResult);
@@ -85,8 +88,10 @@ private slots:
     void oneQueryPerRoomChoice();
     void allRoomsStaysChosen();
     void rowsKeepTheirPlanUntilReplaced();
-    void pagePastTheEndMovesBack();
+    void pagesReadNewestFirstFromTheirTop();
     void filterClearsSearchAndSearchResetsFilters();
+    void searchTypeGoesToTheServer_data();
+    void searchTypeGoesToTheServer();
     void ticksClearedOnReload();
     void logoutForgetsEverything();
     void wizardBackReticksTheRooms();
@@ -111,6 +116,9 @@ private:
     void click(const char *button) { QTest::mouseClick(m_page->findChild<QAbstractButton *>(button), Qt::LeftButton); }
     bool loadPlans();
     bool waitForRows(int rows);
+    // Member ids of the top-level rows, top to bottom.
+    QStringList shownMembers() const;
+    static QStringList memberRange(int from, int downTo);
     // A plan whose room holds records of two members, shown, the page in batch mode.
     bool twoRecordsInBatchMode();
 
@@ -154,6 +162,25 @@ bool TstAdvanceMode::twoRecordsInBatchMode()
         return false;
     click("pbtnBatchOperate");
     return true;
+}
+
+QStringList TstAdvanceMode::shownMembers() const
+{
+    QStringList members;
+    for (int row = 0; row < table()->model()->rowCount(); ++row) {
+        const QModelIndex index = table()->model()->index(row, 0);
+        if (!index.data(CRemoveDailyModel::ChildRole).toBool())
+            members << index.data(CRemoveDailyModel::MemberIdRole).toString();
+    }
+    return members;
+}
+
+QStringList TstAdvanceMode::memberRange(int from, int downTo)
+{
+    QStringList members;
+    for (int i = from; i >= downTo; --i)
+        members << QStringLiteral("wxid_m%1").arg(i);
+    return members;
 }
 
 bool TstAdvanceMode::waitForRows(int rows)
@@ -327,39 +354,55 @@ void TstAdvanceMode::rowsKeepTheirPlanUntilReplaced()
     }));
 }
 
-void TstAdvanceMode::pagePastTheEndMovesBack()
+// 45 records on three pages: the navigator shows at once with the totals, every page reads newest
+// first, a new page starts at its top (a reload of the same page stays where it was), and a page
+// past the last shows the last.
+void TstAdvanceMode::pagesReadNewestFirstFromTheirTop()
 {
     QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
-    for (int i = 0; i < 21; ++i)
+    for (int i = 0; i < 45; ++i)
         QVERIFY(storeViolation(QStringLiteral("wxid_m%1").arg(i), kRoom1));
     QVERIFY(loadPlans());
     QVERIFY(waitForRows(20));
-    QCOMPARE(query()->TotalPages(), 2);
-    // At the end of the first page the navigator shows, and stays (no show/hide cycle).
     auto *nav = m_page->findChild<CPageWidget *>("widget_page_nav");
-    table()->scrollToBottom();
-    QVERIFY(waitFor([&] { return nav->isVisible(); }, 2000));
-    const QSize tableSize = table()->size();
-    QTest::qWait(200);
-    QVERIFY(nav->isVisible());
-    QCOMPARE(table()->size(), tableSize);
-    QCOMPARE(table()->verticalScrollBar()->value(), table()->verticalScrollBar()->maximum());
-    QSignalSpy replies(mgr(), &CAdvanceChatRoomMgr::SgnRecordListReply);
-    emit nav->sgnToPage(0);
-    emit nav->sgnToPage(3);
-    QVERIFY(settle());
-    QCOMPARE(query()->Page(), 1); // out of range: nothing happens
-    QVERIFY(replies.isEmpty());
-    emit nav->sgnToNextPage();
-    QVERIFY(waitForRows(1));
-    QCOMPARE(query()->Page(), 2);
+    QVERIFY(nav->isVisible()); // without scrolling
+    QCOMPARE(nav->findChild<QLabel *>("labelTotalItems")->text(), QStringLiteral("共45条"));
+    QCOMPARE(nav->findChild<QLabel *>("labelTotalPage")->text(), QStringLiteral("共3页"));
+    QCOMPARE(shownMembers(), memberRange(44, 25));
 
-    // The answer to page 2 after a removal shrank the list to 20: the last page is asked for.
-    QVERIFY(!replies.isEmpty());
+    // A reload of the page keeps the place; the next page starts at its top.
+    QScrollBar *scroll = table()->verticalScrollBar();
+    table()->scrollToBottom();
+    QVERIFY(scroll->value() > 0);
+    const int bottom = scroll->value();
+    QSignalSpy replies(mgr(), &CAdvanceChatRoomMgr::SgnRecordListReply);
+    click("pbtnRefresh");
+    QVERIFY(waitFor([&] { return replies.count() == 1; }));
+    QVERIFY(settle());
+    QCOMPARE(scroll->value(), bottom);
+    QTest::mouseClick(nav->findChild<QPushButton *>("pbtnNextPage"), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return query()->Page() == 2 && shownMembers() == memberRange(24, 5); }));
+    QCOMPARE(scroll->value(), 0);
+    QVERIFY(nav->findChild<QPushButton *>("pbtnPage2")->isChecked());
+
+    // A page number past the last shows the last page.
+    table()->scrollToBottom();
+    QTest::keyClicks(nav->findChild<QLineEdit *>("lineEditJump"), QStringLiteral("9"));
+    QTest::mouseClick(nav->findChild<QPushButton *>("pbtnJump"), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return query()->Page() == 3 && shownMembers() == memberRange(4, 0); }));
+    QCOMPARE(scroll->value(), 0);
+    QVERIFY(nav->isVisible());
+    QVERIFY(nav->findChild<QPushButton *>("pbtnPage3")->isChecked());
+
+    // The answer to page 3 after a removal shrank the list to 40: the last page is asked for.
+    replies.clear();
+    click("pbtnRefresh");
+    QVERIFY(waitFor([&] { return replies.count() == 1; }));
     const int serial = replies.last().first().toInt();
-    emit mgr()->SgnRecordListReply(serial, {}, 1, 20);
-    QCOMPARE(query()->Page(), 1);
-    QVERIFY(waitForRows(20));
+    QVERIFY(settle());
+    emit mgr()->SgnRecordListReply(serial, {}, 2, 40);
+    QCOMPARE(query()->Page(), 2);
+    QVERIFY(waitFor([&] { return shownMembers() == memberRange(24, 5); }));
 }
 
 void TstAdvanceMode::filterClearsSearchAndSearchResetsFilters()
@@ -388,6 +431,44 @@ void TstAdvanceMode::filterClearsSearchAndSearchResetsFilters()
     QCOMPARE(reason->currentIndex(), 0);
     QCOMPARE(query()->Page(), 1);
     QCOMPARE(query()->Keyword(), QStringLiteral("li"));
+}
+
+void TstAdvanceMode::searchTypeGoesToTheServer_data()
+{
+    QTest::addColumn<int>("item"); // in the type list: 0 all, 1 by id, 2 by name
+    QTest::addColumn<QStringList>("found");
+    // "ab" is the id of one member and the nickname of another.
+    QTest::newRow("all") << 0 << QStringList{"wxid_cd", "wxid_ab"};
+    QTest::newRow("by id") << 1 << QStringList{"wxid_ab"};
+    QTest::newRow("by name") << 2 << QStringList{"wxid_cd"};
+}
+
+// The member search's type narrows what the server finds, so the totals and pages count only
+// what is shown.
+void TstAdvanceMode::searchTypeGoesToTheServer()
+{
+    QFETCH(int, item);
+    QFETCH(QStringList, found);
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    QVERIFY(storeViolation(QStringLiteral("wxid_ab"), kRoom1, kPlan, QStringLiteral("cd")));
+    QVERIFY(storeViolation(QStringLiteral("wxid_cd"), kRoom1, kPlan, QStringLiteral("ab")));
+    QVERIFY(storeViolation(QStringLiteral("wxid_ef"), kRoom1, kPlan, QStringLiteral("ef")));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(3));
+    auto *search = m_page->findChild<CSearchUserWidget *>("widgetSearchUser");
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(search->TypeField(), &enter);
+    auto *types = search->TypeList()->findChild<QListWidget *>("listWidgetItems");
+    QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, types->visualItemRect(types->item(item)).center());
+    QCOMPARE(search->TypeText(), types->item(item)->text());
+    QTest::keyClicks(search->TextField(), QStringLiteral("ab"));
+    QVERIFY(waitFor([&] { return shownMembers() == found; }, 5000));
+    QCOMPARE(query()->TotalRecords(), found.size());
+    QCOMPARE(query()->SearchType(), item == 0 ? 0 : item == 1 ? 16 : 32);
+    // Another type searches the same text again.
+    QApplication::sendEvent(search->TypeField(), &enter);
+    QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, types->visualItemRect(types->item(0)).center());
+    QVERIFY(waitFor([&] { return shownMembers().size() == 2; }, 5000));
 }
 
 void TstAdvanceMode::ticksClearedOnReload()
