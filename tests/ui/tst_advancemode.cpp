@@ -18,6 +18,7 @@
 #include "ui/advance/newplanwizard.h"
 #include "ui/advance/planlistmodel.h"
 #include "ui/advance/planrulecfg.h"
+#include "ui/advance/recorddetailpopup.h"
 #include "ui/advance/removedailydelegate.h"
 #include "ui/advance/removedailymodel.h"
 #include "ui/advance/removemsgtiplist.h"
@@ -99,6 +100,7 @@ private slots:
     void batchActionsOnWhiteListedOnlySayWhy();
     void headerBoxSelectsAll();
     void detailShowsTheCellUnderThePointer();
+    void detailPopupCanBeEnteredAndFollowsTheTable();
     void storedViolationsReloadOncePerBurst();
     void rowBlacklistTakesTheBatchWay_data();
     void rowBlacklistTakesTheBatchWay();
@@ -119,6 +121,8 @@ private:
     // Member ids of the top-level rows, top to bottom.
     QStringList shownMembers() const;
     static QStringList memberRange(int from, int downTo);
+    // The popup's arrow touches the cell's lower (or upper) edge, within the cell.
+    bool arrowOnCell(const ArrowWidget *popup, const QModelIndex &cell) const;
     // A plan whose room holds records of two members, shown, the page in batch mode.
     bool twoRecordsInBatchMode();
 
@@ -181,6 +185,18 @@ QStringList TstAdvanceMode::memberRange(int from, int downTo)
     for (int i = from; i >= downTo; --i)
         members << QStringLiteral("wxid_m%1").arg(i);
     return members;
+}
+
+bool TstAdvanceMode::arrowOnCell(const ArrowWidget *popup, const QModelIndex &cell) const
+{
+    const QRect rect = table()->visualRect(cell);
+    const QRect global(table()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    const QPoint tip = popup->pos() + popup->arrowTip();
+    const int edge = popup->direction() == ArrowWidget::ArrowUp ? global.bottom() + 1 : global.top();
+    if (tip.y() == edge && tip.x() >= global.left() && tip.x() <= global.right())
+        return true;
+    qWarning() << "arrow at" << tip << "cell" << global;
+    return false;
 }
 
 bool TstAdvanceMode::waitForRows(int rows)
@@ -597,9 +613,69 @@ void TstAdvanceMode::detailShowsTheCellUnderThePointer()
     auto *popup = m_page->findChild<ArrowWidget *>("detailPopup");
     QVERIFY(waitFor([&] { return popup->isVisible(); }, 5000));
     QCOMPARE(popup->findChild<CRemoveMsgTipList *>()->Model()->rowCount(), 2);
-    QCOMPARE(popup->height(), 2 * 50 + 32);
-    const QPoint shown = popup->isWindow() ? popup->pos() : m_page->mapToGlobal(popup->pos());
-    QCOMPARE(shown, at + QPoint(200, -40));
+    QVERIFY(arrowOnCell(popup, second));
+}
+
+// The popup opened from a count cell: the pointer may travel into it, read and scroll it, and it
+// closes shortly after the pointer left it; the table scrolled under a resting pointer shows the
+// history of the cell now under it, never the one before.
+void TstAdvanceMode::detailPopupCanBeEnteredAndFollowsTheTable()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    // Rows newest first: wxid_many (7 violations), then wxid_m11 ... wxid_m0 with 1 + i % 4 each.
+    for (int i = 0; i < 12; ++i) {
+        for (int n = 0; n <= i % 4; ++n)
+            QVERIFY(storeViolation(QStringLiteral("wxid_m%1").arg(i), kRoom1));
+    }
+    for (int n = 0; n < 7; ++n)
+        QVERIFY(storeViolation(QStringLiteral("wxid_many"), kRoom1));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(13));
+    QVERIFY(settle());
+    auto *popup = m_page->findChild<ArrowWidget *>("detailPopup");
+    QTableView *list = popup->findChild<CRemoveMsgTipList *>()->TableView();
+    const auto countCell = [this](int row) { return table()->model()->index(row, CRemoveDailyModel::ColCount); };
+    // The pointer moves onto a row's count cell (sent to the viewport as the window would).
+    QPoint pointer;
+    const auto pointAt = [&](int row) {
+        pointer = table()->visualRect(countCell(row)).center();
+        QMouseEvent move(QEvent::MouseMove, pointer, table()->viewport()->mapToGlobal(pointer), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(table()->viewport(), &move);
+    };
+
+    pointAt(0);
+    QVERIFY(waitFor([&] { return popup->isVisible(); }, 5000));
+    QCOMPARE(list->model()->rowCount(), 7);
+    QVERIFY(arrowOnCell(popup, countCell(0)));
+    QVERIFY(list->verticalScrollBar()->maximum() > 0); // more than fit: it scrolls
+
+    // Out of the table into the popup: it stays while the pointer is over it, and scrolls.
+    QEvent leaveTable(QEvent::Leave);
+    QApplication::sendEvent(table()->viewport(), &leaveTable);
+    QEvent enterPopup(QEvent::Enter);
+    QApplication::sendEvent(popup, &enterPopup);
+    QTest::qWait(CRecordDetailPopup::kCloseDelayMs * 2);
+    QVERIFY(popup->isVisible());
+    const QPoint inList = list->viewport()->rect().center();
+    QWheelEvent wheel(inList, list->viewport()->mapToGlobal(inList), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list->viewport(), &wheel);
+    QVERIFY(list->verticalScrollBar()->value() > 0);
+    QEvent leavePopup(QEvent::Leave);
+    QApplication::sendEvent(popup, &leavePopup);
+    QVERIFY(waitFor([&] { return !popup->isVisible(); }, 2000));
+
+    // Row 2 is wxid_m10 (3 violations); two rows further down lies wxid_m8 (1 violation).
+    pointAt(2);
+    QVERIFY(waitFor([&] { return popup->isVisible() && list->model()->rowCount() == 3; }, 5000));
+    table()->verticalScrollBar()->setValue(table()->verticalScrollBar()->value() + 2);
+    QCoreApplication::processEvents();
+    QVERIFY(!popup->isVisible() || list->model()->rowCount() != 3);
+    const QModelIndex under = table()->indexAt(pointer);
+    QCOMPARE(under.data(CRemoveDailyModel::MemberIdRole).toString(), QStringLiteral("wxid_m8"));
+    QVERIFY(waitFor([&] { return popup->isVisible() && list->model()->rowCount() == 1; }, 5000));
+    QVERIFY(arrowOnCell(popup, under));
 }
 
 // Violations stored one after another reload the rows once per second, not once each, and only
