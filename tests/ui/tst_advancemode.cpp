@@ -26,6 +26,7 @@
 #include "ui/advance/roomlistitemdelegate.h"
 #include "ui/advance/setroomwidget.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace RecordsFixture;
@@ -99,6 +101,7 @@ private slots:
     void logoutAnswersOpenQuestionsNo();
     void batchActionsOnWhiteListedOnlySayWhy();
     void headerBoxSelectsAll();
+    void selectAllSaysItTakesThePage();
     void detailShowsTheCellUnderThePointer();
     void detailPopupCanBeEnteredAndFollowsTheTable();
     void storedViolationsReloadOncePerBurst();
@@ -589,6 +592,38 @@ void TstAdvanceMode::headerBoxSelectsAll()
     recordDelegate()->SetRowChecked(records()->index(0, 0), false);
     emit recordDelegate()->sgnSelectedChanged();
     QCOMPARE(header->CheckState(), int(CheckHeadView::StatePartial));
+    QVERIFY(MgrFixture::tips().isEmpty()); // one page: nothing to say
+}
+
+// With more than one page, "select all" ticks the page shown and says so; both boxes tell it
+// before they are used.
+void TstAdvanceMode::selectAllSaysItTakesThePage()
+{
+    const QString tooltip = QStringLiteral("选中本页的全部成员");
+    const QString said = QStringLiteral("已选中本页20人，其他页的成员未选中");
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    for (int i = 0; i < 21; ++i)
+        QVERIFY(storeViolation(QStringLiteral("wxid_m%1").arg(i), kRoom1));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(20));
+    click("pbtnBatchOperate");
+    auto *selectAll = m_page->findChild<QCheckBox *>("cboxSelectAll");
+    QCOMPARE(selectAll->toolTip(), tooltip);
+    auto *header = qobject_cast<CheckHeadView *>(table()->horizontalHeader());
+    QHelpEvent help(QEvent::ToolTip, header->CheckBoxRect().center(),
+                    header->viewport()->mapToGlobal(header->CheckBoxRect().center()));
+    QApplication::sendEvent(header->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), tooltip);
+
+    MgrFixture::journal()->clear();
+    click("cboxSelectAll");
+    QCOMPARE(recordDelegate()->CheckedCount(), 20);
+    QCOMPARE(MgrFixture::tips(), QStringList{said});
+    click("cboxSelectAll");
+    QCOMPARE(recordDelegate()->CheckedCount(), 0);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, header->CheckBoxRect().center());
+    QCOMPARE(recordDelegate()->CheckedCount(), 20);
+    QCOMPARE(MgrFixture::tips(), (QStringList{said, said}));
 }
 
 // The pointer moves from one count cell to another while the first is being asked for: the
