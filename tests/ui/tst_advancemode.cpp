@@ -111,6 +111,9 @@ private slots:
     void roomDeleteKeepsThePlanItAskedAbout_data();
     void roomDeleteKeepsThePlanItAskedAbout();
     void noRulePageIsUsable();
+    void dataPageFollowsRulesAndRecords_data();
+    void dataPageFollowsRulesAndRecords();
+    void relationRowsOpenAfterAReload();
 
 private:
     QTableView *table() const { return m_page->findChild<QTableView *>("removeMemberRecordTable"); }
@@ -866,6 +869,101 @@ void TstAdvanceMode::roomDeleteKeepsThePlanItAskedAbout()
     } else if (m_page->CurrentPlanName() == asked) {
         QCOMPARE(rooms->Users(), QStringList{kRoom1});
     }
+}
+
+void TstAdvanceMode::dataPageFollowsRulesAndRecords_data()
+{
+    QTest::addColumn<bool>("ruleOn");
+    QTest::addColumn<bool>("hasRecords");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("warning"); // the bar saying the plan's rules are off
+    QTest::newRow("rule on, no records") << true << false << "pageHasData" << false;
+    QTest::newRow("rule on, records") << true << true << "pageHasData" << false;
+    QTest::newRow("no rule, no records") << false << false << "pageNoData" << false;
+    QTest::newRow("no rule, records") << false << true << "pageHasData" << true;
+}
+
+// The records area shows the records, the call to set a rule, or the records under a warning,
+// by the plan chosen; choosing another plan and coming back switches it each time.
+void TstAdvanceMode::dataPageFollowsRulesAndRecords()
+{
+    QFETCH(bool, ruleOn);
+    QFETCH(bool, hasRecords);
+    QFETCH(QString, page);
+    QFETCH(bool, warning);
+    const QString other = QStringLiteral("方案2");
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, ruleOn ? openQrRule() : PunishmentMap()));
+    QVERIFY(MgrFixture::addPlan(other, {kRoom2}, ruleOn ? PunishmentMap() : openQrRule()));
+    if (hasRecords)
+        QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u2"), kRoom2, other));
+    QVERIFY(loadPlans());
+    auto *data = m_page->findChild<QStackedWidget *>("stackedWidgetData");
+    auto *bar = m_page->findChild<QWidget *>("widget_NoRuleWarn");
+    auto *empty = m_page->findChild<QWidget *>("labelEmptyRecords");
+    const auto shows = [&](const QString &plan, const QString &expectedPage, bool expectedBar, int rows) {
+        probe().Plans()->Choose(plan);
+        return waitFor([&] {
+            return m_page->CurrentPlanName() == plan && data->currentWidget()->objectName() == expectedPage
+                && bar->isVisible() == expectedBar && records()->rowCount() == rows
+                && empty->isVisible() == (expectedPage == QLatin1String("pageHasData") && rows == 0);
+        });
+    };
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY2(shows(kPlan, page, warning, hasRecords ? 1 : 0), qPrintable(QStringLiteral("round %1").arg(round)));
+        // The other plan has records, and its rule is on when this one's is off.
+        QVERIFY(shows(other, QStringLiteral("pageHasData"), ruleOn, 1));
+    }
+}
+
+// A row's relation rows opened from the page after a reload; a reload keeps them open and
+// a closed row stays closed.
+void TstAdvanceMode::relationRowsOpenAfterAReload()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
+    mgr()->PostRelationPunish(mgr()->GetPlanIdTextByPlanName(kPlan), kRoom1, QStringLiteral("wxid_u1"),
+                              {{QStringLiteral("wxid_u2"), QStringLiteral("李四")}}, true, false, 0);
+    QVERIFY(settle());
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(2));
+    QSignalSpy replies(mgr(), &CAdvanceChatRoomMgr::SgnRecordListReply);
+    click("pbtnRefresh");
+    QVERIFY(waitFor([&] { return replies.count() == 1; }));
+    QVERIFY(settle());
+
+    const auto arrowOf = [this](const QString &wxid) {
+        const QModelIndex row = records()->index(records()->RowOf(wxid, kRoom1), 0);
+        return recordDelegate()->AreaRect(CRemoveDailyDelegate::AreaArrow, table()->visualRect(row), row);
+    };
+    const auto layout = [this] {
+        QStringList rows;
+        for (int row = 0; row < records()->rowCount(); ++row) {
+            const QModelIndex index = records()->index(row, 0);
+            rows << (index.data(CRemoveDailyModel::ChildRole).toBool() ? QStringLiteral("  ") : QString())
+                    + index.data(CRemoveDailyModel::MemberIdRole).toString();
+        }
+        return rows;
+    };
+    const QStringList open{"wxid_u2", "wxid_u1", "  wxid_u2"};
+    const QStringList closed{"wxid_u2", "wxid_u1"};
+    QVERIFY(arrowOf(QStringLiteral("wxid_u2")).isNull()); // punished with another, punished nobody
+    QVERIFY(!arrowOf(QStringLiteral("wxid_u1")).isNull());
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, arrowOf(QStringLiteral("wxid_u1")).center());
+    QVERIFY(waitFor([&] { return layout() == open; }));
+
+    replies.clear();
+    click("pbtnRefresh");
+    QVERIFY(waitFor([&] { return replies.count() == 1; }));
+    QVERIFY(waitFor([&] { return layout() == open; }));
+
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, arrowOf(QStringLiteral("wxid_u1")).center());
+    QCOMPARE(layout(), closed);
+    replies.clear();
+    click("pbtnRefresh");
+    QVERIFY(waitFor([&] { return replies.count() == 1; }));
+    QVERIFY(settle());
+    QCOMPARE(layout(), closed);
 }
 
 // A plan without a rule and without records shows the call to action; it, the rooms and
