@@ -20,9 +20,9 @@ CRecordQueries::CRecordQueries(CAdvanceChatRoomMgr *mgr)
 void CRecordQueries::List(const CGetViolationRecordList::Query &query, int serial)
 {
     RoomRemoveMemberHttpMgr::Instance()->GetViolationRecordList(
-        query, [reply = CAdvanceChatRoomMgr::CReply(m_mgr, RoomTexts::TipGetRecords), this,
-                serial](int code, const QList<ViolationRecord> &records, int pageCount, int recordCount,
-                        const QString &message) {
+        query,
+        [reply = CAdvanceChatRoomMgr::CReply(m_mgr, RoomTexts::TipGetRecords), this, serial](
+            int code, const QList<ViolationRecord> &records, int pageCount, int recordCount, const QString &message) {
             if (reply.Accept(code, message))
                 emit SgnRecordListReply(serial, records, pageCount, recordCount);
         });

@@ -211,8 +211,8 @@ void TestServerViolations::listFilters_data()
     QTest::newRow("keyword none") << "kw=zzz" << QStringList{};
     QTest::newRow("keyword in ids only") << "kw=c&kw_type=16" << QStringList{"r1/c1", "r1/c2"};
     QTest::newRow("keyword in ids, found in names") << "kw=nick&kw_type=16" << QStringList{};
-    QTest::newRow("keyword in names only") << "kw=nick&kw_type=32"
-                                           << QStringList{"r1/u1", "r1/u2", "r1/u5", "r2/u3", "r2/u4"};
+    QTest::newRow("keyword in names only")
+        << "kw=nick&kw_type=32" << QStringList{"r1/u1", "r1/u2", "r1/u5", "r2/u3", "r2/u4"};
     QTest::newRow("keyword anywhere") << "kw=nick&kw_type=0"
                                       << QStringList{"r1/u1", "r1/u2", "r1/u5", "r2/u3", "r2/u4"};
     QTest::newRow("search type without keyword") << "kw_type=16" << all;

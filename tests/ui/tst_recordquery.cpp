@@ -88,7 +88,8 @@ void TstRecordQuery::scopeAndFiltersMakeTheRequest_data()
     const int removed = ViolationRecord::StateRemoved;
     QTest::newRow("one room") << QStringList{kRoomA} << false << 0 << 0 << QString() << 0 << kRoomA << 0;
     QTest::newRow("all rooms") << QStringList{kRoomA, kRoomB} << true << 0 << 0 << QString() << 0 << QString() << 0;
-    QTest::newRow("all rooms of a plan with one") << QStringList{kRoomA} << true << 0 << 0 << QString() << 0 << kRoomA << 0;
+    QTest::newRow("all rooms of a plan with one")
+        << QStringList{kRoomA} << true << 0 << 0 << QString() << 0 << kRoomA << 0;
     QTest::newRow("in the room") << QStringList{kRoomA} << false << kept << 0 << QString() << 0 << kRoomA << 0;
     QTest::newRow("left the room") << QStringList{kRoomA} << false << removed << 0 << QString() << 0 << kRoomA << 0;
     QTest::newRow("relation punishment") << QStringList{kRoomA, kRoomB} << true << 0

@@ -25,7 +25,7 @@ constexpr int kArrowStart = 40;
 constexpr int kHeaderHeight = 32;
 constexpr int kRowHeight = 30;
 constexpr int kMargins = 6 + kArrowHeight + 6; // shadow above and below, and the arrow
-constexpr int kCountLeft = 8;                  // where the count cell's text starts
+constexpr int kCountLeft = 8; // where the count cell's text starts
 
 int heightFor(int rows)
 {

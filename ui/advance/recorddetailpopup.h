@@ -67,7 +67,7 @@ private:
     bool m_awaited = false; // the request for m_key has not been answered
     int m_serial = 0;
     QPersistentModelIndex m_hover; // the count cell under the pointer
-    QString m_key;                 // member, room and plan of the popup's list
+    QString m_key; // member, room and plan of the popup's list
     bool m_inTable = false;
     QPoint m_pointer; // last pointer position in the table's viewport
 };
