@@ -553,9 +553,19 @@ void CAdvanceChatRoomMgr::SendViolationRecordToServer(const ViolationRecord &rec
 }
 
 void CAdvanceChatRoomMgr::GetViolationRecordList(QString planId, QString roomId, QString wxid, int page, int pageSize,
-                                                 QString keyword, int status, int reason, int serial)
+                                                 QString keyword, int status, int reason, int serial, int searchType)
 {
-    m_records->List(planId, roomId, wxid, page, pageSize, keyword, status, reason, serial);
+    CGetViolationRecordList::Query query;
+    query.planId = planId;
+    query.roomId = roomId;
+    query.wxid = wxid;
+    query.page = page;
+    query.pageSize = pageSize;
+    query.keyword = keyword;
+    query.searchType = searchType;
+    query.status = status;
+    query.reason = reason;
+    m_records->List(query, serial);
 }
 
 void CAdvanceChatRoomMgr::GetViolationRecordDetailList(const QString &planId, const QString &roomId,

@@ -119,8 +119,9 @@ public:
     // Violation records, batch removal and relation punishment.
     // Queries of the record page. The serial comes back with the reply (SgnRecordListReply,
     // SgnRecordDetailReply, SgnRelationListReply), so a page can drop answers it no longer shows.
+    // `searchType` (a ViolationRecord::SearchField) says where the keyword is searched.
     void GetViolationRecordList(QString planId, QString roomId, QString wxid, int page, int pageSize, QString keyword,
-                                int status, int reason, int serial = 0);
+                                int status, int reason, int serial = 0, int searchType = ViolationRecord::SearchAny);
     void GetViolationRecordDetailList(const QString &planId, const QString &roomId, const QString &wxid,
                                       int serial = 0);
     void GetRelationPunishList(QString parentWxid, QString planId, QString roomId, QString wxid, int page,

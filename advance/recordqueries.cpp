@@ -17,16 +17,15 @@ CRecordQueries::CRecordQueries(CAdvanceChatRoomMgr *mgr)
 {
 }
 
-void CRecordQueries::List(const QString &planId, const QString &roomId, const QString &wxid, int page, int pageSize,
-                          const QString &keyword, int status, int reason, int serial)
+void CRecordQueries::List(const CGetViolationRecordList::Query &query, int serial)
 {
-    RoomRemoveMemberHttpMgr::Instance()->GetViolationRecordList(planId, roomId, wxid, page, pageSize, keyword, status, reason,
-                                   [reply = CAdvanceChatRoomMgr::CReply(m_mgr, RoomTexts::TipGetRecords), this,
-                                    serial](int code, const QList<ViolationRecord> &records, int pageCount,
-                                            int recordCount, const QString &message) {
-                                       if (reply.Accept(code, message))
-                                           emit SgnRecordListReply(serial, records, pageCount, recordCount);
-                                   });
+    RoomRemoveMemberHttpMgr::Instance()->GetViolationRecordList(
+        query,
+        [reply = CAdvanceChatRoomMgr::CReply(m_mgr, RoomTexts::TipGetRecords), this, serial](
+            int code, const QList<ViolationRecord> &records, int pageCount, int recordCount, const QString &message) {
+            if (reply.Accept(code, message))
+                emit SgnRecordListReply(serial, records, pageCount, recordCount);
+        });
 }
 
 void CRecordQueries::Details(const QString &planId, const QString &roomId, const QString &wxid, int serial)

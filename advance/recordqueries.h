@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/getviolationrecordlist.h"
 #include "model/violationrecord.h"
 
 #include <QList>
@@ -20,8 +21,7 @@ class CRecordQueries : public QObject
 public:
     explicit CRecordQueries(CAdvanceChatRoomMgr *mgr);
 
-    void List(const QString &planId, const QString &roomId, const QString &wxid, int page, int pageSize,
-              const QString &keyword, int status, int reason, int serial);
+    void List(const CGetViolationRecordList::Query &query, int serial);
     void Details(const QString &planId, const QString &roomId, const QString &wxid, int serial);
     void Relations(const QString &parentWxid, const QString &planId, const QString &roomId, const QString &wxid,
                    int page, int pageSize, const QString &keyword, int status, int reason, int serial);

@@ -16,8 +16,11 @@ CGetViolationRecordList::CGetViolationRecordList(const Query &query, Handler han
         AddQuery(QStringLiteral("status"), QString::number(query.status));
     if (query.reason > 0)
         AddQuery(QStringLiteral("violation_reason"), QString::number(query.reason));
-    if (!query.keyword.isEmpty())
+    if (!query.keyword.isEmpty()) {
         AddQuery(QStringLiteral("kw"), query.keyword);
+        if (query.searchType != ViolationRecord::SearchAny)
+            AddQuery(QStringLiteral("kw_type"), QString::number(query.searchType));
+    }
     if (query.page > 0)
         AddQuery(QStringLiteral("page"), QString::number(query.page));
     if (query.pageSize > 0)

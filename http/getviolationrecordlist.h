@@ -21,6 +21,7 @@ public:
         int page = 0;
         int pageSize = 0;
         QString keyword;
+        int searchType = ViolationRecord::SearchAny; // where the keyword is searched
         int status = 0;
         int reason = 0;
         QString parentWxid;

@@ -92,6 +92,12 @@ void RoomRemoveMemberHttpMgr::GetRelationPunishList(QString parentWxid, QString 
     query.status = status;
     query.reason = reason;
     query.parentWxid = parentWxid;
+    GetViolationRecordList(query, std::move(handler));
+}
+
+void RoomRemoveMemberHttpMgr::GetViolationRecordList(const CGetViolationRecordList::Query &query,
+                                                     CGetViolationRecordList::Handler handler)
+{
     AddTask(new CGetViolationRecordList(query, std::move(handler)));
 }
 

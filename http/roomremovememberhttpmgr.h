@@ -42,6 +42,8 @@ public:
     void GetRelationPunishList(QString parentWxid, QString planId, QString roomId, QString wxid, int page,
                                int pageSize, QString keyword, int status, int reason,
                                CGetViolationRecordList::Handler handler);
+    // Any list, the query's fields as the arguments above.
+    void GetViolationRecordList(const CGetViolationRecordList::Query &query, CGetViolationRecordList::Handler handler);
     void GetViolationRecordDetail(QString planId, QString roomId, QString wxid,
                                   CGetViolationRecordDetail::Handler handler);
     void AddViolationRecord(ViolationRecord record, CAddViolationRecord::Handler handler);

@@ -15,6 +15,9 @@ struct ViolationRecord
     static constexpr int kKickFailed = 2;
     // Values of `state`, and of the record list's status filter (StateAny: no filter).
     enum State : int { StateAny = 0, StateRemoved = 1, StateKept = 2 };
+    // What the record list's keyword is searched in (the search widget's type codes): the member
+    // id or the nickname, or either (SearchAny: no such item on the wire).
+    enum SearchField : int { SearchAny = 0, SearchById = 16, SearchByName = 32 };
 
     int record_id = 0;
     int state = 0;           // 1 removed without blacklisting, 2 otherwise

@@ -57,6 +57,20 @@ void PutInviter(QJsonObject *entry, const MemberRef &member)
     entry->insert(QStringLiteral("invite_headimgurl"), member.inviteHeadimgurl);
 }
 
+bool MatchesKeyword(const MemberRef &member, const ViolationListQuery &query)
+{
+    const bool inId = member.wxid.contains(query.keyword, Qt::CaseInsensitive);
+    const bool inName = member.nickname.contains(query.keyword, Qt::CaseInsensitive);
+    switch (query.keywordType) {
+    case ViolationListQuery::KeywordInId:
+        return inId;
+    case ViolationListQuery::KeywordInName:
+        return inName;
+    default:
+        return inId || inName;
+    }
+}
+
 } // namespace
 
 QJsonObject CViolationList::Summaries(const QList<ViolationRow> &rows, const ViolationListQuery &query)
@@ -110,8 +124,7 @@ QJsonObject CViolationList::Summaries(const QList<ViolationRow> &rows, const Vio
             continue;
         if (query.reason > 0 && !s.reasons.contains(query.reason))
             continue;
-        if (!query.keyword.isEmpty() && !s.member.wxid.contains(query.keyword, Qt::CaseInsensitive)
-            && !s.member.nickname.contains(query.keyword, Qt::CaseInsensitive))
+        if (!query.keyword.isEmpty() && !MatchesKeyword(s.member, query))
             continue;
         if (!query.parentWxid.isEmpty() && !childrenOfParent.contains(it.key()))
             continue;

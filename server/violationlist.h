@@ -7,9 +7,13 @@
 
 // Filters and paging of the per-member violation list.
 struct ViolationListQuery {
+    // Where the keyword is searched ("kw_type"): the member id, the nickname, or either.
+    enum KeywordType { KeywordAny = 0, KeywordInId = 16, KeywordInName = 32 };
+
     QString roomId;
     QString wxid;
     QString keyword;
+    int keywordType = KeywordAny;
     QString parentWxid;
     int status = 0; // 1 removed, 2 not removed, 0 any
     int reason = 0; // 0 any

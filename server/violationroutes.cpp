@@ -171,12 +171,16 @@ QJsonObject CServerRoutes::ViolationRecords(const ServerAccount &account, const 
     query.parentWxid = ServerReply::Query(req, "parent_wxid");
     const std::pair<const char *, int *> counts[] = {{"status", &query.status},
                                                      {"violation_reason", &query.reason},
+                                                     {"kw_type", &query.keywordType},
                                                      {"page", &query.page},
                                                      {"pagesize", &query.pageSize}};
     for (const auto &count : counts) {
         if (!ServerReply::QueryCount(req, count.first, count.second))
             return ServerReply::BadRequest(QStringLiteral("字段类型错误：%1").arg(QLatin1String(count.first)));
     }
+    if (query.keywordType != ViolationListQuery::KeywordAny && query.keywordType != ViolationListQuery::KeywordInId
+        && query.keywordType != ViolationListQuery::KeywordInName)
+        return ServerReply::BadRequest(QStringLiteral("字段取值错误：kw_type"));
     QList<ViolationRow> rows;
     const StoreResult result = m_violations.Rows(account.id, planId, query.roomId, QString(), &rows);
     if (!result.IsOk())

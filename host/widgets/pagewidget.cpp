@@ -35,6 +35,10 @@ CPageWidget::CPageWidget(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addStretch(1);
+    m_items = new QLabel(this);
+    m_items->setObjectName(QStringLiteral("labelTotalItems"));
+    m_items->hide();
+    layout->addWidget(m_items);
     m_prev = pageButton(QStringLiteral("‹"), this);
     m_prev->setObjectName(QStringLiteral("pbtnPrevPage"));
     m_prev->setToolTip(QStringLiteral("上一页"));
@@ -81,6 +85,12 @@ void CPageWidget::SetPageInfo(int currentPage, int totalPages)
     m_prev->setEnabled(m_current > 1);
     m_next->setEnabled(m_current < m_totalPages);
     rebuildNumbers();
+}
+
+void CPageWidget::SetItemCount(int count)
+{
+    m_items->setText(QStringLiteral("共%1条").arg(count));
+    m_items->setVisible(count >= 0);
 }
 
 int CPageWidget::CurrentPage() const

@@ -365,6 +365,33 @@ private slots:
                                 "&kw=关键 词&page=2&pagesize=20"));
     }
 
+    void listSearchTypeFollowsTheKeyword_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<int>("searchType");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("in ids") << "ab" << int(ViolationRecord::SearchById) << "plan_id=9&kw=ab&kw_type=16&page=1";
+        QTest::newRow("in names") << "ab" << int(ViolationRecord::SearchByName) << "plan_id=9&kw=ab&kw_type=32&page=1";
+        QTest::newRow("anywhere") << "ab" << int(ViolationRecord::SearchAny) << "plan_id=9&kw=ab&page=1";
+        QTest::newRow("no keyword") << "" << int(ViolationRecord::SearchById) << "plan_id=9&page=1";
+    }
+
+    void listSearchTypeFollowsTheKeyword()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(int, searchType);
+        QFETCH(QString, query);
+        m_canned.SetReply(200, Sealed({{"errcode", 0}}));
+        CGetViolationRecordList::Query list;
+        list.planId = QStringLiteral("9");
+        list.page = 1;
+        list.keyword = keyword;
+        list.searchType = searchType;
+        mgr()->GetViolationRecordList(list, [](int, const QList<ViolationRecord> &, int, int, const QString &) {});
+        QVERIFY(HttpWait::Idle(mgr()));
+        QCOMPARE(QUrl::fromPercentEncoding(m_canned.LastRequest().Query()), query);
+    }
+
     void bodies()
     {
         m_canned.SetReply(200, Sealed({{"errcode", 0}}));

@@ -209,6 +209,13 @@ void TestServerViolations::listFilters_data()
     QTest::newRow("keyword in id") << "kw=u" << QStringList{"r1/u1", "r1/u2", "r1/u5", "r2/u3", "r2/u4"};
     QTest::newRow("keyword in nickname") << "kw=carol" << QStringList{"r1/c1"};
     QTest::newRow("keyword none") << "kw=zzz" << QStringList{};
+    QTest::newRow("keyword in ids only") << "kw=c&kw_type=16" << QStringList{"r1/c1", "r1/c2"};
+    QTest::newRow("keyword in ids, found in names") << "kw=nick&kw_type=16" << QStringList{};
+    QTest::newRow("keyword in names only")
+        << "kw=nick&kw_type=32" << QStringList{"r1/u1", "r1/u2", "r1/u5", "r2/u3", "r2/u4"};
+    QTest::newRow("keyword anywhere") << "kw=nick&kw_type=0"
+                                      << QStringList{"r1/u1", "r1/u2", "r1/u5", "r2/u3", "r2/u4"};
+    QTest::newRow("search type without keyword") << "kw_type=16" << all;
     QTest::newRow("parent") << "parent_wxid=u1" << QStringList{"r1/c1", "r1/c2"};
     QTest::newRow("parent without invitees") << "parent_wxid=u2" << QStringList{};
     QTest::newRow("room and status") << "room_id=r1&status=1" << QStringList{"r1/c1", "r1/c2", "r1/u2"};
@@ -255,6 +262,8 @@ void TestServerViolations::listBadQuery_data()
     QTest::newRow("page text") << "plan_id=PLAN&page=two&pagesize=3" << 400;
     QTest::newRow("negative size") << "plan_id=PLAN&page=1&pagesize=-3" << 400;
     QTest::newRow("status text") << "plan_id=PLAN&status=removed" << 400;
+    QTest::newRow("unknown search type") << "plan_id=PLAN&kw=a&kw_type=8" << 400;
+    QTest::newRow("search type text") << "plan_id=PLAN&kw=a&kw_type=id" << 400;
 }
 
 void TestServerViolations::listBadQuery()

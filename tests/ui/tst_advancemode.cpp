@@ -9,6 +9,7 @@
 #include "host/widgets/arrowwidget.h"
 #include "host/widgets/pagewidget.h"
 #include "host/widgets/searchuserwidget.h"
+#include "host/widgets/singleselectframe.h"
 #include "host/widgets/userlistview.h"
 #include "host/widgets/userlistwidget.h"
 #include "ui/advance/advancemodewidget.h"
@@ -17,6 +18,7 @@
 #include "ui/advance/newplanwizard.h"
 #include "ui/advance/planlistmodel.h"
 #include "ui/advance/planrulecfg.h"
+#include "ui/advance/recorddetailpopup.h"
 #include "ui/advance/removedailydelegate.h"
 #include "ui/advance/removedailymodel.h"
 #include "ui/advance/removemsgtiplist.h"
@@ -24,13 +26,16 @@
 #include "ui/advance/roomlistitemdelegate.h"
 #include "ui/advance/setroomwidget.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace RecordsFixture;
@@ -43,14 +48,15 @@ namespace {
 const QString kPlan = QStringLiteral("方案1");
 
 // A stored violation of the member in the plan's room, counted toward warnings.
-bool storeViolation(const QString &wxid, const QString &room, const QString &plan = kPlan)
+bool storeViolation(const QString &wxid, const QString &room, const QString &plan = kPlan,
+                    const QString &nickname = QString())
 {
     ViolationRecord r;
     r.plan_name = plan;
     r.plan_id = mgr()->GetPlanIdByPlanName(plan);
     r.room_id = room;
     r.wxid = wxid;
-    r.nick_name = wxid;
+    r.nick_name = nickname.isEmpty() ? wxid : nickname;
     r.violation_reason = QStringLiteral("发二维码");
     r.timestamp = QStringLiteral("2026-12-01 10:00:00.000");
     QSignalSpy stored(mgr(), &CAdvanceChatRoomMgr::SgnInsertViolationRecordResult);
@@ -85,15 +91,19 @@ private slots:
     void oneQueryPerRoomChoice();
     void allRoomsStaysChosen();
     void rowsKeepTheirPlanUntilReplaced();
-    void pagePastTheEndMovesBack();
+    void pagesReadNewestFirstFromTheirTop();
     void filterClearsSearchAndSearchResetsFilters();
+    void searchTypeGoesToTheServer_data();
+    void searchTypeGoesToTheServer();
     void ticksClearedOnReload();
     void logoutForgetsEverything();
     void wizardBackReticksTheRooms();
     void logoutAnswersOpenQuestionsNo();
     void batchActionsOnWhiteListedOnlySayWhy();
     void headerBoxSelectsAll();
+    void selectAllSaysItTakesThePage();
     void detailShowsTheCellUnderThePointer();
+    void detailPopupCanBeEnteredAndFollowsTheTable();
     void storedViolationsReloadOncePerBurst();
     void rowBlacklistTakesTheBatchWay_data();
     void rowBlacklistTakesTheBatchWay();
@@ -101,6 +111,9 @@ private slots:
     void roomDeleteKeepsThePlanItAskedAbout_data();
     void roomDeleteKeepsThePlanItAskedAbout();
     void noRulePageIsUsable();
+    void dataPageFollowsRulesAndRecords_data();
+    void dataPageFollowsRulesAndRecords();
+    void relationRowsOpenAfterAReload();
 
 private:
     QTableView *table() const { return m_page->findChild<QTableView *>("removeMemberRecordTable"); }
@@ -111,6 +124,11 @@ private:
     void click(const char *button) { QTest::mouseClick(m_page->findChild<QAbstractButton *>(button), Qt::LeftButton); }
     bool loadPlans();
     bool waitForRows(int rows);
+    // Member ids of the top-level rows, top to bottom.
+    QStringList shownMembers() const;
+    static QStringList memberRange(int from, int downTo);
+    // The popup's arrow touches the cell's lower (or upper) edge, within the cell.
+    bool arrowOnCell(const ArrowWidget *popup, const QModelIndex &cell) const;
     // A plan whose room holds records of two members, shown, the page in batch mode.
     bool twoRecordsInBatchMode();
 
@@ -154,6 +172,37 @@ bool TstAdvanceMode::twoRecordsInBatchMode()
         return false;
     click("pbtnBatchOperate");
     return true;
+}
+
+QStringList TstAdvanceMode::shownMembers() const
+{
+    QStringList members;
+    for (int row = 0; row < table()->model()->rowCount(); ++row) {
+        const QModelIndex index = table()->model()->index(row, 0);
+        if (!index.data(CRemoveDailyModel::ChildRole).toBool())
+            members << index.data(CRemoveDailyModel::MemberIdRole).toString();
+    }
+    return members;
+}
+
+QStringList TstAdvanceMode::memberRange(int from, int downTo)
+{
+    QStringList members;
+    for (int i = from; i >= downTo; --i)
+        members << QStringLiteral("wxid_m%1").arg(i);
+    return members;
+}
+
+bool TstAdvanceMode::arrowOnCell(const ArrowWidget *popup, const QModelIndex &cell) const
+{
+    const QRect rect = table()->visualRect(cell);
+    const QRect global(table()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    const QPoint tip = popup->pos() + popup->arrowTip();
+    const int edge = popup->direction() == ArrowWidget::ArrowUp ? global.bottom() + 1 : global.top();
+    if (tip.y() == edge && tip.x() >= global.left() && tip.x() <= global.right())
+        return true;
+    qWarning() << "arrow at" << tip << "cell" << global;
+    return false;
 }
 
 bool TstAdvanceMode::waitForRows(int rows)
@@ -327,39 +376,55 @@ void TstAdvanceMode::rowsKeepTheirPlanUntilReplaced()
     }));
 }
 
-void TstAdvanceMode::pagePastTheEndMovesBack()
+// 45 records on three pages: the navigator shows at once with the totals, every page reads newest
+// first, a new page starts at its top (a reload of the same page stays where it was), and a page
+// past the last shows the last.
+void TstAdvanceMode::pagesReadNewestFirstFromTheirTop()
 {
     QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
-    for (int i = 0; i < 21; ++i)
+    for (int i = 0; i < 45; ++i)
         QVERIFY(storeViolation(QStringLiteral("wxid_m%1").arg(i), kRoom1));
     QVERIFY(loadPlans());
     QVERIFY(waitForRows(20));
-    QCOMPARE(query()->TotalPages(), 2);
-    // At the end of the first page the navigator shows, and stays (no show/hide cycle).
     auto *nav = m_page->findChild<CPageWidget *>("widget_page_nav");
-    table()->scrollToBottom();
-    QVERIFY(waitFor([&] { return nav->isVisible(); }, 2000));
-    const QSize tableSize = table()->size();
-    QTest::qWait(200);
-    QVERIFY(nav->isVisible());
-    QCOMPARE(table()->size(), tableSize);
-    QCOMPARE(table()->verticalScrollBar()->value(), table()->verticalScrollBar()->maximum());
-    QSignalSpy replies(mgr(), &CAdvanceChatRoomMgr::SgnRecordListReply);
-    emit nav->sgnToPage(0);
-    emit nav->sgnToPage(3);
-    QVERIFY(settle());
-    QCOMPARE(query()->Page(), 1); // out of range: nothing happens
-    QVERIFY(replies.isEmpty());
-    emit nav->sgnToNextPage();
-    QVERIFY(waitForRows(1));
-    QCOMPARE(query()->Page(), 2);
+    QVERIFY(nav->isVisible()); // without scrolling
+    QCOMPARE(nav->findChild<QLabel *>("labelTotalItems")->text(), QStringLiteral("共45条"));
+    QCOMPARE(nav->findChild<QLabel *>("labelTotalPage")->text(), QStringLiteral("共3页"));
+    QCOMPARE(shownMembers(), memberRange(44, 25));
 
-    // The answer to page 2 after a removal shrank the list to 20: the last page is asked for.
-    QVERIFY(!replies.isEmpty());
+    // A reload of the page keeps the place; the next page starts at its top.
+    QScrollBar *scroll = table()->verticalScrollBar();
+    table()->scrollToBottom();
+    QVERIFY(scroll->value() > 0);
+    const int bottom = scroll->value();
+    QSignalSpy replies(mgr(), &CAdvanceChatRoomMgr::SgnRecordListReply);
+    click("pbtnRefresh");
+    QVERIFY(waitFor([&] { return replies.count() == 1; }));
+    QVERIFY(settle());
+    QCOMPARE(scroll->value(), bottom);
+    QTest::mouseClick(nav->findChild<QPushButton *>("pbtnNextPage"), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return query()->Page() == 2 && shownMembers() == memberRange(24, 5); }));
+    QCOMPARE(scroll->value(), 0);
+    QVERIFY(nav->findChild<QPushButton *>("pbtnPage2")->isChecked());
+
+    // A page number past the last shows the last page.
+    table()->scrollToBottom();
+    QTest::keyClicks(nav->findChild<QLineEdit *>("lineEditJump"), QStringLiteral("9"));
+    QTest::mouseClick(nav->findChild<QPushButton *>("pbtnJump"), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return query()->Page() == 3 && shownMembers() == memberRange(4, 0); }));
+    QCOMPARE(scroll->value(), 0);
+    QVERIFY(nav->isVisible());
+    QVERIFY(nav->findChild<QPushButton *>("pbtnPage3")->isChecked());
+
+    // The answer to page 3 after a removal shrank the list to 40: the last page is asked for.
+    replies.clear();
+    click("pbtnRefresh");
+    QVERIFY(waitFor([&] { return replies.count() == 1; }));
     const int serial = replies.last().first().toInt();
-    emit mgr()->SgnRecordListReply(serial, {}, 1, 20);
-    QCOMPARE(query()->Page(), 1);
-    QVERIFY(waitForRows(20));
+    QVERIFY(settle());
+    emit mgr()->SgnRecordListReply(serial, {}, 2, 40);
+    QCOMPARE(query()->Page(), 2);
+    QVERIFY(waitFor([&] { return shownMembers() == memberRange(24, 5); }));
 }
 
 void TstAdvanceMode::filterClearsSearchAndSearchResetsFilters()
@@ -388,6 +453,44 @@ void TstAdvanceMode::filterClearsSearchAndSearchResetsFilters()
     QCOMPARE(reason->currentIndex(), 0);
     QCOMPARE(query()->Page(), 1);
     QCOMPARE(query()->Keyword(), QStringLiteral("li"));
+}
+
+void TstAdvanceMode::searchTypeGoesToTheServer_data()
+{
+    QTest::addColumn<int>("item"); // in the type list: 0 all, 1 by id, 2 by name
+    QTest::addColumn<QStringList>("found");
+    // "ab" is the id of one member and the nickname of another.
+    QTest::newRow("all") << 0 << QStringList{"wxid_cd", "wxid_ab"};
+    QTest::newRow("by id") << 1 << QStringList{"wxid_ab"};
+    QTest::newRow("by name") << 2 << QStringList{"wxid_cd"};
+}
+
+// The member search's type narrows what the server finds, so the totals and pages count only
+// what is shown.
+void TstAdvanceMode::searchTypeGoesToTheServer()
+{
+    QFETCH(int, item);
+    QFETCH(QStringList, found);
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    QVERIFY(storeViolation(QStringLiteral("wxid_ab"), kRoom1, kPlan, QStringLiteral("cd")));
+    QVERIFY(storeViolation(QStringLiteral("wxid_cd"), kRoom1, kPlan, QStringLiteral("ab")));
+    QVERIFY(storeViolation(QStringLiteral("wxid_ef"), kRoom1, kPlan, QStringLiteral("ef")));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(3));
+    auto *search = m_page->findChild<CSearchUserWidget *>("widgetSearchUser");
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(search->TypeField(), &enter);
+    auto *types = search->TypeList()->findChild<QListWidget *>("listWidgetItems");
+    QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, types->visualItemRect(types->item(item)).center());
+    QCOMPARE(search->TypeText(), types->item(item)->text());
+    QTest::keyClicks(search->TextField(), QStringLiteral("ab"));
+    QVERIFY(waitFor([&] { return shownMembers() == found; }, 5000));
+    QCOMPARE(query()->TotalRecords(), found.size());
+    QCOMPARE(query()->SearchType(), item == 0 ? 0 : item == 1 ? 16 : 32);
+    // Another type searches the same text again.
+    QApplication::sendEvent(search->TypeField(), &enter);
+    QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, types->visualItemRect(types->item(0)).center());
+    QVERIFY(waitFor([&] { return shownMembers().size() == 2; }, 5000));
 }
 
 void TstAdvanceMode::ticksClearedOnReload()
@@ -492,6 +595,38 @@ void TstAdvanceMode::headerBoxSelectsAll()
     recordDelegate()->SetRowChecked(records()->index(0, 0), false);
     emit recordDelegate()->sgnSelectedChanged();
     QCOMPARE(header->CheckState(), int(CheckHeadView::StatePartial));
+    QVERIFY(MgrFixture::tips().isEmpty()); // one page: nothing to say
+}
+
+// With more than one page, "select all" ticks the page shown and says so; both boxes tell it
+// before they are used.
+void TstAdvanceMode::selectAllSaysItTakesThePage()
+{
+    const QString tooltip = QStringLiteral("选中本页的全部成员");
+    const QString said = QStringLiteral("已选中本页20人，其他页的成员未选中");
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    for (int i = 0; i < 21; ++i)
+        QVERIFY(storeViolation(QStringLiteral("wxid_m%1").arg(i), kRoom1));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(20));
+    click("pbtnBatchOperate");
+    auto *selectAll = m_page->findChild<QCheckBox *>("cboxSelectAll");
+    QCOMPARE(selectAll->toolTip(), tooltip);
+    auto *header = qobject_cast<CheckHeadView *>(table()->horizontalHeader());
+    QHelpEvent help(QEvent::ToolTip, header->CheckBoxRect().center(),
+                    header->viewport()->mapToGlobal(header->CheckBoxRect().center()));
+    QApplication::sendEvent(header->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), tooltip);
+
+    MgrFixture::journal()->clear();
+    click("cboxSelectAll");
+    QCOMPARE(recordDelegate()->CheckedCount(), 20);
+    QCOMPARE(MgrFixture::tips(), QStringList{said});
+    click("cboxSelectAll");
+    QCOMPARE(recordDelegate()->CheckedCount(), 0);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, header->CheckBoxRect().center());
+    QCOMPARE(recordDelegate()->CheckedCount(), 20);
+    QCOMPARE(MgrFixture::tips(), (QStringList{said, said}));
 }
 
 // The pointer moves from one count cell to another while the first is being asked for: the
@@ -516,9 +651,69 @@ void TstAdvanceMode::detailShowsTheCellUnderThePointer()
     auto *popup = m_page->findChild<ArrowWidget *>("detailPopup");
     QVERIFY(waitFor([&] { return popup->isVisible(); }, 5000));
     QCOMPARE(popup->findChild<CRemoveMsgTipList *>()->Model()->rowCount(), 2);
-    QCOMPARE(popup->height(), 2 * 50 + 32);
-    const QPoint shown = popup->isWindow() ? popup->pos() : m_page->mapToGlobal(popup->pos());
-    QCOMPARE(shown, at + QPoint(200, -40));
+    QVERIFY(arrowOnCell(popup, second));
+}
+
+// The popup opened from a count cell: the pointer may travel into it, read and scroll it, and it
+// closes shortly after the pointer left it; the table scrolled under a resting pointer shows the
+// history of the cell now under it, never the one before.
+void TstAdvanceMode::detailPopupCanBeEnteredAndFollowsTheTable()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    // Rows newest first: wxid_many (7 violations), then wxid_m11 ... wxid_m0 with 1 + i % 4 each.
+    for (int i = 0; i < 12; ++i) {
+        for (int n = 0; n <= i % 4; ++n)
+            QVERIFY(storeViolation(QStringLiteral("wxid_m%1").arg(i), kRoom1));
+    }
+    for (int n = 0; n < 7; ++n)
+        QVERIFY(storeViolation(QStringLiteral("wxid_many"), kRoom1));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(13));
+    QVERIFY(settle());
+    auto *popup = m_page->findChild<ArrowWidget *>("detailPopup");
+    QTableView *list = popup->findChild<CRemoveMsgTipList *>()->TableView();
+    const auto countCell = [this](int row) { return table()->model()->index(row, CRemoveDailyModel::ColCount); };
+    // The pointer moves onto a row's count cell (sent to the viewport as the window would).
+    QPoint pointer;
+    const auto pointAt = [&](int row) {
+        pointer = table()->visualRect(countCell(row)).center();
+        QMouseEvent move(QEvent::MouseMove, pointer, table()->viewport()->mapToGlobal(pointer), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(table()->viewport(), &move);
+    };
+
+    pointAt(0);
+    QVERIFY(waitFor([&] { return popup->isVisible(); }, 5000));
+    QCOMPARE(list->model()->rowCount(), 7);
+    QVERIFY(arrowOnCell(popup, countCell(0)));
+    QVERIFY(list->verticalScrollBar()->maximum() > 0); // more than fit: it scrolls
+
+    // Out of the table into the popup: it stays while the pointer is over it, and scrolls.
+    QEvent leaveTable(QEvent::Leave);
+    QApplication::sendEvent(table()->viewport(), &leaveTable);
+    QEvent enterPopup(QEvent::Enter);
+    QApplication::sendEvent(popup, &enterPopup);
+    QTest::qWait(CRecordDetailPopup::kCloseDelayMs * 2);
+    QVERIFY(popup->isVisible());
+    const QPoint inList = list->viewport()->rect().center();
+    QWheelEvent wheel(inList, list->viewport()->mapToGlobal(inList), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list->viewport(), &wheel);
+    QVERIFY(list->verticalScrollBar()->value() > 0);
+    QEvent leavePopup(QEvent::Leave);
+    QApplication::sendEvent(popup, &leavePopup);
+    QVERIFY(waitFor([&] { return !popup->isVisible(); }, 2000));
+
+    // Row 2 is wxid_m10 (3 violations); two rows further down lies wxid_m8 (1 violation).
+    pointAt(2);
+    QVERIFY(waitFor([&] { return popup->isVisible() && list->model()->rowCount() == 3; }, 5000));
+    table()->verticalScrollBar()->setValue(table()->verticalScrollBar()->value() + 2);
+    QCoreApplication::processEvents();
+    QVERIFY(!popup->isVisible() || list->model()->rowCount() != 3);
+    const QModelIndex under = table()->indexAt(pointer);
+    QCOMPARE(under.data(CRemoveDailyModel::MemberIdRole).toString(), QStringLiteral("wxid_m8"));
+    QVERIFY(waitFor([&] { return popup->isVisible() && list->model()->rowCount() == 1; }, 5000));
+    QVERIFY(arrowOnCell(popup, under));
 }
 
 // Violations stored one after another reload the rows once per second, not once each, and only
@@ -674,6 +869,101 @@ void TstAdvanceMode::roomDeleteKeepsThePlanItAskedAbout()
     } else if (m_page->CurrentPlanName() == asked) {
         QCOMPARE(rooms->Users(), QStringList{kRoom1});
     }
+}
+
+void TstAdvanceMode::dataPageFollowsRulesAndRecords_data()
+{
+    QTest::addColumn<bool>("ruleOn");
+    QTest::addColumn<bool>("hasRecords");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("warning"); // the bar saying the plan's rules are off
+    QTest::newRow("rule on, no records") << true << false << "pageHasData" << false;
+    QTest::newRow("rule on, records") << true << true << "pageHasData" << false;
+    QTest::newRow("no rule, no records") << false << false << "pageNoData" << false;
+    QTest::newRow("no rule, records") << false << true << "pageHasData" << true;
+}
+
+// The records area shows the records, the call to set a rule, or the records under a warning,
+// by the plan chosen; choosing another plan and coming back switches it each time.
+void TstAdvanceMode::dataPageFollowsRulesAndRecords()
+{
+    QFETCH(bool, ruleOn);
+    QFETCH(bool, hasRecords);
+    QFETCH(QString, page);
+    QFETCH(bool, warning);
+    const QString other = QStringLiteral("方案2");
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, ruleOn ? openQrRule() : PunishmentMap()));
+    QVERIFY(MgrFixture::addPlan(other, {kRoom2}, ruleOn ? PunishmentMap() : openQrRule()));
+    if (hasRecords)
+        QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u2"), kRoom2, other));
+    QVERIFY(loadPlans());
+    auto *data = m_page->findChild<QStackedWidget *>("stackedWidgetData");
+    auto *bar = m_page->findChild<QWidget *>("widget_NoRuleWarn");
+    auto *empty = m_page->findChild<QWidget *>("labelEmptyRecords");
+    const auto shows = [&](const QString &plan, const QString &expectedPage, bool expectedBar, int rows) {
+        probe().Plans()->Choose(plan);
+        return waitFor([&] {
+            return m_page->CurrentPlanName() == plan && data->currentWidget()->objectName() == expectedPage
+                && bar->isVisible() == expectedBar && records()->rowCount() == rows
+                && empty->isVisible() == (expectedPage == QLatin1String("pageHasData") && rows == 0);
+        });
+    };
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY2(shows(kPlan, page, warning, hasRecords ? 1 : 0), qPrintable(QStringLiteral("round %1").arg(round)));
+        // The other plan has records, and its rule is on when this one's is off.
+        QVERIFY(shows(other, QStringLiteral("pageHasData"), ruleOn, 1));
+    }
+}
+
+// A row's relation rows opened from the page after a reload; a reload keeps them open and
+// a closed row stays closed.
+void TstAdvanceMode::relationRowsOpenAfterAReload()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    QVERIFY(storeViolation(QStringLiteral("wxid_u1"), kRoom1));
+    mgr()->PostRelationPunish(mgr()->GetPlanIdTextByPlanName(kPlan), kRoom1, QStringLiteral("wxid_u1"),
+                              {{QStringLiteral("wxid_u2"), QStringLiteral("李四")}}, true, false, 0);
+    QVERIFY(settle());
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(2));
+    QSignalSpy replies(mgr(), &CAdvanceChatRoomMgr::SgnRecordListReply);
+    click("pbtnRefresh");
+    QVERIFY(waitFor([&] { return replies.count() == 1; }));
+    QVERIFY(settle());
+
+    const auto arrowOf = [this](const QString &wxid) {
+        const QModelIndex row = records()->index(records()->RowOf(wxid, kRoom1), 0);
+        return recordDelegate()->AreaRect(CRemoveDailyDelegate::AreaArrow, table()->visualRect(row), row);
+    };
+    const auto layout = [this] {
+        QStringList rows;
+        for (int row = 0; row < records()->rowCount(); ++row) {
+            const QModelIndex index = records()->index(row, 0);
+            rows << (index.data(CRemoveDailyModel::ChildRole).toBool() ? QStringLiteral("  ") : QString())
+                    + index.data(CRemoveDailyModel::MemberIdRole).toString();
+        }
+        return rows;
+    };
+    const QStringList open{"wxid_u2", "wxid_u1", "  wxid_u2"};
+    const QStringList closed{"wxid_u2", "wxid_u1"};
+    QVERIFY(arrowOf(QStringLiteral("wxid_u2")).isNull()); // punished with another, punished nobody
+    QVERIFY(!arrowOf(QStringLiteral("wxid_u1")).isNull());
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, arrowOf(QStringLiteral("wxid_u1")).center());
+    QVERIFY(waitFor([&] { return layout() == open; }));
+
+    replies.clear();
+    click("pbtnRefresh");
+    QVERIFY(waitFor([&] { return replies.count() == 1; }));
+    QVERIFY(waitFor([&] { return layout() == open; }));
+
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, arrowOf(QStringLiteral("wxid_u1")).center());
+    QCOMPARE(layout(), closed);
+    replies.clear();
+    click("pbtnRefresh");
+    QVERIFY(waitFor([&] { return replies.count() == 1; }));
+    QVERIFY(settle());
+    QCOMPARE(layout(), closed);
 }
 
 // A plan without a rule and without records shows the call to action; it, the rooms and

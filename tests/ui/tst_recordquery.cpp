@@ -35,7 +35,7 @@ private slots:
     void filtersExcludeEachOther();
     void pagingStaysWithinTheAnswer();
     void onlyTheLatestAnswerIsTaken();
-    void answersAreGroupedByTheRoomsShown();
+    void answersKeepTheirOrderWithinTheRoomsShown();
     void pagePastTheEndAsksForTheLastPage();
     void typingAsksOnceItPauses();
     void storedViolationsReloadOncePerBurst_data();
@@ -47,7 +47,7 @@ private:
 
     CRecordQuery *m_query = nullptr;
     QList<CRecordQuery::Request> m_requests;
-    QList<QMap<QString, QList<ViolationRecord>>> m_arrived;
+    QList<QList<ViolationRecord>> m_arrived;
 };
 
 void TstRecordQuery::init()
@@ -57,9 +57,8 @@ void TstRecordQuery::init()
     m_arrived.clear();
     connect(m_query, &CRecordQuery::SgnRequest, this,
             [this](const CRecordQuery::Request &request) { m_requests << request; });
-    connect(
-        m_query, &CRecordQuery::SgnRecordsArrived, this,
-        [this](const QString &, const QMap<QString, QList<ViolationRecord>> &byRoom, bool) { m_arrived << byRoom; });
+    connect(m_query, &CRecordQuery::SgnRecordsArrived, this,
+            [this](const QString &, const QList<ViolationRecord> &records, bool) { m_arrived << records; });
 }
 
 void TstRecordQuery::cleanup()
@@ -81,20 +80,28 @@ void TstRecordQuery::scopeAndFiltersMakeTheRequest_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<int>("reason");
     QTest::addColumn<QString>("keyword");
+    QTest::addColumn<int>("searchType");
     QTest::addColumn<QString>("roomAsked");
+    QTest::addColumn<int>("typeAsked"); // the search type goes with a keyword only
 
     const int kept = ViolationRecord::StateKept;
     const int removed = ViolationRecord::StateRemoved;
-    QTest::newRow("one room") << QStringList{kRoomA} << false << 0 << 0 << QString() << kRoomA;
-    QTest::newRow("all rooms") << QStringList{kRoomA, kRoomB} << true << 0 << 0 << QString() << QString();
-    QTest::newRow("all rooms of a plan with one") << QStringList{kRoomA} << true << 0 << 0 << QString() << kRoomA;
-    QTest::newRow("in the room") << QStringList{kRoomA} << false << kept << 0 << QString() << kRoomA;
-    QTest::newRow("left the room") << QStringList{kRoomA} << false << removed << 0 << QString() << kRoomA;
+    QTest::newRow("one room") << QStringList{kRoomA} << false << 0 << 0 << QString() << 0 << kRoomA << 0;
+    QTest::newRow("all rooms") << QStringList{kRoomA, kRoomB} << true << 0 << 0 << QString() << 0 << QString() << 0;
+    QTest::newRow("all rooms of a plan with one")
+        << QStringList{kRoomA} << true << 0 << 0 << QString() << 0 << kRoomA << 0;
+    QTest::newRow("in the room") << QStringList{kRoomA} << false << kept << 0 << QString() << 0 << kRoomA << 0;
+    QTest::newRow("left the room") << QStringList{kRoomA} << false << removed << 0 << QString() << 0 << kRoomA << 0;
     QTest::newRow("relation punishment") << QStringList{kRoomA, kRoomB} << true << 0
-                                         << int(ViolationReason::RelationPunish) << QString() << QString();
+                                         << int(ViolationReason::RelationPunish) << QString() << 0 << QString() << 0;
     QTest::newRow("state and reason") << QStringList{kRoomA} << false << removed << int(ViolationReason::QrCode)
-                                      << QString() << kRoomA;
-    QTest::newRow("keyword") << QStringList{kRoomA} << false << 0 << 0 << QStringLiteral("张") << kRoomA;
+                                      << QString() << 0 << kRoomA << 0;
+    QTest::newRow("keyword") << QStringList{kRoomA} << false << 0 << 0 << QStringLiteral("张") << 0 << kRoomA << 0;
+    QTest::newRow("keyword in ids") << QStringList{kRoomA} << false << 0 << 0 << QStringLiteral("wxid") << 16 << kRoomA
+                                    << 16;
+    QTest::newRow("keyword in names") << QStringList{kRoomA, kRoomB} << true << 0 << 0 << QStringLiteral("张") << 32
+                                      << QString() << 32;
+    QTest::newRow("type without keyword") << QStringList{kRoomA} << false << 0 << 0 << QString() << 16 << kRoomA << 0;
 }
 
 void TstRecordQuery::scopeAndFiltersMakeTheRequest()
@@ -104,7 +111,9 @@ void TstRecordQuery::scopeAndFiltersMakeTheRequest()
     QFETCH(int, state);
     QFETCH(int, reason);
     QFETCH(QString, keyword);
+    QFETCH(int, searchType);
     QFETCH(QString, roomAsked);
+    QFETCH(int, typeAsked);
 
     m_query->SetPlan(kPlanId);
     QVERIFY(m_requests.isEmpty()); // a plan alone asks nothing
@@ -112,6 +121,7 @@ void TstRecordQuery::scopeAndFiltersMakeTheRequest()
         m_query->ShowAllRooms(rooms);
     else
         m_query->ShowRoom(rooms.first());
+    m_query->SetSearchType(searchType);
     if (!keyword.isEmpty())
         m_query->SetKeyword(keyword);
     if (state)
@@ -127,6 +137,7 @@ void TstRecordQuery::scopeAndFiltersMakeTheRequest()
     QCOMPARE(asked.state, state);
     QCOMPARE(asked.reason, reason);
     QCOMPARE(asked.keyword, keyword);
+    QCOMPARE(asked.searchType, typeAsked);
     QCOMPARE(m_query->AllRooms(), all);
 }
 
@@ -164,13 +175,16 @@ void TstRecordQuery::pagingStaysWithinTheAnswer()
     m_requests.clear();
     m_query->PreviousPage();
     m_query->JumpTo(0);
-    m_query->JumpTo(4);
     QVERIFY(m_requests.isEmpty());
     m_query->NextPage();
-    m_query->JumpTo(3);
+    m_query->JumpTo(9); // past the last: the last
     QCOMPARE(m_requests.size(), 2);
     QCOMPARE(m_requests.at(0).page, 2);
     QCOMPARE(m_requests.at(1).page, 3);
+    // On the last page, further pages ask nothing.
+    m_query->NextPage();
+    m_query->JumpTo(4);
+    QCOMPARE(m_requests.size(), 2);
     // A filter starts from the first page again.
     m_query->SetReason(ViolationReason::Video);
     QCOMPARE(m_requests.last().page, 1);
@@ -202,7 +216,7 @@ void TstRecordQuery::onlyTheLatestAnswerIsTaken()
     QCOMPARE(m_arrived.size(), 1);
 }
 
-void TstRecordQuery::answersAreGroupedByTheRoomsShown()
+void TstRecordQuery::answersKeepTheirOrderWithinTheRoomsShown()
 {
     m_query->SetPlan(kPlanId);
     m_query->ShowAllRooms({kRoomB, kRoomA});
@@ -210,10 +224,11 @@ void TstRecordQuery::answersAreGroupedByTheRoomsShown()
            {recordIn(kRoomB, QStringLiteral("wxid_u2")), recordIn(kRoomA), recordIn(QStringLiteral("gone@chatroom")),
             recordIn(kRoomB, QStringLiteral("wxid_u3"))});
     QCOMPARE(m_arrived.size(), 1);
-    const QMap<QString, QList<ViolationRecord>> byRoom = m_arrived.first();
-    QCOMPARE(byRoom.keys(), (QStringList{kRoomA, kRoomB}));
-    QCOMPARE(byRoom.value(kRoomB).size(), 2);
-    QCOMPARE(byRoom.value(kRoomB).at(0).wxid, QStringLiteral("wxid_u2")); // in the order received
+    // The server's order (newest first) across rooms; a room no longer shown is left out.
+    QStringList shown;
+    for (const ViolationRecord &record : m_arrived.first())
+        shown << record.room_id + QLatin1Char('/') + record.wxid;
+    QCOMPARE(shown, (QStringList{kRoomB + "/wxid_u2", kRoomA + "/wxid_u1", kRoomB + "/wxid_u3"}));
 }
 
 void TstRecordQuery::pagePastTheEndAsksForTheLastPage()

@@ -137,10 +137,14 @@ void TstRecords::fillRows_data()
         << QList<ViolationRecord>{record("wxid_u2", kRoom1, 1), record("wxid_u2", kRoom1, 2),
                                   record("wxid_u2", kRoom1, 3)}
         << false << QStringList{"wxid_u2"} << QList<int>{3} << QStringList{"在群"};
-    QTest::newRow("one room sorted by member id")
+    // The server lists newest first; the rows keep its order.
+    QTest::newRow("one room keeps the answer's order")
         << QList<ViolationRecord>{record("wxid_u3", kRoom1), record("wxid_u1", kRoom1), record("wxid_u2", kRoom1)}
-        << false << QStringList{"wxid_u1", "wxid_u2", "wxid_u3"} << QList<int>{1, 1, 1}
+        << false << QStringList{"wxid_u3", "wxid_u1", "wxid_u2"} << QList<int>{1, 1, 1}
         << QStringList{"在群", "在群", "在群"};
+    QTest::newRow("a member in two rooms has a row in each")
+        << QList<ViolationRecord>{record("wxid_u2", kRoom2, 2), record("wxid_u2", kRoom1, 1)} << true
+        << QStringList{"wxid_u2", "wxid_u2"} << QList<int>{2, 1} << QStringList{"在群", "在群"};
     QTest::newRow("all rooms keep first-record order")
         << QList<ViolationRecord>{record("wxid_u3", kRoom1), record("wxid_u1", kRoom1, 4), record("wxid_u3", kRoom1, 2)}
         << true << QStringList{"wxid_u3", "wxid_u1"} << QList<int>{2, 4} << QStringList{"在群", "在群"};

@@ -1,5 +1,6 @@
-// Pictures of the record table (children expanded, batch mode), the detail popup, the
-// batch-kick dialog, the room assignment overlay and the invitation dialog.
+// Pictures of the record table (children expanded, batch mode), the detail popup, the records
+// page with its navigator and open popup, the batch-kick dialog, the room assignment overlay and
+// the invitation dialog.
 #include "screenshot.h"
 #include "uimgrenv.h"
 
@@ -7,6 +8,7 @@
 #include "host/widgets/arrowwidget.h"
 #include "host/widgets/userlistview.h"
 #include "host/widgets/userlistwidget.h"
+#include "ui/advance/advancemodewidget.h"
 #include "ui/advance/checkheadview.h"
 #include "ui/advance/dlginviterelation.h"
 #include "ui/advance/recordtablelook.h"
@@ -19,6 +21,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QPainter>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -66,6 +69,22 @@ QTableView *makeRecordTable(CRemoveDailyModel *model, CRemoveDailyDelegate **del
     return table;
 }
 
+// A violation of the member stored for the plan, as a room reports it.
+bool storeViolation(const QString &plan, const QString &wxid, const QString &nickname, const QString &reason)
+{
+    ViolationRecord r;
+    r.plan_name = plan;
+    r.plan_id = MgrFixture::mgr()->GetPlanIdByPlanName(plan);
+    r.room_id = kRoom1;
+    r.wxid = wxid;
+    r.nick_name = nickname;
+    r.violation_reason = reason;
+    r.timestamp = QStringLiteral("2026-12-01 10:00:00.000");
+    QSignalSpy stored(MgrFixture::mgr(), &CAdvanceChatRoomMgr::SgnInsertViolationRecordResult);
+    MgrFixture::mgr()->SendViolationRecordToServer(r);
+    return MgrFixture::waitFor([&] { return stored.count() == 1; });
+}
+
 QList<ViolationRecord> sampleRecords()
 {
     ViolationRecord u1 = record("wxid_u1", kRoom1, 3, "发二维码、发链接", true);
@@ -89,6 +108,7 @@ private slots:
     void recordTable_data();
     void recordTable();
     void detailPopup();
+    void recordsPage();
     void batchKickDialog();
     void roomAssignment();
     void roomAssignmentNoRoom();
@@ -155,9 +175,9 @@ void TstShotsRecords::recordTable()
 
 void TstShotsRecords::detailPopup()
 {
-    // The page's popup: an arrow bubble 537 x 164 (triangle 10 x 6 at 200) around the list.
+    // The page's popup: an arrow bubble 540 wide (triangle 10 x 6 near its left) around the list.
     ArrowWidget popup;
-    popup.setStartPos(200);
+    popup.setStartPos(40);
     popup.setTriangleInfo(10, 6);
     auto *list = new CRemoveMsgTipList;
     list->setObjectName(QStringLiteral("removeMsgTipList"));
@@ -176,6 +196,55 @@ void TstShotsRecords::detailPopup()
     QVERIFY(QTest::qWaitForWindowExposed(&popup));
     QVERIFY(SaveScreenshot(&popup, QStringLiteral("records_detail_popup")));
     QCOMPARE(ChildrenNotShown(&popup, {"removeMsgTipList", "removeTableView"}), QStringList());
+}
+
+// The page with 45 records: the navigator under the table, and the history of a member with
+// more violations than fit, open beside its count cell.
+void TstShotsRecords::recordsPage()
+{
+    PunishmentMap rule;
+    PunishmentCfg qr;
+    qr.open = true;
+    rule.insert(OnlyAddList, qr);
+    QVERIFY(MgrFixture::addPlan(QStringLiteral("方案1"), {kRoom1}, rule));
+    const QStringList reasons{QStringLiteral("发二维码"), QStringLiteral("发链接"), QStringLiteral("消息包含违规词语")};
+    for (int i = 0; i < 44; ++i) {
+        QVERIFY(storeViolation(QStringLiteral("方案1"), QStringLiteral("wxid_m%1").arg(i),
+                               QStringLiteral("成员%1").arg(i), reasons.at(i % reasons.size())));
+    }
+    for (int i = 0; i < 7; ++i)
+        QVERIFY(storeViolation(QStringLiteral("方案1"), QStringLiteral("wxid_u2"), QStringLiteral("李四"),
+                               reasons.at(i % reasons.size())));
+
+    CAdvanceModeWidget page;
+    page.resize(1200, 760);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QSignalSpy loaded(MgrFixture::mgr(), &CAdvanceChatRoomMgr::SgnGetPlansFinished);
+    page.LoadCfg();
+    auto *table = page.findChild<QTableView *>("removeMemberRecordTable");
+    QVERIFY(MgrFixture::waitFor([&] { return table->model()->rowCount() == 20; }));
+    QVERIFY(MgrFixture::settle());
+    const QModelIndex count = table->model()->index(0, CRemoveDailyModel::ColCount);
+    QCOMPARE(count.data(CRemoveDailyModel::MemberIdRole).toString(), QStringLiteral("wxid_u2"));
+    QTest::mouseMove(table->viewport(), table->visualRect(count).center());
+    auto *popup = page.findChild<ArrowWidget *>("detailPopup");
+    QVERIFY(MgrFixture::waitFor([&] { return popup->isVisible(); }, 5000));
+    QTest::qWait(200);
+    QCOMPARE(ChildrenNotShown(&page, {"removeMemberRecordTable", "widget_page_nav"}), QStringList());
+
+    // The popup is a window of its own, drawn over the page as a compositing desktop shows it.
+    const QPoint origin = page.mapToGlobal(QPoint(0, 0));
+    const QRect area = QRect(origin, page.size()).united(popup->frameGeometry());
+    QImage image(area.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawPixmap(origin - area.topLeft(), page.grab());
+    painter.drawPixmap(popup->pos() - area.topLeft(), popup->grab());
+    painter.end();
+    QVERIFY(!ScreenshotDetail::isBlank(image));
+    QDir().mkpath(ScreenshotDetail::folder());
+    QVERIFY(image.save(QDir(ScreenshotDetail::folder()).filePath(QStringLiteral("records_page.png"))));
 }
 
 void TstShotsRecords::batchKickDialog()

@@ -82,7 +82,7 @@ void CAdvanceModeWidget::connectParts()
     // of an earlier question.
     connect(m_query, &CRecordQuery::SgnRequest, this, [](const CRecordQuery::Request &r) {
         CAdvanceChatRoomMgr::Instance()->GetViolationRecordList(r.planId, r.roomId, QString(), r.page, r.pageSize,
-                                                                r.keyword, r.state, r.reason, r.serial);
+                                                                r.keyword, r.state, r.reason, r.serial, r.searchType);
     });
     connect(m_records, &CRecordsPane::SgnRowsShown, this, &CAdvanceModeWidget::showDataPage);
 

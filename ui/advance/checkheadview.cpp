@@ -2,8 +2,10 @@
 
 #include "host/widgets/checkboxpainter.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace {
 constexpr int kCheckSize = 16;
@@ -71,4 +73,16 @@ void CheckHeadView::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     QHeaderView::mouseReleaseEvent(event);
+}
+
+bool CheckHeadView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && m_checkBoxVisible && !m_checkBoxTip.isEmpty()) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        if (CheckBoxRect().contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), m_checkBoxTip, viewport(), CheckBoxRect());
+            return true;
+        }
+    }
+    return QHeaderView::viewportEvent(event);
 }

@@ -18,6 +18,9 @@ public:
     void SetCheckBoxVisible(bool visible);
     // The check box in section-0 coordinates (relative to the header).
     QRect CheckBoxRect() const;
+    // Shown when the pointer rests on the visible check box.
+    void SetCheckBoxToolTip(const QString &text) { m_checkBoxTip = text; }
+    QString CheckBoxToolTip() const { return m_checkBoxTip; }
 
 signals:
     void SgnStateChanged(int state);
@@ -29,8 +32,10 @@ public slots:
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     int m_state = StateNone;
     bool m_checkBoxVisible = false;
+    QString m_checkBoxTip;
 };

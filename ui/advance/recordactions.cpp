@@ -18,6 +18,9 @@ namespace {
 
 // Every ticked member is on the white list (or gone from the table): nothing to do.
 const QString kAllWhiteListedTip = QStringLiteral("所选成员均在白名单中，未做处理");
+// "Select all" takes the rows of the page shown, never those of other pages.
+const QString kSelectPageTip = QStringLiteral("选中本页的全部成员");
+const QString kPageSelectedTip = QStringLiteral("已选中本页%1人，其他页的成员未选中");
 
 const char kBatchOnStyle[] = " background: #FFFFFF;border-radius: 2px;border: 1px solid #0A5AE2;color: #666666;";
 const char kBatchOffStyle[]
@@ -45,6 +48,8 @@ CRecordActions::CRecordActions(Ui::CAdvanceModeWidget *ui, CRecordsPane *pane, C
     , m_page(page)
 {
     m_ui->widgetBatchControl->hide();
+    m_ui->cboxSelectAll->setToolTip(kSelectPageTip);
+    m_pane->Header()->SetCheckBoxToolTip(kSelectPageTip);
     connectParts();
 }
 
@@ -140,6 +145,8 @@ void CRecordActions::tickAll(bool ticked)
     m_pane->Header()->RefreshHeadView(ticked && m_pane->Model()->rowCount() > 0 ? CheckHeadView::StateAll
                                                                                 : CheckHeadView::StateNone);
     m_ui->removeMemberRecordTable->viewport()->update();
+    if (ticked && m_query->TotalPages() > 1)
+        tip(kPageSelectedTip.arg(m_pane->Delegate()->CheckedCount()));
 }
 
 QHash<QString, QStringList> CRecordActions::tickedMembers() const

@@ -8,10 +8,31 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
+
+namespace {
+
+constexpr int kWidth = 540;
+constexpr int kArrowWidth = 10;
+constexpr int kArrowHeight = 6;
+// Where the arrow sits when the window leaves room: near the left edge, so the list opens over
+// the columns right of the count.
+constexpr int kArrowStart = 40;
+constexpr int kHeaderHeight = 32;
+constexpr int kRowHeight = 30;
+constexpr int kMargins = 6 + kArrowHeight + 6; // shadow above and below, and the arrow
+constexpr int kCountLeft = 8; // where the count cell's text starts
+
+int heightFor(int rows)
+{
+    return kMargins + kHeaderHeight + kRowHeight * qBound(1, rows, CRecordDetailPopup::kVisibleRows);
+}
+
+} // namespace
 
 CRecordDetailPopup::CRecordDetailPopup(QWidget *page, QTableView *table, std::function<QString()> planOfRows)
     : QObject(page)
@@ -21,13 +42,16 @@ CRecordDetailPopup::CRecordDetailPopup(QWidget *page, QTableView *table, std::fu
     , m_popup(new ArrowWidget(page))
     , m_list(new CRemoveMsgTipList())
     , m_pause(new QTimer(this))
+    , m_close(new QTimer(this))
+    , m_recheck(new QTimer(this))
 {
     m_popup->setObjectName(QStringLiteral("detailPopup"));
-    m_popup->setStartPos(200);
-    m_popup->setTriangleInfo(10, 6);
+    m_popup->setStartPos(kArrowStart);
+    m_popup->setTriangleInfo(kArrowWidth, kArrowHeight);
     m_popup->setCenterWidget(m_list);
-    m_popup->setFixedSize(537, 164);
+    m_popup->setFixedSize(kWidth, heightFor(3));
     m_popup->hide();
+    m_popup->installEventFilter(this);
 
     m_pause->setSingleShot(true);
     m_pause->setInterval(kPauseMs);
@@ -37,14 +61,33 @@ CRecordDetailPopup::CRecordDetailPopup(QWidget *page, QTableView *table, std::fu
         if (m_hover.isValid() && keyOf(m_hover) != m_key)
             request();
     });
+    m_close->setSingleShot(true);
+    m_close->setInterval(kCloseDelayMs);
+    connect(m_close, &QTimer::timeout, this, &CRecordDetailPopup::Hide);
+    // Scrolling and reloading move other rows under a pointer that did not move.
+    m_recheck->setSingleShot(true);
+    m_recheck->setInterval(0);
+    connect(m_recheck, &QTimer::timeout, this, &CRecordDetailPopup::recheck);
+    connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, m_recheck, QOverload<>::of(&QTimer::start));
+    if (m_table->model())
+        connect(m_table->model(), &QAbstractItemModel::modelReset, m_recheck, QOverload<>::of(&QTimer::start));
     m_table->installEventFilter(this);
     m_table->viewport()->installEventFilter(this);
 }
 
 void CRecordDetailPopup::Hover(const QModelIndex &index, const QPoint &at)
 {
+    Q_UNUSED(at) // the popup points at the cell, wherever in it the pointer is
+    m_close->stop();
     m_hover = index;
-    m_hoverPoint = at;
+    if (m_popup->isVisible()) {
+        if (keyOf(index) == m_key) {
+            place(); // the same cell, maybe moved
+            return;
+        }
+        m_popup->hide();
+        m_key.clear();
+    }
     if (m_busy)
         return; // asked when the pause ends
     request();
@@ -68,7 +111,6 @@ void CRecordDetailPopup::request()
     m_busy = true;
     m_pause->start();
     m_key = key;
-    m_anchor = m_hoverPoint;
     CAdvanceChatRoomMgr::Instance()->GetViolationRecordDetailList(
         m_planOfRows(), m_hover.data(CRemoveDailyModel::RoomIdRole).toString(),
         m_hover.data(CRemoveDailyModel::MemberIdRole).toString(), ++m_serial);
@@ -80,7 +122,7 @@ void CRecordDetailPopup::OnReply(int serial, const QList<ViolationRecord> &recor
         return;
     m_awaited = false;
     if (!m_hover.isValid())
-        return;
+        return; // the pointer left the cell meanwhile
     if (keyOf(m_hover) != m_key) {
         if (!m_busy)
             request(); // the pointer moved on to another count cell
@@ -94,17 +136,58 @@ void CRecordDetailPopup::OnReply(int serial, const QList<ViolationRecord> &recor
     std::sort(sorted.begin(), sorted.end(),
               [](const ViolationRecord &a, const ViolationRecord &b) { return a.timestamp > b.timestamp; });
     m_list->SetRecords(sorted);
-    const int height = sorted.size() < 3 ? 50 * sorted.size() + 32 : 140;
-    m_popup->setFixedSize(540, height);
-    // The popup is a window of its own when it has no parent widget to sit in.
-    const QPoint offset(200, -40);
-    m_popup->move(m_popup->isWindow() ? m_anchor + offset : m_page->mapFromGlobal(m_anchor) + offset);
+    m_list->TableView()->scrollToTop();
+    m_popup->setFixedSize(kWidth, heightFor(sorted.size()));
+    place();
     m_popup->show();
     m_popup->raise();
 }
 
+void CRecordDetailPopup::place()
+{
+    if (!m_hover.isValid())
+        return;
+    QWidget *viewport = m_table->viewport();
+    const QRect cell = m_table->visualRect(m_hover);
+    const QPoint cellTop = viewport->mapToGlobal(cell.topLeft());
+    QFont font = m_table->font();
+    font.setPixelSize(14);
+    const QString count = QString::number(m_hover.data(CRemoveDailyModel::CountRole).toInt());
+    const int tipX = cellTop.x() + kCountLeft + QFontMetrics(font).horizontalAdvance(count) / 2;
+
+    QWidget *window = m_page->window();
+    const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const int height = m_popup->height();
+    const int below = cellTop.y() + cell.height();
+    const bool above = below + height > area.bottom() + 1 && cellTop.y() - height >= area.top();
+    m_popup->setDirection(above ? ArrowWidget::ArrowDown : ArrowWidget::ArrowUp);
+    const int x = qMax(area.left(), qMin(tipX - kArrowStart - kArrowWidth / 2, area.right() + 1 - kWidth));
+    m_popup->setStartPos(tipX - x - kArrowWidth / 2);
+    const QPoint tip(tipX, above ? cellTop.y() : below);
+    m_popup->move(QPoint(x, tip.y() - m_popup->arrowTip().y()));
+}
+
+void CRecordDetailPopup::leaveCell()
+{
+    m_hover = QPersistentModelIndex();
+    if (m_popup->isVisible())
+        m_close->start();
+}
+
+void CRecordDetailPopup::recheck()
+{
+    if (!m_inTable)
+        return;
+    const QModelIndex index = m_table->indexAt(m_pointer);
+    if (index.isValid() && index.column() == CRemoveDailyModel::ColCount)
+        Hover(index, m_table->viewport()->mapToGlobal(m_pointer));
+    else
+        leaveCell();
+}
+
 void CRecordDetailPopup::Hide()
 {
+    m_close->stop();
     m_hover = QPersistentModelIndex();
     m_awaited = false;
     ++m_serial;
@@ -114,14 +197,23 @@ void CRecordDetailPopup::Hide()
 
 bool CRecordDetailPopup::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Leave) {
-        // The popup never opens for a cell the pointer has left.
-        Hide();
-    } else if (watched == m_table->viewport() && event->type() == QEvent::MouseMove) {
-        // Off the count column the pointer is on no cell whose history could show.
-        const QModelIndex index = m_table->indexAt(static_cast<QMouseEvent *>(event)->pos());
-        if (index.column() != CRemoveDailyModel::ColCount && (m_hover.isValid() || m_popup->isVisible()))
-            Hide();
+    const QEvent::Type type = event->type();
+    if (watched == m_popup) {
+        // Over the popup the list can be read and scrolled.
+        if (type == QEvent::Enter)
+            m_close->stop();
+        else if (type == QEvent::Leave)
+            m_close->start();
+    } else if (watched == m_table->viewport() && type == QEvent::MouseMove) {
+        m_inTable = true;
+        m_pointer = static_cast<QMouseEvent *>(event)->pos();
+        // Count cells report themselves (Hover); anywhere else no history shows.
+        const QModelIndex index = m_table->indexAt(m_pointer);
+        if (!index.isValid() || index.column() != CRemoveDailyModel::ColCount)
+            leaveCell();
+    } else if (type == QEvent::Leave && (watched == m_table || watched == m_table->viewport())) {
+        m_inTable = false;
+        leaveCell();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -118,9 +118,9 @@ void CRecordQuery::NextPage()
 
 void CRecordQuery::JumpTo(int page)
 {
-    if (page < 1 || page > m_totalPages)
+    if (page < 1 || m_totalPages < 1 || (page > m_totalPages && m_page == m_totalPages))
         return;
-    m_page = page;
+    m_page = qMin(page, m_totalPages);
     ask();
 }
 
@@ -152,6 +152,7 @@ void CRecordQuery::ask()
     request.roomId = m_rooms.size() == 1 ? m_rooms.constFirst() : QString();
     request.page = m_page;
     request.keyword = m_keyword;
+    request.searchType = m_keyword.isEmpty() ? int(ViolationRecord::SearchAny) : m_searchType;
     request.state = m_state;
     request.reason = m_reason;
     request.serial = ++m_serial;
@@ -172,10 +173,10 @@ void CRecordQuery::OnReply(int serial, const QList<ViolationRecord> &records, in
     }
     m_totalRecords = recordCount;
     m_totalPages = pages;
-    QMap<QString, QList<ViolationRecord>> byRoom;
+    QList<ViolationRecord> shown;
     for (const ViolationRecord &record : records) {
         if (m_rooms.contains(record.room_id))
-            byRoom[record.room_id].append(record);
+            shown.append(record);
     }
-    emit SgnRecordsArrived(m_planId, byRoom, !records.isEmpty());
+    emit SgnRecordsArrived(m_planId, shown, !records.isEmpty());
 }

@@ -3,7 +3,6 @@
 #include "model/violationrecord.h"
 
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -29,6 +28,7 @@ public:
         int page = 1;
         int pageSize = PageSize;
         QString keyword;
+        int searchType = ViolationRecord::SearchAny; // which of the member's keys the keyword searches
         int state = ViolationRecord::StateAny;
         int reason = 0; // a ViolationReason code; 0: any
         int serial = 0;
@@ -56,8 +56,10 @@ public:
     void TypeKeyword(const QString &keyword);
     // State and reason back to any, without asking; the keyword stays.
     void ResetFilters();
+    // Which keys the keyword searches (a ViolationRecord::SearchField); asked with the next keyword.
+    void SetSearchType(int type) { m_searchType = type; }
 
-    // Pages out of range are ignored.
+    // Pages before the first are ignored; a page past the last asks for the last.
     void PreviousPage();
     void NextPage();
     void JumpTo(int page);
@@ -76,6 +78,7 @@ public:
     int State() const { return m_state; }
     int Reason() const { return m_reason; }
     QString Keyword() const { return m_keyword; }
+    int SearchType() const { return m_searchType; }
     int Page() const { return m_page; }
     int TotalPages() const { return m_totalPages; }
     int TotalRecords() const { return m_totalRecords; }
@@ -83,8 +86,9 @@ public:
 signals:
     // A question leaves: the rows shown are about to be replaced.
     void SgnRequest(const CRecordQuery::Request &request);
-    // The answer to the latest question, by room among the rooms shown; `listed`: it held records.
-    void SgnRecordsArrived(const QString &planId, const QMap<QString, QList<ViolationRecord>> &byRoom, bool listed);
+    // The answer to the latest question: its records of the rooms shown, in the answer's order
+    // (newest first); `listed`: it held records.
+    void SgnRecordsArrived(const QString &planId, const QList<ViolationRecord> &records, bool listed);
     // The filters were set (one chosen may clear others): widgets showing them follow.
     void SgnFiltersChanged();
 
@@ -100,6 +104,7 @@ private:
     int m_state = ViolationRecord::StateAny;
     int m_reason = 0;
     QString m_keyword;
+    int m_searchType = ViolationRecord::SearchAny;
     QString m_typed;
     int m_page = 1;
     int m_totalPages = 0;

@@ -10,6 +10,7 @@
 #include "ui/advance/uiresources.h"
 
 #include "host/widgets/bgtiplabel.h"
+#include "host/widgets/pagewidget.h"
 #include "host/widgets/searchuserwidget.h"
 #include "host/widgets/singleselectframe.h"
 #include "host/widgets/userlistwidget.h"
@@ -17,9 +18,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
-#include <QScrollBar>
 #include <QSignalBlocker>
-#include <QSortFilterProxyModel>
+#include <QTableView>
 
 namespace {
 
@@ -32,18 +32,6 @@ QString textPlaceholder(int type)
         return QStringLiteral("搜群成员的昵称/备注");
     default:
         return QStringLiteral("搜群成员的微信号/昵称/备注");
-    }
-}
-
-int searchRole(int type)
-{
-    switch (type) {
-    case CRecordsPane::SearchById:
-        return CRemoveDailyModel::MemberIdSearchRole;
-    case CRecordsPane::SearchByName:
-        return CRemoveDailyModel::NameSearchRole;
-    default:
-        return CRemoveDailyModel::AllKeysSearchRole;
     }
 }
 
@@ -61,7 +49,6 @@ CRecordsPane::CRecordsPane(Ui::CAdvanceModeWidget *ui, CRecordQuery *query, QWid
     , m_ui(ui)
     , m_query(query)
     , m_model(new CRemoveDailyModel(this))
-    , m_proxy(new QSortFilterProxyModel(this))
 {
     setupTable();
     setupFilters();
@@ -71,9 +58,8 @@ CRecordsPane::CRecordsPane(Ui::CAdvanceModeWidget *ui, CRecordQuery *query, QWid
 void CRecordsPane::setupTable()
 {
     QTableView *table = m_ui->removeMemberRecordTable;
-    m_proxy->setSourceModel(m_model);
-    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    table->setModel(m_proxy);
+    // The member search is the server's (it pages what it found): no filter in between.
+    table->setModel(m_model);
     m_header = new CheckHeadView(table);
     table->setHorizontalHeader(m_header);
     m_header->setStretchLastSection(true);
@@ -93,12 +79,6 @@ void CRecordsPane::setupTable()
     m_emptyLabel->setObjectName(QStringLiteral("labelEmptyRecords"));
     m_emptyLabel->SetTip(UiAdvance::kImageFolder + QStringLiteral("empty.png"), QStringLiteral("无违规记录"));
     m_emptyLabel->hide();
-
-    // Its band stays reserved while hidden: showing it at the end of the list must not shrink
-    // the table, which would move the end and hide it again.
-    QSizePolicy navPolicy = m_ui->widget_page_nav->sizePolicy();
-    navPolicy.setRetainSizeWhenHidden(true);
-    m_ui->widget_page_nav->setSizePolicy(navPolicy);
     m_ui->widget_page_nav->hide();
 }
 
@@ -145,10 +125,6 @@ void CRecordsPane::connectParts()
     connect(m_ui->widget_page_nav, &CPageWidget::sgnToPreviousPage, m_query, &CRecordQuery::PreviousPage);
     connect(m_ui->widget_page_nav, &CPageWidget::sgnToNextPage, m_query, &CRecordQuery::NextPage);
     connect(m_ui->widget_page_nav, &CPageWidget::sgnToPage, m_query, &CRecordQuery::JumpTo);
-    QScrollBar *scroll = m_ui->removeMemberRecordTable->verticalScrollBar();
-    connect(scroll, &QScrollBar::valueChanged, this, &CRecordsPane::updateNavigator);
-    connect(scroll, &QScrollBar::sliderMoved, this, &CRecordsPane::updateNavigator);
-    connect(scroll, &QScrollBar::rangeChanged, this, [this, scroll] { updateNavigator(scroll->value()); });
 
     connect(m_delegate, &CRemoveDailyDelegate::SgnDropClicked, this, &CRecordsPane::onDrop);
     connect(m_model, &CRemoveDailyModel::SgnDropItemByID, this, [this](const QString &wxid, const QString &roomId) {
@@ -179,7 +155,7 @@ void CRecordsPane::chooseSearchType(int type, const QString &name)
     if (!name.isEmpty())
         m_ui->widgetSearchUser->SetTypeText(name);
     m_ui->widgetSearchUser->SetTextPlaceholder(textPlaceholder(type));
-    m_proxy->setFilterRole(searchRole(type));
+    m_query->SetSearchType(type);
     m_query->SetKeyword(m_ui->widgetSearchUser->Text());
 }
 
@@ -187,6 +163,7 @@ void CRecordsPane::ClearRows(bool showEmpty)
 {
     m_model->Clear();
     m_rowsPlanId.clear();
+    m_shownList.clear();
     m_relationSerials.clear();
     emit SgnRowsCleared();
     if (showEmpty)
@@ -205,18 +182,22 @@ void CRecordsPane::FitColumns()
     m_delegate->SetTableWidth(m_ui->removeMemberRecordTable->width());
 }
 
-void CRecordsPane::showRecords(const QString &planId, const QMap<QString, QList<ViolationRecord>> &byRoom, bool listed)
+void CRecordsPane::showRecords(const QString &planId, const QList<ViolationRecord> &records, bool listed)
 {
+    const QString list = listKey(planId);
+    const bool otherList = list != m_shownList;
     ClearRows();
     m_rowsPlanId = planId;
-    m_model->SetRecords(byRoom, m_query->AllRooms());
-    m_ui->removeMemberRecordTable->setColumnHidden(CRemoveDailyModel::ColRoom, !m_query->AllRooms());
+    m_shownList = list;
+    m_model->SetRecords(records, m_query->AllRooms());
+    QTableView *table = m_ui->removeMemberRecordTable;
+    table->setColumnHidden(CRemoveDailyModel::ColRoom, !m_query->AllRooms());
+    // Another page, filter or scope starts at its top; the same list reloaded stays where it was.
+    if (otherList)
+        table->scrollToTop();
     emit SgnRowsShown(listed);
     ShowEmptyLabel(m_model->rowCount() == 0);
-    const int page = m_query->TotalRecords() >= 1 ? m_query->Page() : m_query->Page() - 1;
-    m_ui->widget_page_nav->SetPageInfo(page, m_query->TotalPages());
-    // Re-checked after every fill: a page that fits without scrolling still offers paging.
-    updateNavigator(m_ui->removeMemberRecordTable->verticalScrollBar()->value());
+    showNavigator();
 
     // Rows the operator had opened stay open, unless the list is of relation rows or searched.
     if (m_query->Reason() != ViolationReason::RelationPunish && m_query->Keyword().isEmpty()) {
@@ -228,12 +209,26 @@ void CRecordsPane::showRecords(const QString &planId, const QMap<QString, QList<
     m_expandedBeforeReload.clear();
 }
 
-void CRecordsPane::updateNavigator(int value)
+QString CRecordsPane::listKey(const QString &planId) const
 {
-    const QScrollBar *scroll = m_ui->removeMemberRecordTable->verticalScrollBar();
-    const bool atEnd = value >= scroll->maximum();
-    m_ui->widget_page_nav->setVisible(m_query->TotalPages() >= 2 && atEnd
-                                      && m_query->TotalRecords() > CRecordQuery::PageSize);
+    return QStringList{planId,
+                       m_query->Rooms().join(QLatin1Char(',')),
+                       QString::number(m_query->State()),
+                       QString::number(m_query->Reason()),
+                       m_query->Keyword(),
+                       QString::number(m_query->SearchType()),
+                       QString::number(m_query->Page())}
+        .join(QLatin1Char('\n'));
+}
+
+void CRecordsPane::showNavigator()
+{
+    CPageWidget *nav = m_ui->widget_page_nav;
+    const int pages = m_query->TotalPages();
+    const int page = m_query->TotalRecords() >= 1 ? m_query->Page() : m_query->Page() - 1;
+    nav->SetPageInfo(page, pages);
+    nav->SetItemCount(m_query->TotalRecords());
+    nav->setVisible(pages >= 2);
 }
 
 void CRecordsPane::expand(const QString &wxid, const QString &roomId)

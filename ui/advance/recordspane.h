@@ -5,7 +5,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -14,7 +13,6 @@ class CBgTipLabel;
 class CheckHeadView;
 class CRemoveDailyDelegate;
 class CRemoveDailyModel;
-class QSortFilterProxyModel;
 class QWidget;
 
 namespace Ui {
@@ -28,8 +26,12 @@ class CRecordsPane : public QObject
 {
     Q_OBJECT
 public:
-    // Search types of the member search.
-    enum SearchType { SearchAll = 0, SearchById = 16, SearchByName = 32 };
+    // Search types of the member search: where the server looks for its text.
+    enum SearchType {
+        SearchAll = ViolationRecord::SearchAny,
+        SearchById = ViolationRecord::SearchById,
+        SearchByName = ViolationRecord::SearchByName
+    };
 
     CRecordsPane(Ui::CAdvanceModeWidget *ui, CRecordQuery *query, QWidget *page);
 
@@ -63,21 +65,23 @@ private:
     void setupTable();
     void setupFilters();
     void connectParts();
-    void showRecords(const QString &planId, const QMap<QString, QList<ViolationRecord>> &byRoom, bool listed);
+    void showRecords(const QString &planId, const QList<ViolationRecord> &records, bool listed);
+    // What the rows answer: plan, rooms, filters and page.
+    QString listKey(const QString &planId) const;
+    void showNavigator();
     void showFilters();
     void chooseSearchType(int type, const QString &name);
-    void updateNavigator(int scrollValue);
     void expand(const QString &wxid, const QString &roomId);
     void onDrop(bool expanded, const QModelIndex &index);
 
     Ui::CAdvanceModeWidget *m_ui;
     CRecordQuery *m_query;
     CRemoveDailyModel *m_model;
-    QSortFilterProxyModel *m_proxy;
     CheckHeadView *m_header = nullptr;
     CRemoveDailyDelegate *m_delegate = nullptr;
     CBgTipLabel *m_emptyLabel = nullptr;
     QString m_rowsPlanId;
+    QString m_shownList; // listKey of the rows shown
     QList<RowKey> m_expandedBeforeReload;
     QHash<RowKey, int> m_relationSerials;
     int m_relationCounter = 0;

@@ -172,18 +172,20 @@ QVariant CRemoveDailyModel::headerData(int section, Qt::Orientation orientation,
 
 void CRemoveDailyModel::SetRecords(const QMap<QString, QList<ViolationRecord>> &recordsByRoom, bool withRoomColumn)
 {
-    QList<CRemoveDailyRow> rows;
+    QList<ViolationRecord> records;
     for (auto it = recordsByRoom.cbegin(); it != recordsByRoom.cend(); ++it) {
-        QList<CRemoveDailyRow> roomRows = CRemoveDailyRow::FromRecords(it.value());
-        if (!withRoomColumn)
-            std::stable_sort(roomRows.begin(), roomRows.end(),
-                             [](const CRemoveDailyRow &a, const CRemoveDailyRow &b) { return a.wxid < b.wxid; });
-        for (CRemoveDailyRow &row : roomRows) {
-            if (row.roomId.isEmpty())
-                row.roomId = it.key();
+        for (ViolationRecord record : it.value()) {
+            if (record.room_id.isEmpty())
+                record.room_id = it.key();
+            records << record;
         }
-        rows << roomRows;
     }
+    SetRecords(records, withRoomColumn);
+}
+
+void CRemoveDailyModel::SetRecords(const QList<ViolationRecord> &records, bool withRoomColumn)
+{
+    const QList<CRemoveDailyRow> rows = CRemoveDailyRow::FromRecords(records);
     const bool columnChanged = withRoomColumn != m_withRoomColumn;
     {
         QMutexLocker lock(&m_mutex);

@@ -52,8 +52,11 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // Replaces every row with the records grouped by room (rooms in key order). With the room
-    // column, a room's rows follow each member's first record; without, they are sorted by id.
+    // Replaces every row with the records in the order given (the server's: newest first), one
+    // row per member and room where its first record stands.
+    void SetRecords(const QList<ViolationRecord> &records, bool withRoomColumn);
+    // The same for records grouped by room (rooms in key order); a record without a room takes
+    // its group's.
     void SetRecords(const QMap<QString, QList<ViolationRecord>> &recordsByRoom, bool withRoomColumn);
     void Clear();
     bool HasRoomColumn() const { return m_withRoomColumn; }

@@ -30,8 +30,9 @@ QList<CRemoveDailyRow> CRemoveDailyRow::FromRecords(const QList<ViolationRecord>
     for (const ViolationRecord &record : records) {
         if (record.wxid.isEmpty())
             continue; // a record without a member cannot be acted on
-        auto it = std::find_if(rows.begin(), rows.end(),
-                               [&](const CRemoveDailyRow &row) { return row.wxid == record.wxid; });
+        auto it = std::find_if(rows.begin(), rows.end(), [&](const CRemoveDailyRow &row) {
+            return row.wxid == record.wxid && row.roomId == record.room_id;
+        });
         if (it == rows.end()) {
             rows << CRemoveDailyRow();
             it = rows.end() - 1;

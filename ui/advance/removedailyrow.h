@@ -34,6 +34,6 @@ struct CRemoveDailyRow
         return isChild && parentWxid == memberId && parentRoomId == room;
     }
 
-    // Rows of the records, one per member in order of each member's first record.
+    // Rows of the records, one per member and room in order of each one's first record.
     static QList<CRemoveDailyRow> FromRecords(const QList<ViolationRecord> &records);
 };
