@@ -1,6 +1,7 @@
 #pragma once
 
 #include "advance/advancechatroom.h"
+#include "advance/crossroomcontent.h"
 
 #include "host/qkarecvmsg.h"
 
@@ -10,6 +11,8 @@
 
 // Examines one received message of a room against the room's plan and hands the first
 // verdict to the room's punishment step. Runs on a pool thread; the pool deletes it.
+class CRoomEnforcers;
+
 class CAdvanceMsgAnalyzer : public QRunnable
 {
 public:
@@ -30,12 +33,17 @@ public:
     void SetMsg(const QKaRecvMsg &msg) { m_msg = msg; }
     QKaRecvMsg Msg() const { return m_msg; }
     CAdvanceChatRoom *Room() const { return m_room; }
+    // Where posts go for the rule on the same content across rooms; none: the rule is not applied.
+    void SetCrossRoomJudge(CRoomEnforcers *judge) { m_crossRoomJudge = judge; }
 
     void run() override;
 
     // The checks of one message in their order, against one snapshot of the plan; null
     // when the message breaks no rule. No effect besides host queries.
     Verdict Check(const CAdvanceChatRoom::PlanPtr &plan) const;
+    // What the message posts, for the rule on the same content across rooms; null when it posts
+    // nothing that rule compares (a short text, a voice message, ...). Reads a picture's file.
+    CrossRoomContent::Key CrossRoomKey() const;
 
 private:
     Verdict checkAppShare(const ViolationRuleCfg &rule) const;
@@ -50,5 +58,6 @@ private:
     void handleAdminReport() const;
 
     CAdvanceChatRoom *const m_room;
+    CRoomEnforcers *m_crossRoomJudge = nullptr;
     QKaRecvMsg m_msg;
 };

@@ -144,7 +144,7 @@ void CPlanRegistry::ApplyRules(const QString &planName, int planId, const Punish
     it->SetViolationRuleCfg(rule);
     if (options) {
         PlanOptions stored = *options;
-        stored.stored = stored.stored || stored.trial != 0 || stored.warning_days != 0;
+        stored.stored = stored.stored || stored.trial != 0 || stored.warning_days != 0 || stored.cross_room_count != 0;
         it->SetOptions(stored);
     }
 }

@@ -51,13 +51,14 @@ void CRoomEnforcers::OnRecvRoomMsg(const QKaRecvMsg &msg)
 
     CAdvanceMsgAnalyzer *task = new CAdvanceMsgAnalyzer(room);
     task->SetMsg(msg);
+    task->SetCrossRoomJudge(this);
     if (msg.type != QKaRecvMsg::Image) {
         m_msgPool->start(task, 0);
         return;
     }
     // The room's own snapshot decides, so the task and its check see the same plan.
     const CAdvanceChatRoom::PlanPtr roomPlan = room->Plan();
-    if (!roomPlan || roomPlan->Rule().qr_code_config == 0) {
+    if (!roomPlan || (roomPlan->Rule().qr_code_config == 0 && !roomPlan->Options().IsCrossRoomOn())) {
         delete task;
         return;
     }
@@ -136,6 +137,7 @@ void CRoomEnforcers::Clear()
     qDeleteAll(rooms);
     qDeleteAll(m_pendingImageTasks);
     m_pendingImageTasks.clear();
+    m_crossRoom.Clear();
 }
 
 bool CRoomEnforcers::WaitUntilIdle(int msecs) const
@@ -153,6 +155,22 @@ bool CRoomEnforcers::WaitUntilIdle(int msecs) const
             QThread::yieldCurrentThread();
         else
             QThread::usleep(kIdleSleepUs);
+    }
+}
+
+void CRoomEnforcers::JudgeCrossRoom(const CAdvanceChatRoom::PlanPtr &plan, const QString &roomId,
+                                    const QString &memberId, const CrossRoomContent::Key &key, qint64 timeMs)
+{
+    if (!plan || !plan->Options().IsCrossRoomOn() || key.IsNull())
+        return;
+    const PlanOptions options = plan->Options();
+    const QList<CCrossRoomTracker::Hit> hits = m_crossRoom.Add(CCrossRoomTracker::Post{memberId, roomId, key, timeMs},
+                                                               qint64(options.cross_room_s) * 1000,
+                                                               options.cross_room_count);
+    // Each room judges with its own plan; rooms are deleted only once the analyses are done.
+    for (const CCrossRoomTracker::Hit &hit : hits) {
+        if (CAdvanceChatRoom *room = existingRoom(hit.room))
+            room->PunishCrossRoom(memberId, hit.rooms, key.shown);
     }
 }
 

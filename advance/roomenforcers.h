@@ -1,5 +1,8 @@
 #pragma once
 
+#include "advance/advancechatroom.h"
+#include "advance/crossroomcontent.h"
+#include "advance/crossroomtracker.h"
 #include "model/violationrecord.h"
 
 #include "host/qkarecvmsg.h"
@@ -12,7 +15,6 @@
 #include <QSet>
 #include <QString>
 
-class CAdvanceChatRoom;
 class CAdvanceMsgAnalyzer;
 class CPlanRegistry;
 class CWarningList;
@@ -49,6 +51,11 @@ public:
     // See CAdvanceChatRoomMgr::WaitUntilIdle.
     bool WaitUntilIdle(int msecs) const;
 
+    // The same content across rooms, from the analysis threads: counts a post of a room whose
+    // plan has the option on, and has every room it completes punish the member there.
+    void JudgeCrossRoom(const CAdvanceChatRoom::PlanPtr &plan, const QString &roomId, const QString &memberId,
+                        const CrossRoomContent::Key &key, qint64 timeMs);
+
 private:
     friend class CAdvanceChatRoomMgrProbe;
 
@@ -66,4 +73,5 @@ private:
     QHash<QString, CAdvanceChatRoom *> m_rooms; // m_roomLock; owned
     CAdvanceChatRoom *m_defaultRoom = nullptr; // manager thread only; owned
     QList<CAdvanceMsgAnalyzer *> m_pendingImageTasks; // manager thread only; owned
+    CCrossRoomTracker m_crossRoom; // guards itself
 };

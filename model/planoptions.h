@@ -13,6 +13,15 @@ struct PlanOptions
 
     static constexpr int MaxWarningDays = 3650;
 
+    // The same content posted by one member in several rooms: punished in each of them with
+    // cross_room_mode once cross_room_count rooms (0: off) saw it within cross_room_s seconds.
+    int cross_room_count = 0;
+    int cross_room_s = 0;
+    int cross_room_mode = 0;
+    static constexpr int MaxCrossRoomCount = 500;
+    static constexpr int MaxCrossRoomSeconds = 86400;
+    bool IsCrossRoomOn() const;
+
     bool IsTrial() const { return trial == 1; }
     // Adds the options to a plan body when they matter: set, or stored on the server before.
     void AddTo(QJsonObject *body) const;

@@ -27,11 +27,16 @@ struct OptionRule {
     const char *key;
     int min;
     int max;
+    int refused = -1; // a value inside the range that means nothing
 };
 
 const OptionRule kOptionRules[] = {
     {"trial", 0, 1},           // verdicts are only recorded, nothing is done in the rooms
     {"warning_days", 0, 3650}, // warn-N-times counts the last N days only; 0: forever
+    // The same content in several rooms: 0 off, else at least two rooms.
+    {"cross_room_count", 0, 500, 1},
+    {"cross_room_s", 0, 86400},
+    {"cross_room_mode", 0, 5},
 };
 
 const QString kContinueMsg = QStringLiteral("continue_msg");
@@ -171,7 +176,8 @@ bool CPlanRules::Apply(const QJsonObject &body, QJsonObject *rules, QString *err
         if (!body.contains(key))
             continue;
         int number = 0;
-        if (!CBodyReader::ToInt(body.value(key), &number) || number < option.min || number > option.max) {
+        if (!CBodyReader::ToInt(body.value(key), &number) || number < option.min || number > option.max
+            || number == option.refused) {
             *error = QStringLiteral("字段类型错误：%1").arg(key);
             return false;
         }

@@ -37,6 +37,10 @@ void TstViolationEntries::detail_data()
     QTest::newRow("burst evidence")
         << entry(ViolationReason::Consecutive, 2, {{"evidence", QJsonObject{{"count", 5}, {"window_s", 10}}}})
         << QStringLiteral("因【连续发送消息】被警告（10秒内5条）") << 0 << 0;
+    // The normalised content is kept, not shown: the rooms tell the story.
+    QTest::newRow("cross-room evidence")
+        << entry(ViolationReason::CrossRoom, 1, {{"evidence", QJsonObject{{"rooms", 3}, {"content", "加我微信abc123"}}}})
+        << QStringLiteral("因【跨群重复发送】被踢出（3个群）") << 0 << 0;
     // Only the first line of a QR code's text is shown.
     QTest::newRow("trial verdict")
         << entry(ViolationReason::QrCode, 0,

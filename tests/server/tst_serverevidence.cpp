@@ -182,6 +182,8 @@ void TestServerEvidence::planOptionsOutOfRange_data()
     QTest::newRow("trial text") << QJsonObject{{"trial", "1"}};
     QTest::newRow("negative window") << QJsonObject{{"warning_days", -1}};
     QTest::newRow("window of centuries") << QJsonObject{{"warning_days", 100000}};
+    QTest::newRow("across one room") << QJsonObject{{"cross_room_count", 1}, {"cross_room_s", 60}, {"cross_room_mode", 1}};
+    QTest::newRow("cross-room mode 6") << QJsonObject{{"cross_room_count", 2}, {"cross_room_s", 60}, {"cross_room_mode", 6}};
 }
 
 void TestServerEvidence::planOptionsOutOfRange()

@@ -25,6 +25,7 @@ private slots:
     void modePages_data();
     void modePages();
     void wizardStep();
+    void crossRoomGroup();
 
 private:
     CMgrEnv m_env;
@@ -125,6 +126,31 @@ void TstShotsRuleEditor::wizardStep()
     keywords->findChild<QPushButton *>("pBChangeType")->click();
     QVERIFY(SaveScreenshot(keywords, "ruleeditor_keywords_textmode"));
     wizard.Clear();
+    m_editor->findChild<QPushButton *>("pbtnClose")->click();
+}
+
+// The plan options with the cross-room group switched on.
+void TstShotsRuleEditor::crossRoomGroup()
+{
+    const CPlanViolationCfg plan = mgr()->GetPlanByName("周末读书会");
+    PlanOptions options = plan.GetOptions();
+    options.cross_room_count = 3;
+    options.cross_room_s = 600;
+    options.cross_room_mode = RemoveAndNotice;
+    PunishmentMap punishments;
+    for (RemoveMemberType mode : RemoveMode::AllModes())
+        punishments.insert(mode, plan.GetPunishment(mode));
+    QSignalSpy saved(mgr(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed);
+    mgr()->SaveViolationRuleCfgByPlanName("周末读书会", punishments, plan.GetViolationRuleCfg(), &options);
+    QVERIFY(settle());
+    QCOMPARE(saved.count(), 1);
+    m_editor->LoadPlan("周末读书会");
+    m_editor->ShowOver(m_page);
+    QTest::qWait(50);
+    QVERIFY(SaveScreenshot(m_page, "ruleeditor_crossroom"));
+    QWidget *modes = m_editor->findChild<QWidget *>("widgetModes");
+    QVERIFY(modes);
+    QVERIFY(SaveScreenshot(modes, "ruleeditor_crossroom_group"));
     m_editor->findChild<QPushButton *>("pbtnClose")->click();
 }
 
