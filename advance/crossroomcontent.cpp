@@ -72,7 +72,8 @@ quint64 DifferenceHash(const QImage &image)
 {
     if (image.isNull())
         return 0;
-    QImage gray = image.format() == QImage::Format_Grayscale8 ? image : image.convertToFormat(QImage::Format_Grayscale8);
+    QImage gray
+        = image.format() == QImage::Format_Grayscale8 ? image : image.convertToFormat(QImage::Format_Grayscale8);
     // Every cell needs a pixel of its own.
     if (gray.width() < kColumns || gray.height() < kRows)
         gray = gray.scaled(qMax(gray.width(), kColumns), qMax(gray.height(), kRows));

@@ -45,7 +45,8 @@ QList<CCrossRoomTracker::Hit> CCrossRoomTracker::Add(const Post &post, qint64 wi
             hits.append(Hit{room, int(rooms.size())});
     }
     for (Entry &e : entries) {
-        if (e.kind == post.key.kind && CrossRoomContent::Same(e.kind, e.value, post.key.value) && rooms.contains(e.room))
+        if (e.kind == post.key.kind && CrossRoomContent::Same(e.kind, e.value, post.key.value)
+            && rooms.contains(e.room))
             e.punished = true;
     }
     return hits;
@@ -81,8 +82,8 @@ qint64 CCrossRoomTracker::horizonLocked() const
 
 int CCrossRoomTracker::pruneLocked(Entries *entries, qint64 horizon)
 {
-    const auto expired = std::remove_if(entries->begin(), entries->end(),
-                                        [horizon](const Entry &e) { return e.timeMs < horizon; });
+    const auto expired
+        = std::remove_if(entries->begin(), entries->end(), [horizon](const Entry &e) { return e.timeMs < horizon; });
     const int dropped = int(entries->end() - expired);
     entries->erase(expired, entries->end());
     return dropped;

@@ -1,4 +1,4 @@
-// Pictures of the rule editor: every punishment mode's page and the wizard's second step.
+// Pictures of the rule editor: every punishment mode's page, the wizard's second step and the plan options.
 #include "../advance/mgrfixture.h"
 #include "screenshot.h"
 

@@ -200,17 +200,17 @@ CPlanRuleCfg::SaveProblem CPlanRuleCfg::checkBeforeSave() const
         {NoticeTimesRemove, QStringLiteral("警告N次后踢人已开启，请设置完任务规则再保存")},
         {OnlyNotice, QStringLiteral("只发警告不踢人已开启，请设置完任务规则再保存")},
     };
-    // The same content across rooms is a rule of its mode too.
+    // A mode that is not open punishes nothing: the option would be on in name only. Once open,
+    // the option is a rule of that mode like any other.
     const int crossRoomMode = m_crossRoom->Mode();
+    if (crossRoomMode != 0 && !m_edited.value(RemoveMemberType(crossRoomMode)).open)
+        return {QStringLiteral("跨群重复发送已开启，请先开启所选的处罚方式再保存"), RemoveMemberType(crossRoomMode),
+                CKickerRuleCfg::Rules};
     for (const auto &entry : ruleTips) {
         const PunishmentCfg cfg = m_edited.value(entry.first);
         if (cfg.open && !cfg.HasKeywordRule() && !m_rule.UsesMode(entry.first) && crossRoomMode != entry.first)
             return {entry.second, entry.first, CKickerRuleCfg::Rules};
     }
-    // A mode that is not open punishes nothing: the option would be on in name only.
-    if (crossRoomMode != 0 && !m_edited.value(RemoveMemberType(crossRoomMode)).open)
-        return {QStringLiteral("跨群重复发送已开启，请先开启所选的处罚方式再保存"), RemoveMemberType(crossRoomMode),
-                CKickerRuleCfg::Rules};
     return {};
 }
 
