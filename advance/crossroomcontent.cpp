@@ -24,7 +24,8 @@ CrossRoomContent::Key keyOf(CrossRoomContent::Kind kind, const QString &normalis
 {
     if (normalised.isEmpty())
         return {};
-    return {kind, digest(normalised), normalised.left(CrossRoomContent::ShownLength)};
+    // Shared, not copied: most keys never reach a record.
+    return {kind, digest(normalised), normalised};
 }
 
 int codePoints(const QString &text)

@@ -22,7 +22,7 @@ struct Key
 {
     Kind kind = None;
     quint64 value = 0; // the digest, or a picture's difference hash
-    QString shown; // the normalised form as a record shows it, at most ShownLength characters
+    QString shown; // the normalised form (a picture: its hash in hex); records keep ShownLength of it
 
     bool IsNull() const { return kind == None; }
 };

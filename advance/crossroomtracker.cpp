@@ -82,6 +82,9 @@ qint64 CCrossRoomTracker::horizonLocked() const
 
 int CCrossRoomTracker::pruneLocked(Entries *entries, qint64 horizon)
 {
+    // Posts come nearly in time order: while the oldest is still inside, so is nearly everything.
+    if (entries->empty() || entries->front().timeMs >= horizon)
+        return 0;
     const auto expired
         = std::remove_if(entries->begin(), entries->end(), [horizon](const Entry &e) { return e.timeMs < horizon; });
     const int dropped = int(entries->end() - expired);

@@ -170,7 +170,7 @@ void CRoomEnforcers::JudgeCrossRoom(const CAdvanceChatRoom::PlanPtr &plan, const
     // Each room judges with its own plan; rooms are deleted only once the analyses are done.
     for (const CCrossRoomTracker::Hit &hit : hits) {
         if (CAdvanceChatRoom *room = existingRoom(hit.room))
-            room->PunishCrossRoom(memberId, hit.rooms, key.shown);
+            room->PunishCrossRoom(memberId, hit.rooms, key.shown.left(CrossRoomContent::ShownLength));
     }
 }
 

@@ -180,18 +180,28 @@ bool runCrossRoom(const Settings &settings, bool on, CrossRoomRun *result)
     return counts.violations == 0;
 }
 
-// Clean messages only: the option may cost memory and time, and must punish nobody.
+// Clean messages only: the option may cost memory and time, and must punish nobody. Off, on, on,
+// off: a run's place in the order (a warm page cache, others' load) must not pass for the option's cost.
 bool crossRoomBenchmark(const Settings &settings)
 {
     std::printf("== same content across rooms: 10,000 members in 200 rooms, qka-host replay --pipeline\n");
     CrossRoomRun off;
     CrossRoomRun on;
-    if (!runCrossRoom(settings, false, &off) || !runCrossRoom(settings, true, &on))
-        return false;
+    for (const bool option : {false, true, true, false}) {
+        CrossRoomRun run;
+        if (!runCrossRoom(settings, option, &run))
+            return false;
+        CrossRoomRun &sum = option ? on : off;
+        sum.rate += run.rate / 2;
+        sum.heapMb += run.heapMb / 2;
+        sum.peakMb += run.peakMb / 2;
+    }
     const double extraMb = on.heapMb - off.heapMb;
     const double slowdown = off.rate > 0 ? 1.0 - on.rate / off.rate : 0;
-    std::printf("   extra heap %.1f MB (goal <= %.0f), extra peak resident %.1f MB; rate %+.1f %% (goal >= -%.0f %%)\n",
-                extraMb, kGoalCrossRoomExtraMb, on.peakMb - off.peakMb, -slowdown * 100, kGoalCrossRoomSlowdown * 100);
+    std::printf("   means: off %.0f messages/s, on %.0f messages/s: %+.1f %% (goal >= -%.0f %%); extra heap %.1f MB "
+                "(goal <= %.0f), extra peak resident %.1f MB\n",
+                off.rate, on.rate, -slowdown * 100, kGoalCrossRoomSlowdown * 100, extraMb, kGoalCrossRoomExtraMb,
+                on.peakMb - off.peakMb);
     return true;
 }
 
