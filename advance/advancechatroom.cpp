@@ -296,6 +296,19 @@ void CAdvanceChatRoom::recordTrial(const PlanPtr &plan, const QString &roomId, c
         m_owner->SendViolationRecordToServer(record);
 }
 
+void CAdvanceChatRoom::PunishCrossRoom(const QString &memberId, int rooms, const QString &shown)
+{
+    const PlanPtr plan = Plan();
+    if (!plan || !plan->Options().IsCrossRoomOn())
+        return;
+    const int mode = plan->Options().cross_room_mode;
+    if (!plan->Punishment(mode).open || IsRemovedMember(memberId)
+        || !QKaBasic::RoomInfo(RoomId()).HasMember(memberId))
+        return;
+    Add2BlackAndMoveout(memberId, ViolationReason::Phrase(ViolationReason::CrossRoom), mode, false, QString(),
+                        QJsonObject{{QStringLiteral("rooms"), rooms}, {QStringLiteral("content"), shown}});
+}
+
 bool CAdvanceChatRoom::CheckConsecutiveMsg(const QKaRecvMsg &msg, RuleVerdict *deferred)
 {
     const PlanPtr plan = Plan();

@@ -68,6 +68,9 @@ public:
     // trial only records what it would have done.
     void Add2BlackAndMoveout(const QString &memberId, const QString &reason, int mode, bool byAdmin,
                              const QString &detail, const QJsonObject &evidence = QJsonObject());
+    // The member posted the same content (shown: its normalised form) in `rooms` rooms, this one
+    // among them: punished here with this plan's cross-room mode while still a member.
+    void PunishCrossRoom(const QString &memberId, int rooms, const QString &shown);
     // Counts the message for the consecutive-message rule; true when that rule acted on it
     // (and no analysis is to be started). With the plan's strictest option the rule does not
     // act: its verdict goes to *deferred (when given) for the message's analysis to weigh.

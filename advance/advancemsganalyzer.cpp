@@ -1,6 +1,7 @@
 #include "advance/advancemsganalyzer.h"
 
 #include "advance/appmsgreader.h"
+#include "advance/roomenforcers.h"
 #include "advance/roomtexts.h"
 #include "advance/urlwhitelist.h"
 #include "model/globalsetting.h"
@@ -110,10 +111,44 @@ void CAdvanceMsgAnalyzer::run()
     }
 
     const CAdvanceChatRoom::PlanPtr plan = m_room->Plan();
-    const Verdict verdict = Check(plan);
-    if (verdict.IsNull() || !plan || !plan->Punishment(verdict.mode).open)
-        return;
-    m_room->Add2BlackAndMoveout(sender, verdict.reason, verdict.mode, false, verdict.detail, verdict.evidence);
+    // With the QR rule off a picture comes only for the cross-room rule: no other check of it.
+    const bool checked = m_msg.type != QKaRecvMsg::Image || ruleOf(plan).qr_code_config != 0;
+    const Verdict verdict = checked ? Check(plan) : Verdict();
+    if (!verdict.IsNull() && plan && plan->Punishment(verdict.mode).open)
+        m_room->Add2BlackAndMoveout(sender, verdict.reason, verdict.mode, false, verdict.detail, verdict.evidence);
+    // A pattern over rooms rather than a check of this message: it applies whatever the verdict.
+    if (m_crossRoomJudge && plan && plan->Options().IsCrossRoomOn())
+        m_crossRoomJudge->JudgeCrossRoom(plan, roomId, sender, CrossRoomKey(), m_msg.timestamp);
+}
+
+CrossRoomContent::Key CAdvanceMsgAnalyzer::CrossRoomKey() const
+{
+    switch (m_msg.type) {
+    case QKaRecvMsg::Text: {
+        const QStringList mentioned = m_msg.AtUserList();
+        return CrossRoomContent::OfText(
+            mentioned.isEmpty() ? m_msg.content
+                                : QKaBasicPrivate::RemoveAtUserListFromMsg(m_msg.content, m_room->RoomId(), mentioned));
+    }
+    case QKaRecvMsg::App: {
+        const AppMsgReader::ShareInfo info = AppMsgReader::ReadShare(m_msg.content);
+        if (AppMsgReader::IsLinkShare(info.type))
+            return info.url.isEmpty() ? CrossRoomContent::Key() : CrossRoomContent::OfLink(linkUrl(info.url));
+        if (AppMsgReader::IsMiniProgram(info.type))
+            return CrossRoomContent::OfMiniProgram(info.appId);
+        return CrossRoomContent::Key();
+    }
+    case QKaRecvMsg::Card:
+    case QKaRecvMsg::WorkCard:
+        return CrossRoomContent::OfCard(QKaMsgCard::fromXml(m_msg.content.trimmed()).Field(QKaMsgCard::FieldUserName));
+    case QKaRecvMsg::Image: {
+        const QString key = m_msg.image();
+        const QString file = key.isEmpty() ? QString() : QKaBasicPrivate::CreateMsgImageName(key);
+        return file.isEmpty() ? CrossRoomContent::Key() : CrossRoomContent::OfPictureFile(file);
+    }
+    default:
+        return CrossRoomContent::Key();
+    }
 }
 
 CAdvanceMsgAnalyzer::Verdict CAdvanceMsgAnalyzer::Check(const CAdvanceChatRoom::PlanPtr &plan) const

@@ -2,6 +2,7 @@
 
 #include "advance/advancechatroom.h"
 #include "advance/ruleverdict.h"
+#include "advance/crossroomcontent.h"
 
 #include "host/qkarecvmsg.h"
 
@@ -11,6 +12,8 @@
 
 // Examines one received message of a room against the room's plan and hands the first
 // verdict to the room's punishment step. Runs on a pool thread; the pool deletes it.
+class CRoomEnforcers;
+
 class CAdvanceMsgAnalyzer : public QRunnable
 {
 public:
@@ -24,6 +27,8 @@ public:
     void SetBurst(const Verdict &burst) { m_burst = burst; }
     QKaRecvMsg Msg() const { return m_msg; }
     CAdvanceChatRoom *Room() const { return m_room; }
+    // Where posts go for the rule on the same content across rooms; none: the rule is not applied.
+    void SetCrossRoomJudge(CRoomEnforcers *judge) { m_crossRoomJudge = judge; }
 
     void run() override;
 
@@ -32,6 +37,9 @@ public:
     // plan's strictest option, the strictest open one does (the earlier of a tie), and its
     // evidence lists the other rules' codes under "also". No effect besides host queries.
     Verdict Check(const CAdvanceChatRoom::PlanPtr &plan) const;
+    // What the message posts, for the rule on the same content across rooms; null when it posts
+    // nothing that rule compares (a short text, a voice message, ...). Reads a picture's file.
+    CrossRoomContent::Key CrossRoomKey() const;
 
     // Of two modes of one message, the stricter (lower) one that is open; the stricter of
     // the two when neither is. 0 stands for a kind that is off.
@@ -56,6 +64,7 @@ private:
     void handleAdminReport() const;
 
     CAdvanceChatRoom *const m_room;
+    CRoomEnforcers *m_crossRoomJudge = nullptr;
     QKaRecvMsg m_msg;
     Verdict m_burst;
 };

@@ -54,6 +54,7 @@ void CRoomEnforcers::OnRecvRoomMsg(const QKaRecvMsg &msg)
     CAdvanceMsgAnalyzer *task = new CAdvanceMsgAnalyzer(room);
     task->SetMsg(msg);
     task->SetBurst(burst);
+    task->SetCrossRoomJudge(this);
     if (msg.type != QKaRecvMsg::Image) {
         m_msgPool->start(task, 0);
         return;
@@ -61,7 +62,8 @@ void CRoomEnforcers::OnRecvRoomMsg(const QKaRecvMsg &msg)
     // The room's own snapshot decides, so the task and its check see the same plan.
     const CAdvanceChatRoom::PlanPtr roomPlan = room->Plan();
     const bool readPicture = roomPlan
-        && (roomPlan->Rule().qr_code_config != 0 || room->NewcomerAt(roomPlan, msg.SendUserId(), msg.timestamp).is);
+        && (roomPlan->Rule().qr_code_config != 0 || roomPlan->Options().IsCrossRoomOn()
+            || room->NewcomerAt(roomPlan, msg.SendUserId(), msg.timestamp).is);
     if (!readPicture) {
         // A burst kept for the strictest verdict is still judged, without the picture.
         if (!burst.IsNull())
@@ -148,6 +150,7 @@ void CRoomEnforcers::Clear()
     m_pendingImageTasks.clear();
     // The next account (or the same after a restart) reads its own joins again.
     m_joins.Clear();
+    m_crossRoom.Clear();
 }
 
 bool CRoomEnforcers::WaitUntilIdle(int msecs) const
@@ -165,6 +168,22 @@ bool CRoomEnforcers::WaitUntilIdle(int msecs) const
             QThread::yieldCurrentThread();
         else
             QThread::usleep(kIdleSleepUs);
+    }
+}
+
+void CRoomEnforcers::JudgeCrossRoom(const CAdvanceChatRoom::PlanPtr &plan, const QString &roomId,
+                                    const QString &memberId, const CrossRoomContent::Key &key, qint64 timeMs)
+{
+    if (!plan || !plan->Options().IsCrossRoomOn() || key.IsNull())
+        return;
+    const PlanOptions options = plan->Options();
+    const QList<CCrossRoomTracker::Hit> hits = m_crossRoom.Add(CCrossRoomTracker::Post{memberId, roomId, key, timeMs},
+                                                               qint64(options.cross_room_s) * 1000,
+                                                               options.cross_room_count);
+    // Each room judges with its own plan; rooms are deleted only once the analyses are done.
+    for (const CCrossRoomTracker::Hit &hit : hits) {
+        if (CAdvanceChatRoom *room = existingRoom(hit.room))
+            room->PunishCrossRoom(memberId, hit.rooms, key.shown.left(CrossRoomContent::ShownLength));
     }
 }
 

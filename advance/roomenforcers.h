@@ -1,6 +1,9 @@
 #pragma once
 
 #include "advance/joinbook.h"
+#include "advance/advancechatroom.h"
+#include "advance/crossroomcontent.h"
+#include "advance/crossroomtracker.h"
 #include "model/violationrecord.h"
 
 #include "host/qkarecvmsg.h"
@@ -13,7 +16,6 @@
 #include <QSet>
 #include <QString>
 
-class CAdvanceChatRoom;
 class CAdvanceMsgAnalyzer;
 class CPlanRegistry;
 class CWarningList;
@@ -50,6 +52,11 @@ public:
     // See CAdvanceChatRoomMgr::WaitUntilIdle.
     bool WaitUntilIdle(int msecs) const;
 
+    // The same content across rooms, from the analysis threads: counts a post of a room whose
+    // plan has the option on, and has every room it completes punish the member there.
+    void JudgeCrossRoom(const CAdvanceChatRoom::PlanPtr &plan, const QString &roomId, const QString &memberId,
+                        const CrossRoomContent::Key &key, qint64 timeMs);
+
 private:
     friend class CAdvanceChatRoomMgrProbe;
 
@@ -68,4 +75,5 @@ private:
     CAdvanceChatRoom *m_defaultRoom = nullptr; // manager thread only; owned
     CJoinBook m_joins; // shared by every room; guards itself
     QList<CAdvanceMsgAnalyzer *> m_pendingImageTasks; // manager thread only; owned
+    CCrossRoomTracker m_crossRoom; // guards itself
 };

@@ -4,7 +4,9 @@ namespace {
 
 const QLatin1String kTrial("trial");
 const QLatin1String kWarningDays("warning_days");
-
+const QLatin1String kCrossRoomCount("cross_room_count");
+const QLatin1String kCrossRoomS("cross_room_s");
+const QLatin1String kCrossRoomMode("cross_room_mode");
 const QLatin1String kNewcomerHours("newcomer_hours");
 const QLatin1String kNewcomerMode("newcomer_mode");
 const QLatin1String kJoinWaveCount("join_wave_count");
@@ -17,6 +19,11 @@ int inRange(const QJsonObject &entry, QLatin1String key, int min, int max)
     return value >= min && value <= max ? value : 0;
 }
 
+bool anyCrossRoomOption(const PlanOptions &o)
+{
+    return o.cross_room_count != 0 || o.cross_room_s != 0 || o.cross_room_mode != 0;
+}
+
 bool anyArrivalOption(const PlanOptions &o)
 {
     return o.newcomer_hours != 0 || o.newcomer_mode != 0 || o.join_wave_count != 0 || o.join_wave_s != 0
@@ -25,10 +32,16 @@ bool anyArrivalOption(const PlanOptions &o)
 
 } // namespace
 
+bool PlanOptions::IsCrossRoomOn() const
+{
+    return cross_room_count >= 2 && cross_room_s >= 1 && cross_room_mode >= 1 && cross_room_mode <= 5;
+}
+
 void PlanOptions::MarkSent()
 {
     stored = stored || trial != 0 || warning_days != 0;
     storedArrival = storedArrival || anyArrivalOption(*this);
+    storedCrossRoom = storedCrossRoom || anyCrossRoomOption(*this);
 }
 
 void PlanOptions::AddTo(QJsonObject *body) const
@@ -43,6 +56,11 @@ void PlanOptions::AddTo(QJsonObject *body) const
         body->insert(kJoinWaveCount, join_wave_count);
         body->insert(kJoinWaveSecs, join_wave_s);
         body->insert(kStrictest, strictest == 1 ? 1 : 0);
+    }
+    if (storedCrossRoom || anyCrossRoomOption(*this)) {
+        body->insert(kCrossRoomCount, cross_room_count);
+        body->insert(kCrossRoomS, cross_room_s);
+        body->insert(kCrossRoomMode, cross_room_mode);
     }
 }
 
@@ -61,6 +79,12 @@ PlanOptions PlanOptions::FromEntry(const QJsonObject &entry)
     options.join_wave_count = inRange(entry, kJoinWaveCount, 2, MaxJoinWaveCount);
     options.join_wave_s = inRange(entry, kJoinWaveSecs, 0, MaxJoinWaveSecs);
     options.strictest = entry.value(kStrictest).toInt(0) == 1 ? 1 : 0;
+
+    options.storedCrossRoom = entry.contains(kCrossRoomCount) || entry.contains(kCrossRoomS) || entry.contains(kCrossRoomMode);
+    // One room is not "across rooms": a count of 1 reads as off.
+    options.cross_room_count = inRange(entry, kCrossRoomCount, 2, MaxCrossRoomCount);
+    options.cross_room_s = inRange(entry, kCrossRoomS, 1, MaxCrossRoomSeconds);
+    options.cross_room_mode = inRange(entry, kCrossRoomMode, 1, 5);
     return options;
 }
 
@@ -68,5 +92,7 @@ bool PlanOptions::operator==(const PlanOptions &other) const
 {
     return trial == other.trial && warning_days == other.warning_days && newcomer_hours == other.newcomer_hours
         && newcomer_mode == other.newcomer_mode && join_wave_count == other.join_wave_count
-        && join_wave_s == other.join_wave_s && strictest == other.strictest;
+        && join_wave_s == other.join_wave_s && strictest == other.strictest
+        && cross_room_count == other.cross_room_count && cross_room_s == other.cross_room_s
+        && cross_room_mode == other.cross_room_mode;
 }

@@ -27,6 +27,16 @@ struct PlanOptions
     // A wave keeps its members on probation at least this long.
     static constexpr int MinWaveHours = 24;
 
+    // The same content posted by one member in several rooms: punished in each of them with
+    // cross_room_mode once cross_room_count rooms (0: off) saw it within cross_room_s seconds.
+    int cross_room_count = 0;
+    int cross_room_s = 0;
+    int cross_room_mode = 0;
+    static constexpr int MaxCrossRoomCount = 500;
+    static constexpr int MaxCrossRoomSeconds = 86400;
+    bool storedCrossRoom = false; // as stored, for the group above
+    bool IsCrossRoomOn() const;
+
     bool IsTrial() const { return trial == 1; }
     bool IsStrictest() const { return strictest == 1; }
     bool HasJoinWaves() const { return join_wave_count >= 2 && join_wave_s >= 1; }

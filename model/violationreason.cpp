@@ -31,6 +31,7 @@ const ReasonEntry kReasons[] = {
     {ViolationReason::RelationPunish, "连带惩罚", "连带惩罚"},
     {ViolationReason::AdminReport, "被管理员", "被管理员举报"},
     {ViolationReason::FavNote, "发笔记", "发笔记"},
+    {ViolationReason::CrossRoom, "跨群重复发送", "跨群重复发送"},
     {ViolationReason::File, "发文件", "发文件"},
 };
 

@@ -21,13 +21,15 @@ enum Code : int {
     RelationPunish = 11,
     AdminReport = 12,
     FavNote = 13,
+    CrossRoom = 14,
     File = 15,
 };
 
 // The phrase of a kind as reason texts carry it ("发链接"); empty for Unknown.
 QString Phrase(Code code);
-// Servers older than the file kind refuse its code; a record they refused is sent again with this.
-constexpr int FallbackCode(int code) { return code == File ? Unknown : code; }
+// Servers older than the file and cross-room kinds refuse their codes; a record they refused is
+// sent again with this.
+constexpr int FallbackCode(int code) { return code == File || code == CrossRoom ? Unknown : code; }
 // The reason of a report by an administrator: "被管理员[name]举报".
 QString AdminReportReason(const QString &adminName);
 

@@ -47,6 +47,8 @@ QString ViolationRecord::EvidenceText() const
         parts << QStringLiteral("%1行").arg(numberOf("rows"));
     if (!textOf("qr_text").isEmpty())
         parts << QStringLiteral("二维码：%1").arg(textOf("qr_text").section(QLatin1Char('\n'), 0, 0));
+    if (numberOf("rooms") >= 0)
+        parts << QStringLiteral("%1个群").arg(numberOf("rooms"));
     return parts.join(QStringLiteral("，"));
 }
 

@@ -41,7 +41,7 @@ struct ViolationRecord
     QString invite_nickname;
     QString invite_headimgurl;
     // What triggered the violation ("keyword", "host", "appid", "account", "count", "window_s",
-    // "chars", "rows", "qr_text"); empty when not known.
+    // "chars", "rows", "qr_text", "rooms", "content"); empty when not known.
     QJsonObject evidence;
     int is_trial = 0;     // 1: judged by a plan on trial; nothing was done in the room
     int would_punish = 0; // the mode a trial verdict would have taken

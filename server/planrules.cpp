@@ -27,30 +27,23 @@ struct OptionRule {
     const char *key;
     int min;
     int max;
+    int refused = -1; // a value inside the range that means nothing
 };
 
 const OptionRule kOptionRules[] = {
     {"trial", 0, 1},           // verdicts are only recorded, nothing is done in the rooms
     {"warning_days", 0, 3650}, // warn-N-times counts the last N days only; 0: forever
     // Newcomers, join waves and the strictest rule.
-    {"newcomer_hours", 0, 720},   // probation after a join
-    {"newcomer_mode", 0, 5},      // the newcomers' punishment mode
-    {"join_wave_count", 0, 10000}, // 0 or at least 2 (see kCountOptions)
+    {"newcomer_hours", 0, 720},      // probation after a join
+    {"newcomer_mode", 0, 5},         // the newcomers' punishment mode
+    {"join_wave_count", 0, 10000, 1}, // 0 or at least 2: one join is no wave
     {"join_wave_s", 0, 86400},
     {"strictest", 0, 1},
+    // The same content in several rooms: 0 off, else at least two rooms.
+    {"cross_room_count", 0, 500, 1},
+    {"cross_room_s", 0, 86400},
+    {"cross_room_mode", 0, 5},
 };
-
-// Counts of joins where 1 would make every join a wave: 0 (off) or at least 2.
-const char *const kCountOptions[] = {"join_wave_count"};
-
-bool isCountOption(const QString &key)
-{
-    for (const char *name : kCountOptions) {
-        if (key == QLatin1String(name))
-            return true;
-    }
-    return false;
-}
 
 const QString kContinueMsg = QStringLiteral("continue_msg");
 const QString kSendSec = QStringLiteral("sendSec");
@@ -190,7 +183,7 @@ bool CPlanRules::Apply(const QJsonObject &body, QJsonObject *rules, QString *err
             continue;
         int number = 0;
         if (!CBodyReader::ToInt(body.value(key), &number) || number < option.min || number > option.max
-            || (number == 1 && isCountOption(key))) {
+            || number == option.refused) {
             *error = QStringLiteral("字段类型错误：%1").arg(key);
             return false;
         }

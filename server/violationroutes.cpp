@@ -19,9 +19,9 @@ const QString kReason = QStringLiteral("violation_reason");
 const QString kIsKick = QStringLiteral("is_kick");
 const QString kKickStatus = QStringLiteral("kick_status");
 
-// The reason codes the server files violations under: 0 for a reason without a code, 1-13, and
-// 15 for a file (14 is not given out).
-constexpr int kKnownReasons[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15};
+// The reason codes the server files violations under: 0 for a reason without a code, 1-13, 14 for
+// the same content across rooms and 15 for a file.
+constexpr int kKnownReasons[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 int Reason(CBodyReader &reader)
 {
@@ -98,9 +98,11 @@ QJsonObject ReadEvidence(CBodyReader &outer)
     if (!outer.Ok())
         return {};
     static const QStringList texts = {QStringLiteral("keyword"), QStringLiteral("host"), QStringLiteral("appid"),
-                                      QStringLiteral("account"), QStringLiteral("qr_text")};
+                                      QStringLiteral("account"), QStringLiteral("qr_text"),
+                                      QStringLiteral("content")};
     static const QStringList counts = {QStringLiteral("count"), QStringLiteral("window_s"), QStringLiteral("chars"),
-                                       QStringLiteral("rows"), QStringLiteral("newcomer_s")};
+                                       QStringLiteral("rows"), QStringLiteral("newcomer_s"),
+                                       QStringLiteral("rooms")};
     // Lists of reason codes: the other rules a message broke.
     static const QStringList codeLists = {QStringLiteral("also")};
     constexpr int kMaxText = 1024;

@@ -5,6 +5,8 @@
 #include "advance/advancechatroom.h"
 #include "advance/advancemsganalyzer.h"
 #include "advance/advanceroomowner.h"
+#include "advance/crossroomcontent.h"
+#include "advance/crossroomtracker.h"
 #include "advance/keywordmatcher.h"
 
 #include "host/hoststorage.h"
@@ -26,6 +28,7 @@
 namespace {
 
 constexpr int kMessages = 100000;
+constexpr int kCrossRoomPosts = 1000000;
 constexpr int kModes = 5;
 constexpr int kKeywordsPerMode = 500;
 constexpr int kKeywordMaxBytes = 20;
@@ -248,6 +251,25 @@ int main(int argc, char **argv)
         Q_UNUSED(found)
     }
 
+    // The rule on the same content across rooms, on top of the analysis: each message's key (NFKC,
+    // case folding, letters and digits, digest) and its post to a tracker of 10,000 members whose
+    // 600 s window holds 600,000 posts by the end (messages 1 ms apart).
+    qint64 crossRoomNs = 0;
+    int crossRoomHits = 0;
+    {
+        CCrossRoomTracker tracker;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kCrossRoomPosts; ++i) {
+            const QKaRecvMsg &msg = messages.at(i % messages.size());
+            const CCrossRoomTracker::Post post{QStringLiteral("wxid_m%1").arg(i % 10000),
+                                               QStringLiteral("%1@chatroom").arg(i % 200),
+                                               CrossRoomContent::OfText(msg.content + QString::number(i)), i};
+            crossRoomHits += tracker.Add(post, 600 * 1000, 3).size();
+        }
+        crossRoomNs = timer.nsecsElapsed();
+    }
+
     const double analysisRate = rate(messages.size(), analysisNs);
     const double loopRate = rate(loopCount, loopNs);
     const double presplitRate = rate(presplitCount, presplitNs);
@@ -264,6 +286,8 @@ int main(int argc, char **argv)
     std::printf("results differing from the loop:   %d of %d\n", mismatches, loopCount);
     std::printf("ratio analysis / plain loop:       %12.0fx (goal >= 500x)\n", loopRate > 0 ? analysisRate / loopRate : 0.0);
     std::printf("ratio analysis / pre-split loop:   %12.0fx\n", presplitRate > 0 ? analysisRate / presplitRate : 0.0);
+    std::printf("same content across rooms, key and tracker: %.2f us a message (%d posts, %d hits)\n",
+                crossRoomNs / 1000.0 / kCrossRoomPosts, kCrossRoomPosts, crossRoomHits);
     QKaBasic::Release();
     return mismatches == 0 ? 0 : 1;
 }

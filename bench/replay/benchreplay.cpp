@@ -3,10 +3,14 @@
 // (start to first event, last action to exit beyond the quiet wait), the peak memory, and
 // checks that every violation reached the server and every notice reached the journal.
 //
-//   qka-bench-replay [--messages N] [--quiet-ms N] [--write PATH] [-- extra qka-host options]
+//   qka-bench-replay [--messages N] [--quiet-ms N] [--write PATH] [--cross-room] [-- extra qka-host options]
 // --write only writes the scenario with violations to PATH, for replaying it by hand. Without
 // host options both pacings run: --pipeline (events fed as they come, which the goals are
 // about) and the default (the host waits for the plug-in to rest after every event).
+// --cross-room instead replays 1,000,000 clean messages of 10,000 members in 200 rooms (each
+// member in 4) with the option on the same content across rooms off, then on (3 rooms within
+// 600 s; the messages are 1 ms apart, so the window holds 600,000 of them), --pipeline, and
+// compares the heap the host holds once at rest and the rate until then.
 
 #include "bench/replay/benchscenario.h"
 #include "bench/replay/hostrun.h"
@@ -21,11 +25,14 @@
 namespace {
 
 const char *const kUsage =
-    "usage: qka-bench-replay [--messages N] [--quiet-ms N] [--write PATH] [-- qka-host options]\n";
+    "usage: qka-bench-replay [--messages N] [--quiet-ms N] [--write PATH] [--cross-room] [-- qka-host options]\n";
 constexpr double kGoalViolating = 10000;
 constexpr double kGoalClean = 100000;
 constexpr double kGoalFixedS = 0.5;
 constexpr double kGoalPeakMb = 200;
+constexpr double kGoalCrossRoomExtraMb = 100;
+constexpr double kGoalCrossRoomSlowdown = 0.10;
+constexpr int kCrossRoomMessages = 1000000;
 
 struct Settings
 {
@@ -33,6 +40,8 @@ struct Settings
     int quietMs = 1000;
     QString writePath;
     QStringList hostOptions;
+    bool crossRoom = false;
+    bool messagesGiven = false;
 };
 
 struct Counts
@@ -119,6 +128,83 @@ bool runOnce(const Settings &settings, int violationsPerMille)
     return complete;
 }
 
+struct CrossRoomRun
+{
+    double rate = 0;   // messages per second, first event until the plug-in was at rest
+    double heapMb = 0; // the host's heap at rest
+    double peakMb = 0;
+};
+
+bool runCrossRoom(const Settings &settings, bool on, CrossRoomRun *result)
+{
+    CBenchScenario::Shape shape;
+    shape.messages = settings.messagesGiven ? settings.messages : kCrossRoomMessages;
+    shape.rooms = 200;
+    shape.members = 10000;
+    shape.roomsPerMember = 4;
+    shape.violationsPerMille = 0;
+    if (on) {
+        shape.crossRoomCount = 3;
+        shape.crossRoomS = 600;
+    }
+    const CBenchScenario scenario(shape);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cross.json"));
+    QString error;
+    if (!dir.isValid() || !scenario.Write(path, &error)) {
+        std::fprintf(stderr, "cannot write the scenario: %s\n", qUtf8Printable(error));
+        return false;
+    }
+    QStringList arguments{QStringLiteral("replay"), path, QStringLiteral("--records"), QStringLiteral("--timings"),
+                          QStringLiteral("--quiet-ms"), QString::number(settings.quietMs), QStringLiteral("--pipeline")};
+    CHostRun run;
+    if (!run.Run(QStringLiteral(QKA_HOST_PATH), arguments, &error)) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(error));
+        return false;
+    }
+    const QJsonObject t = timings(run.StandardError());
+    if (run.ExitCode() != 0 || t.isEmpty()) {
+        std::fprintf(stderr, "qka-host exited %d\n%s\n", run.ExitCode(), run.StandardError().right(2000).constData());
+        return false;
+    }
+    const double spanS = (t.value(QStringLiteral("rest_ms")).toDouble() - t.value(QStringLiteral("first_event_ms")).toDouble()) / 1000.0;
+    result->rate = spanS > 0 ? shape.messages / spanS : 0;
+    result->heapMb = t.value(QStringLiteral("heap_kb")).toDouble() / 1024.0;
+    result->peakMb = run.PeakKb() / 1024.0;
+    const Counts counts = countOutput(run.StandardOutput());
+    std::printf("   option %s: %d messages, %.0f messages/s until at rest (%.2f s), heap at rest %.1f MB, "
+                "peak resident %.1f MB, %d records\n",
+                on ? "on " : "off", shape.messages, result->rate, spanS, result->heapMb, result->peakMb,
+                counts.violations);
+    std::fflush(stdout);
+    return counts.violations == 0;
+}
+
+// Clean messages only: the option may cost memory and time, and must punish nobody. Off, on, on,
+// off: a run's place in the order (a warm page cache, others' load) must not pass for the option's cost.
+bool crossRoomBenchmark(const Settings &settings)
+{
+    std::printf("== same content across rooms: 10,000 members in 200 rooms, qka-host replay --pipeline\n");
+    CrossRoomRun off;
+    CrossRoomRun on;
+    for (const bool option : {false, true, true, false}) {
+        CrossRoomRun run;
+        if (!runCrossRoom(settings, option, &run))
+            return false;
+        CrossRoomRun &sum = option ? on : off;
+        sum.rate += run.rate / 2;
+        sum.heapMb += run.heapMb / 2;
+        sum.peakMb += run.peakMb / 2;
+    }
+    const double extraMb = on.heapMb - off.heapMb;
+    const double slowdown = off.rate > 0 ? 1.0 - on.rate / off.rate : 0;
+    std::printf("   means: off %.0f messages/s, on %.0f messages/s: %+.1f %% (goal >= -%.0f %%); extra heap %.1f MB "
+                "(goal <= %.0f), extra peak resident %.1f MB\n",
+                off.rate, on.rate, -slowdown * 100, kGoalCrossRoomSlowdown * 100, extraMb, kGoalCrossRoomExtraMb,
+                on.peakMb - off.peakMb);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -131,6 +217,7 @@ int main(int argc, char *argv[])
         settings.hostOptions = args.mid(split + 1);
         args = args.mid(0, split);
     }
+    settings.crossRoom = args.removeAll(QStringLiteral("--cross-room")) > 0;
     for (int i = 0; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--write")) {
             settings.writePath = args.at(i + 1);
@@ -138,9 +225,10 @@ int main(int argc, char *argv[])
         }
         bool ok = false;
         const int value = args.at(i + 1).toInt(&ok);
-        if (ok && value >= 0 && args.at(i) == QLatin1String("--messages"))
+        if (ok && value >= 0 && args.at(i) == QLatin1String("--messages")) {
             settings.messages = value;
-        else if (ok && value >= 0 && args.at(i) == QLatin1String("--quiet-ms"))
+            settings.messagesGiven = true;
+        } else if (ok && value >= 0 && args.at(i) == QLatin1String("--quiet-ms"))
             settings.quietMs = value;
         else
             ok = false;
@@ -163,6 +251,8 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
+    if (settings.crossRoom)
+        return crossRoomBenchmark(settings) ? 0 : 1;
     const QList<QStringList> pacings = settings.hostOptions.isEmpty()
         ? QList<QStringList>{{QStringLiteral("--pipeline")}, {}}
         : QList<QStringList>{settings.hostOptions};

@@ -58,13 +58,28 @@ CBenchScenario::CBenchScenario(const Shape &shape)
 void CBenchScenario::build()
 {
     std::mt19937 rng(m_shape.seed);
+    const bool shared = m_shape.members > 0;
+    // Shared members: member m is in rooms m, m + step, m + 2 step, ... modulo the rooms.
+    const int step = shared ? qMax(1, m_shape.rooms / qMax(1, m_shape.roomsPerMember)) : 0;
+    std::vector<QStringList> roomMembers(size_t(m_shape.rooms));
+    if (shared) {
+        for (int m = 0; m < m_shape.members; ++m) {
+            for (int k = 0; k < m_shape.roomsPerMember; ++k)
+                roomMembers[size_t((m + k * step) % m_shape.rooms)] << QStringLiteral("wxid_m%1").arg(m);
+        }
+    } else {
+        for (int r = 0; r < m_shape.rooms; ++r) {
+            for (int m = 0; m < m_shape.membersPerRoom; ++m)
+                roomMembers[size_t(r)] << memberId(r, m);
+        }
+    }
     QJsonArray rooms;
     QStringList roomIds;
     for (int r = 0; r < m_shape.rooms; ++r) {
         QJsonArray members{QJsonObject{{QStringLiteral("wxid"), kAccount}, {QStringLiteral("nickname"), "Admin"}}};
-        for (int m = 0; m < m_shape.membersPerRoom; ++m)
-            members.append(QJsonObject{{QStringLiteral("wxid"), memberId(r, m)},
-                                       {QStringLiteral("nickname"), QStringLiteral("成员%1-%2").arg(r).arg(m)}});
+        for (const QString &member : roomMembers[size_t(r)])
+            members.append(QJsonObject{{QStringLiteral("wxid"), member},
+                                       {QStringLiteral("nickname"), QStringLiteral("成员%1").arg(member.mid(5))}});
         rooms.append(QJsonObject{{QStringLiteral("id"), roomId(r)},
                                  {QStringLiteral("name"), QStringLiteral("群%1").arg(r)},
                                  {QStringLiteral("owner"), kAccount},
@@ -85,43 +100,74 @@ void CBenchScenario::build()
             punishment.insert(QStringLiteral("warning"), QStringLiteral("@[昵称] 请注意：[原因]"));
         plan.insert(QLatin1String(kModeKeys[mode - 1]), punishment);
     }
+    if (m_shape.crossRoomCount > 0) {
+        plan.insert(QStringLiteral("cross_room_count"), m_shape.crossRoomCount);
+        plan.insert(QStringLiteral("cross_room_s"), m_shape.crossRoomS);
+        plan.insert(QStringLiteral("cross_room_mode"), m_shape.crossRoomMode);
+    }
 
-    QJsonArray events;
     std::uniform_int_distribution<int> pickRoom(0, m_shape.rooms - 1);
     std::uniform_int_distribution<int> pickMember(0, m_shape.membersPerRoom - 1);
+    std::uniform_int_distribution<int> pickShared(0, qMax(0, m_shape.members - 1));
+    std::uniform_int_distribution<int> pickRoomOf(0, qMax(0, m_shape.roomsPerMember - 1));
     std::uniform_int_distribution<int> perMille(0, 999);
     std::uniform_int_distribution<int> pickKeyword(0, m_shape.keywordsPerMode - 1);
+    m_events.reserve(size_t(m_shape.messages));
     for (int i = 0; i < m_shape.messages; ++i) {
-        const int room = pickRoom(rng);
-        QString text = plainText(rng);
+        Event event;
+        if (shared) {
+            const int member = pickShared(rng);
+            event.room = (member + pickRoomOf(rng) * step) % m_shape.rooms;
+            event.member = QStringLiteral("wxid_m%1").arg(member);
+        } else {
+            event.room = pickRoom(rng);
+            event.member = memberId(event.room, pickMember(rng));
+        }
+        event.text = plainText(rng);
         if (perMille(rng) < m_shape.violationsPerMille) {
             const int mode = (m_violations % 2 == 0) ? kWarnOnlyMode : kRecordOnlyMode;
-            text.insert(text.size() / 2, keyword(mode, pickKeyword(rng)));
+            event.text.insert(event.text.size() / 2, keyword(mode, pickKeyword(rng)));
             ++m_violations;
             if (mode == kWarnOnlyMode)
                 ++m_notices;
         }
-        events.append(QJsonObject{{QStringLiteral("at"), i},
-                                  {QStringLiteral("kind"), QStringLiteral("text")},
-                                  {QStringLiteral("room"), roomId(room)},
-                                  {QStringLiteral("from"), memberId(room, pickMember(rng))},
-                                  {QStringLiteral("text"), text}});
+        m_events.push_back(event);
     }
 
-    m_document = QJsonObject{{QStringLiteral("account"),
-                              QJsonObject{{QStringLiteral("wxid"), kAccount}, {QStringLiteral("nickname"), "Admin"}}},
-                             {QStringLiteral("rooms"), rooms},
-                             {QStringLiteral("plans"), QJsonArray{plan}},
-                             {QStringLiteral("events"), events}};
+    m_head = QJsonObject{{QStringLiteral("account"),
+                          QJsonObject{{QStringLiteral("wxid"), kAccount}, {QStringLiteral("nickname"), "Admin"}}},
+                         {QStringLiteral("rooms"), rooms},
+                         {QStringLiteral("plans"), QJsonArray{plan}}};
 }
 
 bool CBenchScenario::Write(const QString &path, QString *error) const
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(QJsonDocument(m_document).toJson(QJsonDocument::Compact)) < 0) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;
     }
-    return true;
+    QByteArray head = QJsonDocument(m_head).toJson(QJsonDocument::Compact);
+    head.chop(1); // the closing brace: the events follow
+    bool ok = file.write(head + ",\"events\":[") >= 0;
+    QByteArray chunk;
+    for (size_t i = 0; ok && i < m_events.size(); ++i) {
+        const Event &e = m_events[i];
+        if (i > 0)
+            chunk += ',';
+        chunk += QJsonDocument(QJsonObject{{QStringLiteral("at"), qint64(i)},
+                                           {QStringLiteral("kind"), QStringLiteral("text")},
+                                           {QStringLiteral("room"), roomId(e.room)},
+                                           {QStringLiteral("from"), e.member},
+                                           {QStringLiteral("text"), e.text}})
+                     .toJson(QJsonDocument::Compact);
+        if (chunk.size() > (1 << 20)) {
+            ok = file.write(chunk) >= 0;
+            chunk.clear();
+        }
+    }
+    ok = ok && file.write(chunk + "]}") >= 0;
+    if (!ok)
+        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    return ok;
 }

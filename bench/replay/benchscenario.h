@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+
+#include <vector>
 
 // The long replay scenario: rooms owned by the account, one plan over all of them whose five
 // modes carry keywords each, and text messages of which a share holds a keyword of the
@@ -18,21 +21,38 @@ public:
         // Per mille of the messages that hold a keyword.
         int violationsPerMille = 50;
         quint32 seed = 14;
+        // Members shared among rooms: each of `members` is in `roomsPerMember` rooms (0: every
+        // room has membersPerRoom of its own).
+        int members = 0;
+        int roomsPerMember = 1;
+        // The plan's option on the same content across rooms (count 0: off).
+        int crossRoomCount = 0;
+        int crossRoomS = 0;
+        int crossRoomMode = 5;
     };
 
     explicit CBenchScenario(const Shape &shape);
 
-    QJsonObject Document() const { return m_document; }
+    // Written as it goes: a million events would not fit one JSON document in memory twice.
     bool Write(const QString &path, QString *error) const;
     // What a correct replay leaves behind.
     int Violations() const { return m_violations; }
     int Notices() const { return m_notices; }
 
 private:
+    struct Event
+    {
+        int room = 0;
+        QString member;
+        QString text;
+    };
+
     void build();
+    QString memberOf(int room, int index) const;
 
     const Shape m_shape;
-    QJsonObject m_document;
+    QJsonObject m_head; // everything but the events
+    std::vector<Event> m_events;
     int m_violations = 0;
     int m_notices = 0;
 };

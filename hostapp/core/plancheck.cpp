@@ -33,6 +33,9 @@ struct RangeKey
 const RangeKey kRangeKeys[]
     = {{"newcomer_hours", 0, 720}, {"newcomer_mode", 0, 5}, {"join_wave_count", 0, 10000}, {"join_wave_s", 0, 86400}};
 const QString kJoinWaveCount = QStringLiteral("join_wave_count");
+const QString kCrossRoomCount = QStringLiteral("cross_room_count");
+const QString kCrossRoomS = QStringLiteral("cross_room_s");
+const QString kCrossRoomMode = QStringLiteral("cross_room_mode");
 // The server's bound on a plan name.
 constexpr int kMaxNameLength = 100;
 
@@ -55,6 +58,28 @@ bool fail(QString *field, QString *error, const QString &f, const QString &e)
     *field = f;
     *error = e;
     return false;
+}
+
+// The same content across rooms: off (count 0 or absent), or at least two rooms, a window of at
+// least a second and a mode.
+bool checkCrossRoom(const QJsonObject &plan, QString *field, QString *error)
+{
+    for (const QString &k : {kCrossRoomCount, kCrossRoomS, kCrossRoomMode}) {
+        if (plan.contains(k) && (!isInt(plan.value(k)) || plan.value(k).toInt() < 0))
+            return fail(field, error, k, QStringLiteral("must be a whole number of at least 0"));
+    }
+    const int count = plan.value(kCrossRoomCount).toInt(0);
+    if (count == 1)
+        return fail(field, error, kCrossRoomCount, QStringLiteral("must be 0 or at least 2"));
+    if (plan.value(kCrossRoomMode).toInt(0) > 5)
+        return fail(field, error, kCrossRoomMode, QStringLiteral("must be a mode from 1 to 5"));
+    if (count == 0)
+        return true;
+    if (plan.value(kCrossRoomS).toInt(0) < 1)
+        return fail(field, error, kCrossRoomS, QStringLiteral("must be at least 1 when cross_room_count is set"));
+    if (plan.value(kCrossRoomMode).toInt(0) < 1)
+        return fail(field, error, kCrossRoomMode, QStringLiteral("must be a mode from 1 to 5"));
+    return true;
 }
 
 bool checkPunishment(const QString &key, const QJsonObject &p, QString *field, QString *error)
@@ -128,7 +153,7 @@ bool CPlanCheck::CheckPlan(const QJsonObject &plan, QString *field, QString *err
     }
     if (plan.contains(kWarningDays) && (!isInt(plan.value(kWarningDays)) || plan.value(kWarningDays).toInt() < 0))
         return fail(field, error, kWarningDays, QStringLiteral("must be a whole number of at least 0"));
-    return true;
+    return checkCrossRoom(plan, field, error);
 }
 
 bool CPlanCheck::CheckGlobalSetting(const QJsonObject &setting, QString *field, QString *error)

@@ -24,7 +24,8 @@ const QString kEvents = QStringLiteral("events");
 const QString kKind = QStringLiteral("kind");
 const QString kAt = QStringLiteral("at");
 const QString kRooms = QStringLiteral("rooms");
-constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+// Room for the long benchmark scenarios: a million messages take about 130 MB.
+constexpr qint64 kMaxFileBytes = 256 * 1024 * 1024;
 
 // The server's global setting with its defaults; the scenario's values replace them.
 QJsonObject defaultGlobalSetting()

@@ -22,6 +22,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 constexpr int kPipelineBatch = 16;
@@ -31,6 +36,46 @@ constexpr int kEndTimeoutMs = 600000;
 void warn(const QString &text)
 {
     std::fprintf(stderr, "qka-host: %s\n", qUtf8Printable(text));
+}
+
+// The last value of a size="N" attribute on a line starting with the marker.
+qint64 lastSize(const QByteArray &xml, const QByteArray &marker)
+{
+    const int at = xml.lastIndexOf(marker);
+    if (at < 0)
+        return 0;
+    const QByteArray key("size=\"");
+    const int value = xml.indexOf(key, at);
+    if (value < 0)
+        return 0;
+    const int start = value + key.size();
+    return xml.mid(start, xml.indexOf('"', start) - start).toLongLong();
+}
+
+// Bytes the program holds on the heap now, over all arenas (the analysis threads have their
+// own): unlike the resident size, it does not hide what reuses memory freed earlier. -1 where
+// the C library does not say.
+qint64 heapInUseKb()
+{
+#ifdef __GLIBC__
+    char *buffer = nullptr;
+    size_t size = 0;
+    FILE *stream = open_memstream(&buffer, &size);
+    if (!stream)
+        return -1;
+    malloc_info(0, stream);
+    std::fclose(stream);
+    const QByteArray xml(buffer, int(size));
+    std::free(buffer);
+    // The totals over all arenas come last: the arenas' memory less their free chunks, plus
+    // the chunks mapped on their own.
+    const qint64 arenas = lastSize(xml, "<system type=\"current\"");
+    const qint64 free = lastSize(xml, "<total type=\"fast\"") + lastSize(xml, "<total type=\"rest\"");
+    const qint64 mapped = lastSize(xml, "<total type=\"mmap\"");
+    return (arenas - free + mapped) / 1024;
+#else
+    return -1;
+#endif
 }
 } // namespace
 
@@ -73,6 +118,11 @@ int CReplayRunner::Run()
             if (!activity.Settle(host, kStartTimeoutMs))
                 warn(QStringLiteral("the plug-in did not finish loading its plans in time"));
             playEvents(host);
+            if (m_options.timings) {
+                activity.Settle(host, kEndTimeoutMs);
+                m_restMs = QDateTime::currentMSecsSinceEpoch();
+                m_heapKb = heapInUseKb();
+            }
             if (!activity.WaitQuiet(m_options.quietMs, kEndTimeoutMs))
                 warn(QStringLiteral("the plug-in did not come to rest in time"));
             plugin->StopWork();
@@ -145,6 +195,8 @@ void CReplayRunner::printTimings() const
 {
     const QJsonObject times{{QStringLiteral("first_event_ms"), double(m_firstEventMs)},
                             {QStringLiteral("last_action_ms"), double(m_lastActionMs)},
+                            {QStringLiteral("rest_ms"), double(m_restMs)},
+                            {QStringLiteral("heap_kb"), double(m_heapKb)},
                             {QStringLiteral("exit_ms"), double(QDateTime::currentMSecsSinceEpoch())}};
     std::fprintf(stderr, "qka-host: timings %s\n", QJsonDocument(times).toJson(QJsonDocument::Compact).constData());
 }

@@ -35,4 +35,7 @@ private:
     CActivityMonitor *m_activity = nullptr;
     qint64 m_firstEventMs = 0;
     qint64 m_lastActionMs = 0;
+    // With timings: when the plug-in came to rest after the last event, and the heap then.
+    qint64 m_restMs = 0;
+    qint64 m_heapKb = -1;
 };

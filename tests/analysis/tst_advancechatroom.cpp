@@ -48,6 +48,8 @@ private slots:
     void neverPunished();
     void planNameLookedUpThroughOwner();
     void withoutPlanOnlyReportsAct();
+    void crossRoomPunishmentHere_data();
+    void crossRoomPunishmentHere();
     void consecutiveMessages();
     void consecutiveMessagesIgnored_data();
     void consecutiveMessagesIgnored();
@@ -364,6 +366,50 @@ void TstAdvanceChatRoom::withoutPlanOnlyReportsAct()
     QCOMPARE(journal()->entries("AddOPLog").first().value("text").toString(),
              QStringLiteral("U2(wxid_u2) 因【被管理员[Admin]举报】被移除群聊： Room A"));
     QVERIFY(m_owner->records().isEmpty());
+}
+
+void TstAdvanceChatRoom::crossRoomPunishmentHere_data()
+{
+    QTest::addColumn<QString>("roomId");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QString>("planWords");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("ops");
+    QTest::newRow("present: the plan's mode") << kRoomA << kU1 << "" << 2 << "SendRoomMsg,DelRoomMember,AddOPLog";
+    QTest::newRow("no longer in the room") << kRoomB << "wxid_u2" << "" << 2 << "";
+    QTest::newRow("mode not open") << kRoomA << kU1 << "closed2" << 2 << "";
+    QTest::newRow("option off meanwhile") << kRoomA << kU1 << "" << 0 << "";
+    QTest::newRow("white-listed") << kRoomA << "wxid_good" << "" << 2 << "";
+    QTest::newRow("the room's owner") << kRoomB << "wxid_other" << "" << 2 << "";
+}
+
+// The rooms a post completes are punished each through its own step, with its own plan's mode.
+void TstAdvanceChatRoom::crossRoomPunishmentHere()
+{
+    QFETCH(QString, roomId);
+    QFETCH(QString, member);
+    QFETCH(QString, planWords);
+    QFETCH(int, count);
+    QFETCH(QString, ops);
+    CPlanViolationCfg cfg = plan(planWords);
+    PlanOptions options;
+    options.cross_room_count = count;
+    options.cross_room_s = 60;
+    options.cross_room_mode = RemoveAndNotice;
+    cfg.SetOptions(options);
+    CAdvanceChatRoom *target = room(roomId, "-");
+    target->SetPlan(cfg);
+    journal()->clear();
+    target->PunishCrossRoom(member, 3, QStringLiteral("加我微信abc123"));
+    QCOMPARE(journalOps(), ops);
+    QCOMPARE(m_owner->records().size(), ops.isEmpty() ? 0 : 1);
+    if (ops.isEmpty())
+        return;
+    const ViolationRecord record = m_owner->records().first();
+    QCOMPARE(record.ReasonCode(), int(ViolationReason::CrossRoom));
+    QCOMPARE(record.warning.mode, int(RemoveAndNotice));
+    QCOMPARE(record.evidence, (QJsonObject{{"rooms", 3}, {"content", "加我微信abc123"}}));
+    QVERIFY(journal()->entries("SendRoomMsg").first().value("text").toString().contains("跨群重复发送"));
 }
 
 void TstAdvanceChatRoom::consecutiveMessages()

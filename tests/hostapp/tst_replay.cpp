@@ -122,6 +122,7 @@ private slots:
     void optionsOffChangeNothing();
     void evidenceAndTrialInRecords_data();
     void evidenceAndTrialInRecords();
+    void crossRoomRecords();
     void externalServer();
     void refusedScenarios_data();
     void refusedScenarios();
@@ -158,6 +159,10 @@ void TestReplay::journal_data()
     QTest::newRow("newcomers, waves, strictest") << QStringLiteral("options_newcomers");
     // The same with the options absent: no wave, the links only recorded, the burst warns.
     QTest::newRow("newcomers, waves, strictest off") << QStringLiteral("options_newcomers_off");
+    // The same text (after normalisation), picture (a smaller copy) and card in two rooms of the
+    // plan: removed in both, and in a third room once posted there; a room of a plan without the
+    // option, short texts and a link outside the window count for nothing.
+    QTest::newRow("same content across rooms") << QStringLiteral("options_cross_room");
 }
 
 // Options set to their defaults give exactly the journal of the scenario without them.
@@ -215,6 +220,33 @@ void TestReplay::evidenceAndTrialInRecords()
         actual.append(line);
     }
     QCOMPARE(actual, expected);
+}
+
+// Each room's record carries how many rooms saw the content and the content; the rooms' records
+// reach the server in no fixed order.
+void TestReplay::crossRoomRecords()
+{
+    const Run run = replay({scenario(QStringLiteral("options_cross_room.json")), QStringLiteral("--records")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QStringList actual;
+    for (const QJsonObject &r : run.records)
+        actual << QStringLiteral("%1 %2 %3 %4")
+                      .arg(r.value("violation_wxid").toString(), r.value("room_id").toString())
+                      .arg(r.value("violation_reason").toInt())
+                      .arg(QString::fromUtf8(QJsonDocument(r.value("evidence").toObject()).toJson(QJsonDocument::Compact)));
+    actual.sort();
+    const QString text = QStringLiteral("{\"content\":\"加我微信abc123领取优惠\",\"rooms\":%1}");
+    const QString card = QStringLiteral("{\"content\":\"wxid_seller2024\",\"rooms\":2}");
+    QCOMPARE(actual.size(), 7);
+    QCOMPARE(actual.filter("wxid_spam"), (QStringList{"wxid_spam 40001@chatroom 14 " + text.arg(2),
+                                                      "wxid_spam 40002@chatroom 14 " + text.arg(2),
+                                                      "wxid_spam 40003@chatroom 14 " + text.arg(3)}));
+    QCOMPARE(actual.filter("wxid_card"),
+             (QStringList{"wxid_card 40002@chatroom 14 " + card, "wxid_card 40003@chatroom 14 " + card}));
+    const QStringList pictures = actual.filter("wxid_pic");
+    QCOMPARE(pictures.size(), 2);
+    QVERIFY2(pictures.at(0).startsWith("wxid_pic 40001@chatroom 14 {\"content\":\""), qPrintable(pictures.at(0)));
+    QVERIFY(pictures.at(1).startsWith("wxid_pic 40003@chatroom 14 "));
 }
 
 void TestReplay::journal()

@@ -46,6 +46,10 @@ void TstViolationEntries::detail_data()
     QTest::newRow("newcomer within the first minute")
         << entry(ViolationReason::ShareCard, 1, {{"evidence", QJsonObject{{"newcomer_s", 0}}}})
         << QStringLiteral("因【发名片】被踢出（入群0分钟）") << 0 << 0;
+    // The normalised content is kept, not shown: the rooms tell the story.
+    QTest::newRow("cross-room evidence")
+        << entry(ViolationReason::CrossRoom, 1, {{"evidence", QJsonObject{{"rooms", 3}, {"content", "加我微信abc123"}}}})
+        << QStringLiteral("因【跨群重复发送】被踢出（3个群）") << 0 << 0;
     // Only the first line of a QR code's text is shown.
     QTest::newRow("trial verdict")
         << entry(ViolationReason::QrCode, 0,

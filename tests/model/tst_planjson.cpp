@@ -70,6 +70,7 @@ private slots:
     void planList();
     void planOptions();
     void arrivalOptions();
+    void crossRoomOption();
     void intFromText_data();
     void intFromText();
 };
@@ -277,6 +278,34 @@ void TstPlanJson::arrivalOptions()
     QCOMPARE(odd.join_wave_count, 0);
     QCOMPARE(odd.strictest, 0);
     QVERIFY(!odd.HasJoinWaves());
+}
+
+// The cross-room option travels with the plan; one room, no window or no mode is off.
+void TstPlanJson::crossRoomOption()
+{
+    CPlanViolationCfg plan = StoredPlan();
+    QVERIFY(!PlanJson::PlanRulesJson(plan).contains("cross_room_count"));
+    PlanOptions options;
+    options.cross_room_count = 3;
+    options.cross_room_s = 600;
+    options.cross_room_mode = 2;
+    plan.SetOptions(options);
+    const QJsonObject entry = PlanJson::ServerEntryJson(plan);
+    QCOMPARE(entry.value("cross_room_count"), QJsonValue(3));
+    const PlanOptions read = PlanJson::PlanFromServerEntry(entry).GetOptions();
+    QVERIFY(read == options);
+    QVERIFY(read.IsCrossRoomOn());
+    QVERIFY(read.storedCrossRoom);
+
+    const struct
+    {
+        int count, seconds, mode;
+    } off[] = {{1, 600, 2}, {3, 0, 2}, {3, 600, 0}, {3, 600, 6}, {0, 600, 2}, {501, 600, 2}};
+    for (const auto &o : off) {
+        const PlanOptions odd = PlanJson::PlanFromServerEntry(
+            {{"cross_room_count", o.count}, {"cross_room_s", o.seconds}, {"cross_room_mode", o.mode}}).GetOptions();
+        QVERIFY2(!odd.IsCrossRoomOn(), qPrintable(QStringLiteral("%1/%2/%3").arg(o.count).arg(o.seconds).arg(o.mode)));
+    }
 }
 
 void TstPlanJson::intFromText_data()

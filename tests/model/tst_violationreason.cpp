@@ -70,7 +70,7 @@ void TstViolationReason::textFromCode_data()
     QTest::newRow("12") << 12 << "被管理员举报";
     QTest::newRow("13") << 13 << "发笔记";
     QTest::newRow("0") << 0 << "";
-    QTest::newRow("14 is not given out") << 14 << "";
+    QTest::newRow("14") << 14 << "跨群重复发送";
     QTest::newRow("15") << 15 << "发文件";
     QTest::newRow("16") << 16 << "";
     QTest::newRow("-1") << -1 << "";
@@ -96,7 +96,7 @@ void TstViolationReason::everyTextMapsBack()
 void TstViolationReason::serverCodesAreTheFilterChoices()
 {
     const QList<int> codes = ViolationReason::ServerCodes();
-    const QList<int> expected{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15};
+    const QList<int> expected{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     QCOMPARE(codes, expected);
     for (int i = 0; i < codes.size(); ++i) {
         QCOMPARE(ViolationReason::CodeFromText(ViolationReason::TextFromCode(codes.at(i))), codes.at(i));

@@ -186,6 +186,8 @@ void TestServerEvidence::planOptionsOutOfRange_data()
     QTest::newRow("probation over a month") << QJsonObject{{"newcomer_hours", 721}};
     QTest::newRow("newcomers' mode 6") << QJsonObject{{"newcomer_mode", 6}};
     QTest::newRow("strictest 2") << QJsonObject{{"strictest", 2}};
+    QTest::newRow("across one room") << QJsonObject{{"cross_room_count", 1}, {"cross_room_s", 60}, {"cross_room_mode", 1}};
+    QTest::newRow("cross-room mode 6") << QJsonObject{{"cross_room_count", 2}, {"cross_room_s", 60}, {"cross_room_mode", 6}};
 }
 
 void TestServerEvidence::planOptionsOutOfRange()

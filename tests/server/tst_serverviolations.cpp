@@ -139,7 +139,7 @@ void TestServerViolations::addViolationBadInput_data()
     QTest::newRow("reason text") << QByteArray(R"({"plan_id":PLAN,"room_id":"r","violation_wxid":"m","violation_reason":"3"})") << 400;
     QTest::newRow("is_kick bool") << QByteArray(R"({"plan_id":PLAN,"room_id":"r","violation_wxid":"m","violation_reason":3,"is_kick":true})") << 400;
     QTest::newRow("inviter number") << QByteArray(R"({"plan_id":PLAN,"room_id":"r","violation_wxid":"m","violation_reason":3,"invite_wxid":5})") << 400;
-    QTest::newRow("reason not given out") << QByteArray(R"({"plan_id":PLAN,"room_id":"r","violation_wxid":"m","violation_reason":14})") << 400;
+    QTest::newRow("reason far past the list") << QByteArray(R"({"plan_id":PLAN,"room_id":"r","violation_wxid":"m","violation_reason":1000})") << 400;
     QTest::newRow("reason past the list") << QByteArray(R"({"plan_id":PLAN,"room_id":"r","violation_wxid":"m","violation_reason":16})") << 400;
     QTest::newRow("reason negative") << QByteArray(R"({"plan_id":PLAN,"room_id":"r","violation_wxid":"m","violation_reason":-1})") << 400;
 }

@@ -79,6 +79,7 @@ private slots:
     void saveReachesTheServerAndTheAnalysis();
     void planOptionsShownAndSaved();
     void arrivalOptionsCheckedAndSaved();
+    void crossRoomGroupValidatedAndSaved();
     void failedSaveKeepsTheEdits();
     void blacklistSwitchIsStoredAfterTheRules();
     void everyModeOffSavesAndStaysOpen();
@@ -768,6 +769,65 @@ void TstRuleEditor::arrivalOptionsCheckedAndSaved()
     QCOMPARE(options.join_wave_count, 5);
     QCOMPARE(options.join_wave_s, 30);
     QVERIFY(mgr()->GetPlanByName("N-plan").GetOptions() == options);
+}
+
+// The cross-room group: its mode must be open (and then is a rule of that mode, so the mode needs
+// no other); the values are saved with the plan, shown again, and switched off as count 0.
+void TstRuleEditor::crossRoomGroupValidatedAndSaved()
+{
+    QVERIFY(addPlan("X-plan", {kRoom1}));
+    m_editor->LoadPlan("X-plan");
+    m_editor->ShowOver(m_page);
+    auto *on = child<QCheckBox>("cbCrossRoom");
+    auto *rooms = child<QSpinBox>("spinCrossRoomCount");
+    auto *seconds = child<QSpinBox>("spinCrossRoomSeconds");
+    auto *mode = child<QComboBox>("comboCrossRoomMode");
+    QVERIFY(!on->isChecked());
+    QVERIFY(!rooms->isEnabled());
+    QTest::mouseClick(on, Qt::LeftButton, {}, QPoint(4, on->height() / 2));
+    QVERIFY(rooms->isEnabled());
+    QCOMPARE(rooms->minimum(), 2);
+    QCOMPARE(seconds->minimum(), 1);
+    rooms->setValue(2);
+    seconds->setValue(60);
+    mode->setCurrentIndex(mode->findData(int(RemoveAndNotice)));
+    if (!modeSwitch(OnlyRemove)->isChecked())
+        QTest::mouseClick(modeSwitch(OnlyRemove), Qt::LeftButton);
+
+    // Mode 2 is closed: refused, and the editor shows that mode.
+    journal()->clear();
+    clickSave();
+    QVERIFY(settle());
+    QCOMPARE(tips(), QStringList{"跨群重复发送已开启，请先开启所选的处罚方式再保存"});
+    QCOMPARE(m_editor->CurrentMode(), RemoveAndNotice);
+
+    // Mode 1 is open and has no rule but this one: saved.
+    mode->setCurrentIndex(mode->findData(int(OnlyRemove)));
+    QSignalSpy saved(mgr(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed);
+    clickSave();
+    QVERIFY(settle());
+    QCOMPARE(saved.count(), 1);
+    CPlanViolationCfg stored;
+    QVERIFY(serverHasPlan("X-plan", &stored));
+    QCOMPARE(stored.GetOptions().cross_room_count, 2);
+    QCOMPARE(stored.GetOptions().cross_room_s, 60);
+    QCOMPARE(stored.GetOptions().cross_room_mode, int(OnlyRemove));
+    QVERIFY(mgr()->GetPlanByName("X-plan").GetOptions().IsCrossRoomOn());
+
+    m_editor->LoadPlan("X-plan");
+    m_editor->ShowOver(m_page);
+    QVERIFY(on->isChecked());
+    QCOMPARE(rooms->text(), QStringLiteral("2 个群"));
+    QCOMPARE(seconds->text(), QStringLiteral("60 秒内"));
+    QCOMPARE(mode->currentText(), RemoveMode::DisplayName(OnlyRemove));
+    QTest::mouseClick(on, Qt::LeftButton, {}, QPoint(4, on->height() / 2));
+    QTest::mouseClick(child<QCheckBox>("cboxBarcode"), Qt::LeftButton, {}, QPoint(4, 4));
+    clickSave();
+    QVERIFY(settle());
+    QCOMPARE(saved.count(), 2);
+    QVERIFY(serverHasPlan("X-plan", &stored));
+    QCOMPARE(stored.GetOptions().cross_room_count, 0);
+    QVERIFY(!mgr()->GetPlanByName("X-plan").GetOptions().IsCrossRoomOn());
 }
 
 void TstRuleEditor::wizardFinishSavesRulesThenRooms()

@@ -1,4 +1,4 @@
-// Pictures of the rule editor: every punishment mode's page and the wizard's second step.
+// Pictures of the rule editor: every punishment mode's page, the wizard's second step and the plan options.
 #include "../advance/mgrfixture.h"
 #include "screenshot.h"
 
@@ -29,6 +29,7 @@ private slots:
     void modePages();
     void wizardStep();
     void planOptionGroups();
+    void crossRoomGroup();
 
 private:
     CMgrEnv m_env;
@@ -148,6 +149,31 @@ void TstShotsRuleEditor::planOptionGroups()
     QVERIFY(SaveScreenshot(m_page, "ruleeditor_plan_options"));
     // All of the options, below the fold too.
     QVERIFY(SaveScreenshot(m_editor->findChild<QWidget *>("widgetPlanOptions"), "ruleeditor_plan_options_groups"));
+    m_editor->findChild<QPushButton *>("pbtnClose")->click();
+}
+
+// The plan options with the cross-room group switched on.
+void TstShotsRuleEditor::crossRoomGroup()
+{
+    const CPlanViolationCfg plan = mgr()->GetPlanByName("周末读书会");
+    PlanOptions options = plan.GetOptions();
+    options.cross_room_count = 3;
+    options.cross_room_s = 600;
+    options.cross_room_mode = RemoveAndNotice;
+    PunishmentMap punishments;
+    for (RemoveMemberType mode : RemoveMode::AllModes())
+        punishments.insert(mode, plan.GetPunishment(mode));
+    QSignalSpy saved(mgr(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed);
+    mgr()->SaveViolationRuleCfgByPlanName("周末读书会", punishments, plan.GetViolationRuleCfg(), &options);
+    QVERIFY(settle());
+    QCOMPARE(saved.count(), 1);
+    m_editor->LoadPlan("周末读书会");
+    m_editor->ShowOver(m_page);
+    QTest::qWait(50);
+    QVERIFY(SaveScreenshot(m_page, "ruleeditor_crossroom"));
+    QWidget *optionsPane = m_editor->findChild<QWidget *>("widgetPlanOptions");
+    QVERIFY(optionsPane);
+    QVERIFY(SaveScreenshot(optionsPane, "ruleeditor_crossroom_group"));
     m_editor->findChild<QPushButton *>("pbtnClose")->click();
 }
 

@@ -7,6 +7,7 @@
 #include "host/qkabasic.h"
 #include "host/widgets/arrowwidget.h"
 #include "host/widgets/messagebox.h"
+#include "ui/advance/crossroomoptions.h"
 #include "ui/advance/globalsettingpage.h"
 #include "ui/advance/kickerrulecfg.h"
 #include "ui/advance/ruleeditorlook.h"
@@ -55,6 +56,10 @@ CPlanRuleCfg::CPlanRuleCfg(QWidget *parent) : CMaskCloseWidget(parent), m_ui(new
     m_ui->widgetTitle->setAttribute(Qt::WA_StyledBackground);
     m_ui->widgetFooter->setAttribute(Qt::WA_StyledBackground);
     m_ui->stackedWidgetRule->setCurrentWidget(m_ui->pageRulecfg);
+    // Below the other plan options, above the spacer that keeps them at the top.
+    m_crossRoom = new CCrossRoomOptions(m_ui->widgetPlanOptions);
+    m_ui->verticalLayoutPlanOptions->insertWidget(m_ui->verticalLayoutPlanOptions->indexOf(m_ui->arrivalOptions) + 1,
+                                                  m_crossRoom);
 
     m_tipArrow = new ArrowWidget(this);
     m_tipArrow->setObjectName(QStringLiteral("settingTipArrow"));
@@ -123,6 +128,7 @@ void CPlanRuleCfg::LoadPlan(const QString &planName, bool bWizard)
     m_ui->cbTrial->setChecked(plan.GetOptions().IsTrial());
     m_ui->spinWarningDays->setValue(plan.GetOptions().warning_days);
     m_ui->arrivalOptions->Load(plan.GetOptions());
+    m_crossRoom->Load(plan.GetOptions());
 }
 
 void CPlanRuleCfg::SetWizardMode(bool bWizard)
@@ -197,9 +203,15 @@ CPlanRuleCfg::SaveProblem CPlanRuleCfg::checkBeforeSave() const
         {NoticeTimesRemove, QStringLiteral("警告N次后踢人已开启，请设置完任务规则再保存")},
         {OnlyNotice, QStringLiteral("只发警告不踢人已开启，请设置完任务规则再保存")},
     };
+    // A mode that is not open punishes nothing: the option would be on in name only. Once open,
+    // the option is a rule of that mode like any other.
+    const int crossRoomMode = m_crossRoom->Mode();
+    if (crossRoomMode != 0 && !m_edited.value(RemoveMemberType(crossRoomMode)).open)
+        return {QStringLiteral("跨群重复发送已开启，请先开启所选的处罚方式再保存"), RemoveMemberType(crossRoomMode),
+                CKickerRuleCfg::Rules};
     for (const auto &entry : ruleTips) {
         const PunishmentCfg cfg = m_edited.value(entry.first);
-        if (cfg.open && !cfg.HasKeywordRule() && !m_rule.UsesMode(entry.first))
+        if (cfg.open && !cfg.HasKeywordRule() && !m_rule.UsesMode(entry.first) && crossRoomMode != entry.first)
             return {entry.second, entry.first, CKickerRuleCfg::Rules};
     }
     QList<int> openModes;
@@ -245,6 +257,7 @@ void CPlanRuleCfg::OnSaveBtnClicked()
     options.trial = m_ui->cbTrial->isChecked() ? 1 : 0;
     options.warning_days = m_ui->spinWarningDays->value();
     m_ui->arrivalOptions->Apply(&options);
+    m_crossRoom->Collect(&options);
     CAdvanceChatRoomMgr::Instance()->SaveViolationRuleCfgByPlanName(m_planName, toSave, m_rule, &options);
 }
 

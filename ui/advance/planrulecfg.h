@@ -8,6 +8,7 @@
 #include <QString>
 
 class ArrowWidget;
+class CCrossRoomOptions;
 class CSwitchButton;
 class QAbstractButton;
 
@@ -103,6 +104,7 @@ private:
     RemoveMemberType m_currentMode = OnlyRemove;
     QMap<int, CSwitchButton *> m_modeButtons;
     ArrowWidget *m_tipArrow = nullptr;
+    CCrossRoomOptions *m_crossRoom = nullptr;
     SaveStep m_saveStep = SaveIdle;
     int m_wantedBlack = 0;
     int m_settingWrite = 0; // id of the settings write in flight
