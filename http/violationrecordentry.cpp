@@ -46,6 +46,7 @@ ViolationRecord readEntry(const QJsonObject &entry, ViolationRecordEntry::Form f
         record.timestamp = QDateTime::fromSecsSinceEpoch(ctime).toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
         record.kick_status = number(entry, "kick_status");
         record.state = number(entry, "state");
+        record.is_report = number(entry, "report") == 1 ? 1 : 0;
         const QString reason = ViolationReason::TextFromCode(number(entry, "violation_reason"));
         record.violation_reason = record.is_trial
             ? trialMark + QStringLiteral("因【%1】本会%2").arg(reason, RemoveMode::DisplayName(record.would_punish))

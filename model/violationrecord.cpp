@@ -23,7 +23,7 @@ bool ViolationRecord::operator==(const ViolationRecord &other) const
         && invite_wxid == other.invite_wxid && invite_nickname == other.invite_nickname
         && invite_headimgurl == other.invite_headimgurl && evidence == other.evidence
         && is_trial == other.is_trial && would_punish == other.would_punish
-        && warning_days == other.warning_days;
+        && warning_days == other.warning_days && is_report == other.is_report;
 }
 
 QString ViolationRecord::EvidenceText() const

@@ -46,6 +46,7 @@ struct ViolationRecord
     int is_trial = 0;     // 1: judged by a plan on trial; nothing was done in the room
     int would_punish = 0; // the mode a trial verdict would have taken
     int warning_days = 0; // the plan's warning window the server counts in; 0: forever
+    int is_report = 0;    // a detail entry that reports a removal, not a violation
 
     // The evidence as the records view shows it ("关键词：加微信"); empty without evidence.
     QString EvidenceText() const;

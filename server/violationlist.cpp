@@ -184,6 +184,9 @@ QJsonArray CViolationList::Details(const QList<ViolationRow> &rows)
                           {QStringLiteral("is_kick"), Str(row.isKick)},
                           {QStringLiteral("state"), Str(removal ? kStatusRemoved : kStatusKept)}};
         PutExtras(&entry, row.evidence, row.isTrial, row.wouldPunish);
+        // A removal report is no violation: the client keeps it out of the count it shows.
+        if (!row.IsViolation())
+            entry.insert(QStringLiteral("report"), 1);
         data.append(entry);
     }
     return data;

@@ -13,6 +13,7 @@ class TstViolationEntries : public QObject
 private slots:
     void detail_data();
     void detail();
+    void detailMarksReports();
     void summaryMarksTrials();
 };
 
@@ -72,6 +73,17 @@ void TstViolationEntries::detail()
     QCOMPARE(records.first().is_trial, trial);
     QCOMPARE(records.first().would_punish, wouldPunish);
     QCOMPARE(records.first().evidence, entry.value(QStringLiteral("evidence")).toObject());
+}
+
+void TstViolationEntries::detailMarksReports()
+{
+    const QJsonObject violation{{"violation_wxid", "wxid_a"}, {"violation_reason", "6"}, {"state", "2"}};
+    QJsonObject report{{"violation_wxid", "wxid_a"}, {"violation_reason", "10"}, {"state", "1"}, {"report", 1}};
+    const QList<ViolationRecord> records =
+        ViolationRecordEntry::Read(QJsonArray{violation, report}, ViolationRecordEntry::Detail);
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.at(0).is_report, 0);
+    QCOMPARE(records.at(1).is_report, 1);
 }
 
 void TstViolationEntries::summaryMarksTrials()

@@ -310,6 +310,9 @@ void TestServerViolations::detailShowsHistory()
     QCOMPARE(u4.at(1).toObject().value("kick_status").toString(), QStringLiteral("1"));
     QCOMPARE(u4.at(1).toObject().value("violation_times").toString(), QStringLiteral("2"));
     QCOMPARE(u4.at(1).toObject().value("violation_reason").toString(), QStringLiteral("5"));
+    // Only the report says it is one: the popup numbers the violations to the list's count.
+    QVERIFY(!u4.at(0).toObject().contains("report"));
+    QCOMPARE(u4.at(1).toObject().value("report").toInt(), 1);
     // A record-only violation says so: it was neither a warning nor a removal.
     const QJsonArray u5 = detail("r1", "u5");
     QCOMPARE(u5.size(), 1);

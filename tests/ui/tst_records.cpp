@@ -552,6 +552,18 @@ void TstRecords::detailList()
     QCOMPARE(table->horizontalHeader()->height(), 32);
     list.SetRecords({b});
     QCOMPARE(model->rowCount(), 1);
+
+    // A removal report between two violations: shown, greyed, not numbered.
+    ViolationRecord report = a;
+    report.is_report = 1;
+    report.violation_reason = "因【手动踢出】被踢出";
+    list.SetRecords({report, b, a});
+    QCOMPARE(model->rowCount(), 3);
+    QVERIFY(model->index(0, 0).data().isNull());
+    QVERIFY(model->index(0, 2).data(Qt::ForegroundRole).isValid());
+    QCOMPARE(model->index(1, 0).data().toInt(), 1);
+    QCOMPARE(model->index(2, 0).data().toInt(), 2);
+    QVERIFY(!model->index(2, 2).data(Qt::ForegroundRole).isValid());
 }
 
 QTEST_MAIN(TstRecords)

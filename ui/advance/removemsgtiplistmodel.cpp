@@ -1,5 +1,7 @@
 #include "ui/advance/removemsgtiplistmodel.h"
 
+#include <QColor>
+
 CRemoveMsgTipListModel::CRemoveMsgTipListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 int CRemoveMsgTipListModel::rowCount(const QModelIndex &parent) const
@@ -21,11 +23,14 @@ QVariant CRemoveMsgTipListModel::data(const QModelIndex &index, int role) const
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     if (role == Qt::ToolTipRole && index.column() == ColContent)
         return QStringLiteral("<qt>%1</qt>").arg(record.violation_reason.toHtmlEscaped());
+    // Removal reports are listed with the violations but not numbered: the numbers reach the count.
+    if (role == Qt::ForegroundRole && record.is_report)
+        return QColor(0x99, 0x99, 0x99);
     if (role != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {
     case ColNumber:
-        return index.row() + 1;
+        return record.is_report ? QVariant() : QVariant(violationNumber(index.row()));
     case ColTime:
         return record.timestamp;
     case ColContent:
@@ -53,6 +58,14 @@ QVariant CRemoveMsgTipListModel::headerData(int section, Qt::Orientation orienta
     default:
         return QVariant();
     }
+}
+
+int CRemoveMsgTipListModel::violationNumber(int row) const
+{
+    int number = 0;
+    for (int i = 0; i <= row; ++i)
+        number += m_records.at(i).is_report ? 0 : 1;
+    return number;
 }
 
 void CRemoveMsgTipListModel::SetRecords(const QList<ViolationRecord> &records)

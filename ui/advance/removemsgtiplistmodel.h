@@ -5,7 +5,8 @@
 #include <QAbstractTableModel>
 #include <QList>
 
-// One member's violations in the detail popup: number, time, description.
+// One member's violations in the detail popup: number, time, description. Removal reports are
+// shown among them without a number.
 class CRemoveMsgTipListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -24,5 +25,8 @@ public:
     QList<ViolationRecord> Records() const { return m_records; }
 
 private:
+    // The row's place among the violations shown above it, itself included.
+    int violationNumber(int row) const;
+
     QList<ViolationRecord> m_records;
 };
