@@ -943,8 +943,8 @@ void TstAdvanceMode::filterListsDropBelowTheirBox()
             break; // scrolled out of sight, not drawn outside the frame
         QVERIFY(item.left() >= 0 && item.right() < view->viewport()->width() + 1);
     }
-    if (box->count() * 32 <= 260)
-        QVERIFY(!view->verticalScrollBar()->isVisible());
+    // A list longer than the box shows it can scroll.
+    QCOMPARE(view->verticalScrollBar()->isVisible(), box->count() * 32 > 260);
     box->hidePopup();
 }
 

@@ -83,10 +83,13 @@ QList<ViolationRecord> sampleRecords()
             record("wxid_u6", kRoom1, 5, "连续发送消息")};
 }
 
-// The page with a plan on room Two, records of its owner (who cannot be removed) and of u1.
-bool showRecordsPage(CAdvanceModeWidget *page)
+// A plan on room Two with records of its owner (who cannot be removed) and of u1; before the
+// page exists, which would take the new plan for the operator's and open the room step.
+bool seedRecords()
 {
-    if (!MgrFixture::addPlan(QStringLiteral("方案1"), {kRoom2}, {}))
+    PunishmentCfg notice;
+    notice.open = true;
+    if (!MgrFixture::addPlan(QStringLiteral("方案1"), {kRoom2}, {{OnlyAddList, notice}}))
         return false;
     for (const QString &wxid : {QStringLiteral("wxid_other"), QStringLiteral("wxid_u1")}) {
         ViolationRecord r = record(wxid, kRoom2);
@@ -94,8 +97,11 @@ bool showRecordsPage(CAdvanceModeWidget *page)
         r.plan_id = MgrFixture::mgr()->GetPlanIdByPlanName(r.plan_name);
         MgrFixture::mgr()->SendViolationRecordToServer(r);
     }
-    if (!MgrFixture::settle())
-        return false;
+    return MgrFixture::settle();
+}
+
+bool showRecordsPage(CAdvanceModeWidget *page)
+{
     page->resize(1200, 640);
     page->show();
     if (!QTest::qWaitForWindowExposed(page))
@@ -298,6 +304,7 @@ void TstShotsRecords::pageFilterOpen()
 {
     QFETCH(QString, combo);
     QFETCH(QString, name);
+    QVERIFY(seedRecords());
     CAdvanceModeWidget page;
     QVERIFY(showRecordsPage(&page));
     auto *box = page.findChild<QComboBox *>(combo);
@@ -311,6 +318,7 @@ void TstShotsRecords::pageFilterOpen()
 // Batch mode with every row ticked, after the owner's removal failed and u1 was removed.
 void TstShotsRecords::pageBatchAfterFailedRemoval()
 {
+    QVERIFY(seedRecords());
     CAdvanceModeWidget page;
     QVERIFY(showRecordsPage(&page));
     emit MgrFixture::mgr()->SgnBatchRemovalDone(kRoom2, {}, {QStringLiteral("wxid_other")});
@@ -324,6 +332,7 @@ void TstShotsRecords::pageBatchAfterFailedRemoval()
 
 void TstShotsRecords::pageRenameDialog()
 {
+    QVERIFY(seedRecords());
     CAdvanceModeWidget page;
     QVERIFY(showRecordsPage(&page));
     bool saved = false;

@@ -22,6 +22,10 @@ QComboBox QAbstractItemView { background: #FFFFFF; border: 1px solid #E5E5E5; ou
 QComboBox QAbstractItemView::item { min-height: 32px; padding: 0 10px; color: #333333; border: none; }
 QComboBox QAbstractItemView::item:hover { background: #F5F5F5; }
 QComboBox QAbstractItemView::item:selected { background: #E7F3FF; color: #0A5AE2; }
+QComboBox QScrollBar:vertical { width: 6px; margin: 2px 1px; background: transparent; border: none; }
+QComboBox QScrollBar::handle:vertical { background: #D9D9D9; border-radius: 2px; min-height: 24px; }
+QComboBox QScrollBar::add-line:vertical, QComboBox QScrollBar::sub-line:vertical { height: 0; border: none; }
+QComboBox QScrollBar::add-page:vertical, QComboBox QScrollBar::sub-page:vertical { background: none; }
 )";
 
 } // namespace
@@ -33,6 +37,8 @@ void Apply(QComboBox *combo, int maxListHeight)
     combo->setItemDelegate(new QStyledItemDelegate(combo));
     combo->setStyleSheet(QString::fromLatin1(kComboStyle));
     combo->setMaxVisibleItems(qMax(1, maxListHeight / kItemHeight));
+    // The list was made under the style's popup hint, which hides its scroll bar.
+    combo->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     combo->view()->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 }
 
