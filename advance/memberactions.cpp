@@ -49,8 +49,7 @@ void RemoveFromList(const QStringList &memberIds, bool blackList)
         QKaCfg::DeleteWhiteData(memberIds, true);
 }
 
-void RemoveBlacklisted(const QString &roomId, const QStringList &memberIds, QStringList *removed,
-                       QStringList *failed)
+void RemoveBlacklisted(const QString &roomId, const QStringList &memberIds, QStringList *removed, QStringList *failed)
 {
     for (const QString &memberId : memberIds) {
         // The page blacklisted them first; only those still listed are removed.

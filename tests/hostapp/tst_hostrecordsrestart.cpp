@@ -143,7 +143,8 @@ void TestHostRecordsRestart::viewSurvivesRestart()
         // 赵敏 (recorded for a video) invites a member who does nothing.
         QVERIFY(w.session->Platform()->join(
             QStringLiteral("10001@chatroom"),
-            {QKaRoomMemInfo::fromJson(QJsonObject{{"wxid", "wxid_newbie"}, {"nickname", "新人"}, {"inviter", "wxid_erin"}})}));
+            {QKaRoomMemInfo::fromJson(
+                QJsonObject{{"wxid", "wxid_newbie"}, {"nickname", "新人"}, {"inviter", "wxid_erin"}})}));
         QVERIFY(w.session->WaitQuiet(300, 20000));
         // Her invitation tree removes both; the newcomer is then listed on his own (a relation
         // punishment) and under her row once it is opened.

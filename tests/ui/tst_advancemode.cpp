@@ -780,10 +780,7 @@ void TstAdvanceMode::batchRemovalSaysWhoFailed()
     click("pbtnRefresh");
     QVERIFY(settle());
     QVERIFY(waitForRows(2));
-    QVERIFY(records()
-                ->index(records()->RowOf(owner, kRoom2), 0)
-                .data(CRemoveDailyModel::RemovalFailedRole)
-                .toBool());
+    QVERIFY(records()->index(records()->RowOf(owner, kRoom2), 0).data(CRemoveDailyModel::RemovalFailedRole).toBool());
 }
 
 // A member who left shows a box that takes no tick, alone or through "select all".
@@ -857,8 +854,8 @@ void TstAdvanceMode::batchBlacklistAsksAndRefusesRooms()
     QCOMPARE(kicks.count(), rights ? 1 : 0);
     QCOMPARE(MgrFixture::journalTexts(QStringLiteral("DelAllRoomMember"), QStringLiteral("member")),
              rights ? QStringList{member} : QStringList());
-    QCOMPARE(MgrFixture::tips(), rights ? QStringList()
-                                        : QStringList{QStringLiteral("您不是部分群的群主或管理员，这些群的成员未被处理")});
+    QCOMPARE(MgrFixture::tips(),
+             rights ? QStringList() : QStringList{QStringLiteral("您不是部分群的群主或管理员，这些群的成员未被处理")});
     QKaCfg::DeleteBlackData({member}, true);
 }
 
@@ -930,7 +927,8 @@ void TstAdvanceMode::filterListsDropBelowTheirBox()
     QVERIFY(waitFor([&] { return popup->isVisible(); }, 3000));
     const QRect boxRect(box->mapToGlobal(QPoint(0, 0)), box->size());
     const QRect popupRect(popup->mapToGlobal(QPoint(0, 0)), popup->size());
-    QVERIFY2(popupRect.top() >= boxRect.bottom(), qPrintable(QStringLiteral("%1 %2").arg(popupRect.top()).arg(boxRect.bottom())));
+    QVERIFY2(popupRect.top() >= boxRect.bottom(),
+             qPrintable(QStringLiteral("%1 %2").arg(popupRect.top()).arg(boxRect.bottom())));
     QVERIFY(popupRect.height() <= 262);
     const QRect first = view->visualRect(box->model()->index(0, 0));
     QVERIFY(first.top() >= 0 && first.top() <= 2);

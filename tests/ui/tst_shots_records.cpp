@@ -296,8 +296,10 @@ void TstShotsRecords::pageFilterOpen_data()
 {
     QTest::addColumn<QString>("combo");
     QTest::addColumn<QString>("name");
-    QTest::newRow("state") << "cBInGroup" << "records_filter_state_open";
-    QTest::newRow("reason") << "comboBoxReason" << "records_filter_reason_open";
+    QTest::newRow("state") << "cBInGroup"
+                           << "records_filter_state_open";
+    QTest::newRow("reason") << "comboBoxReason"
+                            << "records_filter_reason_open";
 }
 
 void TstShotsRecords::pageFilterOpen()

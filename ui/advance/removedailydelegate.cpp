@@ -210,8 +210,7 @@ QRect CRemoveDailyDelegate::AreaRect(Area area, const QRect &cellRect, const QMo
     if (column == CRemoveDailyModel::ColMember) {
         int x = cellRect.left() + kLeft;
         if (area == AreaCheckBox)
-            return m_batchMode && IsTickable(index) ? QRect(x, midY - kCheckSize / 2, kCheckSize, kCheckSize)
-                                                    : QRect();
+            return m_batchMode && IsTickable(index) ? QRect(x, midY - kCheckSize / 2, kCheckSize, kCheckSize) : QRect();
         if (m_batchMode)
             x += kCheckSize + 6;
         if (area == AreaArrow) {
@@ -287,14 +286,12 @@ void CRemoveDailyDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     switch (index.column()) {
     case CRemoveDailyModel::ColMember: {
         if (m_batchMode) {
-            const QRect box(rect.left() + kLeft, rect.top() + (rect.height() - kCheckSize) / 2, kCheckSize,
-                            kCheckSize);
+            const QRect box(rect.left() + kLeft, rect.top() + (rect.height() - kCheckSize) / 2, kCheckSize, kCheckSize);
             // A member who left keeps a faded, empty box that takes no click.
             const bool tickable = IsTickable(index);
             painter->setOpacity(tickable ? 1.0 : 0.35);
-            CheckBoxPainter::Paint(painter, box,
-                                   tickable && IsRowChecked(index) ? CheckBoxPainter::Checked
-                                                                   : CheckBoxPainter::Unchecked);
+            CheckBoxPainter::Paint(
+                painter, box, tickable && IsRowChecked(index) ? CheckBoxPainter::Checked : CheckBoxPainter::Unchecked);
             painter->setOpacity(1.0);
         }
         const QRect arrow = AreaRect(AreaArrow, rect, index);
