@@ -22,26 +22,26 @@ public:
     Q_ENUM(Column)
     enum Role {
         UserNameRole = Qt::UserRole + 1, // 257
-        MemberNameRole, // 258
-        MemberIdRole, // 259
-        ReasonRole = Qt::UserRole + 5, // 261
-        InRoomRole, // 262: "在群" / "退群"
-        CountRole, // 263
-        BlackRole, // 264
-        WhiteRole, // 265
-        RoomIdRole, // 266
-        AllKeysSearchRole, // 267
-        MemberIdSearchRole, // 268
-        NameSearchRole, // 269
-        HasRelationsRole, // 270
-        ChildRole, // 271
-        ExpandedRole, // 272
-        ChildCountRole, // 273
-        InviterIdRole, // 274
-        InviterNickNameRole, // 275
-        InviterHeadUrlRole, // 276
-        ParentExpandedRole, // 277
-        RemovalFailedRole, // 278: a removal failed and the member is still in the room
+        MemberNameRole,                  // 258
+        MemberIdRole,                    // 259
+        ReasonRole = Qt::UserRole + 5,   // 261
+        InRoomRole,                      // 262: "在群" / "退群"
+        CountRole,                       // 263
+        BlackRole,                       // 264
+        WhiteRole,                       // 265
+        RoomIdRole,                      // 266
+        AllKeysSearchRole,               // 267
+        MemberIdSearchRole,              // 268
+        NameSearchRole,                  // 269
+        HasRelationsRole,                // 270
+        ChildRole,                       // 271
+        ExpandedRole,                    // 272
+        ChildCountRole,                  // 273
+        InviterIdRole,                   // 274
+        InviterNickNameRole,             // 275
+        InviterHeadUrlRole,              // 276
+        ParentExpandedRole,              // 277
+        RemovalFailedRole,               // 278: removal failed, still in the room
     };
     Q_ENUM(Role)
 
