@@ -72,6 +72,7 @@ CAdvanceChatRoomMgr::CAdvanceChatRoomMgr()
     m_rooms = new CRoomEnforcers(this, m_plans.get(), m_warnings.get(), this);
     m_removals = new CRemovalQueue(kRemovalIntervalMs, this);
     connect(m_removals, &CRemovalQueue::SgnReported, this, &CAdvanceChatRoomMgr::SgnBatchKickRoomSucceed);
+    connect(m_removals, &CRemovalQueue::SgnRemoved, this, &CAdvanceChatRoomMgr::SgnBatchRemovalDone);
     m_records = new CRecordQueries(this);
     connect(m_records, &CRecordQueries::SgnRecordListReply, this, &CAdvanceChatRoomMgr::SgnRecordListReply);
     connect(m_records, &CRecordQueries::SgnRecordDetailReply, this, &CAdvanceChatRoomMgr::SgnRecordDetailReply);

@@ -153,6 +153,9 @@ signals:
     void SgnDeletePlanSucceed(QString strPlanName);
     void SgnModifyPlanNameSucceed(QString strNewPlanName);
     void SgnBatchKickRoomSucceed();
+    // The host removed a batch's members of one room, except `failed` (still in the room, or
+    // never there).
+    void SgnBatchRemovalDone(QString roomId, QStringList removed, QStringList failed);
     void SgnViolationRecordStored(const QString &roomId, const QString &memberId);
     void SgnModifyPlanRoomsSucceed(QStringList memberList);
     void SgnInsertViolationRecordResult(ViolationRecord record);

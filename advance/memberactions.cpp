@@ -49,13 +49,17 @@ void RemoveFromList(const QStringList &memberIds, bool blackList)
         QKaCfg::DeleteWhiteData(memberIds, true);
 }
 
-void RemoveBlacklisted(const QString &roomId, const QStringList &memberIds)
+void RemoveBlacklisted(const QString &roomId, const QStringList &memberIds, QStringList *removed, QStringList *failed)
 {
     for (const QString &memberId : memberIds) {
         // The page blacklisted them first; only those still listed are removed.
         if (!QKaCfg::IsBlackUser(memberId))
             continue;
-        QKaBasicPrivate::DelAllRoomMember(memberId, RoomTexts::BlacklistedReason(), roomId, QString(), true, true);
+        const QStringList rooms = QKaBasicPrivate::DelAllRoomMember(memberId, RoomTexts::BlacklistedReason(), roomId,
+                                                                    QString(), true, true);
+        QStringList *outcome = rooms.contains(roomId) ? removed : failed;
+        if (outcome)
+            *outcome << memberId;
         QKaBasicPrivate::AddOPLog(RoomTexts::OpLogAction,
                                   RoomTexts::BatchRemovedAndBlacklistedLog(QKaBasic::NickName(memberId),
                                                                            QKaBasic::UserName(memberId), roomId));

@@ -56,10 +56,23 @@ void CRemovalQueue::RemoveNext()
         m_queue.erase(first);
     }
     const QString joined = members.join(QLatin1Char(';'));
-    QKaBasicPrivate::DelRoomMemberList(roomId, members);
+    QStringList present;
+    for (const QString &member : qAsConst(members)) {
+        if (QKaBasic::UserRoomIDList(member).contains(roomId))
+            present << member;
+    }
+    const bool allRemoved = QKaBasicPrivate::DelRoomMemberList(roomId, members);
+    // The host answers for the whole list: who is gone now was removed, the others were not.
+    QStringList removed;
+    QStringList failed;
+    for (const QString &member : qAsConst(members)) {
+        const bool gone = present.contains(member) && !QKaBasic::UserRoomIDList(member).contains(roomId);
+        (gone || allRemoved ? removed : failed) << member;
+    }
     QKaBasic::LogInfo(
         QStringLiteral("CAdvanceChatRoomMgr::OnDealDelRoomTimeOut:roomId = %1, member=%2").arg(roomId, joined));
     QKaBasicPrivate::AddOPLog(RoomTexts::OpLogAction, RoomTexts::QueuedRemovalLog(joined, QKaBasic::NickName(roomId)));
+    emit SgnRemoved(roomId, removed, failed);
 }
 
 void CRemovalQueue::ReportBatch(const QHash<QString, QStringList> &roomMembers, bool addToBlack)
@@ -75,9 +88,12 @@ void CRemovalQueue::ReportBatch(const QHash<QString, QStringList> &roomMembers, 
                                   const QStringList roomIds = roomMembers.keys();
                                   for (const QString &roomId : roomIds) {
                                       const QStringList members = roomMembers.value(roomId);
-                                      if (addToBlack)
-                                          MemberActions::RemoveBlacklisted(roomId, members);
-                                      else
+                                      if (addToBlack) {
+                                          QStringList removed;
+                                          QStringList failed;
+                                          MemberActions::RemoveBlacklisted(roomId, members, &removed, &failed);
+                                          emit SgnRemoved(roomId, removed, failed);
+                                      } else
                                           Queue(roomId, members);
                                       QKaBasic::LogInfo(
                                           QStringLiteral("CAdvanceChatRoomMgr::BatchKickRoom:roomId = %1, member=%2")

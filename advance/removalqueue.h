@@ -39,6 +39,9 @@ public:
 
 signals:
     void SgnReported();
+    // A batch's members of one room after the host's removal: `failed` are those it could not
+    // remove (still in the room, or never there).
+    void SgnRemoved(const QString &roomId, const QStringList &removed, const QStringList &failed);
 
 private:
     friend class CAdvanceChatRoomMgrProbe;

@@ -50,7 +50,36 @@ CTDialog::CTDialog(QWidget *parent, bool hasTitleFrame)
     setTitleFrameVisible(hasTitleFrame);
 }
 
-CTDialog::~CTDialog() = default;
+CTDialog::~CTDialog()
+{
+    delete m_mask;
+}
+
+void CTDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    QWidget *under = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!under || !isModal() || under == this)
+        return;
+    if (!m_mask) {
+        m_mask = new QWidget(under);
+        m_mask->setObjectName(QStringLiteral("dialogMask"));
+        m_mask->setAttribute(Qt::WA_StyledBackground);
+        m_mask->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_mask->setStyleSheet(QStringLiteral("#dialogMask { background: rgba(0, 0, 0, 102); }"));
+        under->installEventFilter(this);
+    }
+    m_mask->setGeometry(under->rect());
+    m_mask->raise();
+    m_mask->show();
+}
+
+void CTDialog::hideEvent(QHideEvent *event)
+{
+    if (m_mask)
+        m_mask->hide();
+    QDialog::hideEvent(event);
+}
 
 void CTDialog::setTitle(const QString &title)
 {
@@ -80,6 +109,8 @@ QWidget *CTDialog::contentWidget() const
 
 bool CTDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_mask && watched == m_mask->parentWidget() && event->type() == QEvent::Resize)
+        m_mask->setGeometry(m_mask->parentWidget()->rect());
     if (watched == m_titleBar) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {

@@ -1,13 +1,18 @@
 // The records view of the loaded plug-in, before and after a restart on the same data folder:
 // the demo's events punish members (some removed, some only recorded), then the host starts
-// again on that folder and the view must show the same rows, names, pictures and order.
+// again on that folder and the view must show the same rows, names, pictures and order, a member
+// removed through an invitation tree included (on his own row and under the one who invited him).
 #include "guiwindowfixture.h"
+#include "modalanswer.h"
 
 #include "host/headimage.h"
+#include "host/qkaroommeminfo.h"
+#include "host/sim/simplatform.h"
 #include "ui/advance/removedailydelegate.h"
 #include "ui/advance/removedailymodel.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -61,6 +66,40 @@ void expandAll(Window &w, QTableView *table)
     }
 }
 
+// The row of the member (top-level rows only).
+QModelIndex recordRow(QTableView *table, const QString &wxid)
+{
+    QAbstractItemModel *model = table->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, CRemoveDailyModel::ColActions);
+        if (!index.data(CRemoveDailyModel::ChildRole).toBool()
+            && index.data(CRemoveDailyModel::MemberIdRole).toString() == wxid)
+            return index;
+    }
+    return QModelIndex();
+}
+
+// The member's invitation tree removes the members it ticks (those the member invited, and
+// theirs); the server keeps relation punishments naming the member.
+bool removeInvitees(Window &w, const QString &wxid)
+{
+    auto *table = child<QTableView>(w.page(), "removeMemberRecordTable");
+    const QModelIndex row = recordRow(table, wxid);
+    QRect rect;
+    if (!row.isValid()
+        || !QMetaObject::invokeMethod(table->itemDelegate(), "AreaRectInView", Q_RETURN_ARG(QRect, rect),
+                                      Q_ARG(int, int(CRemoveDailyDelegate::AreaInvite)), Q_ARG(QModelIndex, row))
+        || rect.isEmpty())
+        return false;
+    CModalAnswer answer([](QWidget *dialog) {
+        // "踢出" asks first, naming the ticked members.
+        CModalAnswer yes([](QWidget *box) { QTest::mouseClick(child<QPushButton>(box, "pbtnYes"), Qt::LeftButton); });
+        QTest::mouseClick(child<QPushButton>(dialog, "btnkick"), Qt::LeftButton);
+    });
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    return answer.Seen() && w.session->WaitQuiet(300, 20000);
+}
+
 // The first room's view (as the page opens), then every room's with all relations shown.
 QString views(Window &w)
 {
@@ -100,7 +139,19 @@ void TestHostRecordsRestart::viewSurvivesRestart()
         QVERIFY(played.wait(120000));
         // The page shows what the events left once it reloads, as after a refresh.
         QTest::mouseClick(child<QPushButton>(w.page(), "pbtnRefresh"), Qt::LeftButton);
+        QVERIFY(w.session->WaitQuiet(300, 20000));
+        // 赵敏 (recorded for a video) invites a member who does nothing.
+        QVERIFY(w.session->Platform()->join(
+            QStringLiteral("10001@chatroom"),
+            {QKaRoomMemInfo::fromJson(
+                QJsonObject{{"wxid", "wxid_newbie"}, {"nickname", "新人"}, {"inviter", "wxid_erin"}})}));
+        QVERIFY(w.session->WaitQuiet(300, 20000));
+        // Her invitation tree removes both; the newcomer is then listed on his own (a relation
+        // punishment) and under her row once it is opened.
+        QVERIFY(removeInvitees(w, QStringLiteral("wxid_erin")));
         before = views(w);
+        QVERIFY2(before.contains(QRegularExpression(QStringLiteral("\nwxid_erin [^\n]*\n  wxid_newbie "))),
+                 qPrintable(before));
         // Removed by her nickname rule; the view names her as the platform last knew her.
         QVERIFY2(before.contains(QStringLiteral("wxid_mallory 代购小美 [%1]")
                                      .arg(pictureKey(HeadImage::initials(QStringLiteral("wxid_mallory"),

@@ -10,6 +10,7 @@
 #include "host/widgets/pagewidget.h"
 #include "host/widgets/searchuserwidget.h"
 #include "host/widgets/singleselectframe.h"
+#include "host/widgets/tdialog.h"
 #include "host/widgets/userlistview.h"
 #include "host/widgets/userlistwidget.h"
 #include "ui/advance/advancemodewidget.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -114,6 +116,17 @@ private slots:
     void dataPageFollowsRulesAndRecords_data();
     void dataPageFollowsRulesAndRecords();
     void relationRowsOpenAfterAReload();
+    void batchRemovalSaysWhoFailed_data();
+    void batchRemovalSaysWhoFailed();
+    void membersWhoLeftCannotBeTicked();
+    void batchBlacklistAsksAndRefusesRooms_data();
+    void batchBlacklistAsksAndRefusesRooms();
+    void rowBlacklistTipsAndFlags();
+    void batchButtonFitsItsText();
+    void filterListsDropBelowTheirBox_data();
+    void filterListsDropBelowTheirBox();
+    void renamedPlanStaysMarked();
+    void renameDialogMasksTheWindow();
 
 private:
     QTableView *table() const { return m_page->findChild<QTableView *>("removeMemberRecordTable"); }
@@ -605,8 +618,14 @@ void TstAdvanceMode::selectAllSaysItTakesThePage()
     const QString tooltip = QStringLiteral("选中本页的全部成员");
     const QString said = QStringLiteral("已选中本页20人，其他页的成员未选中");
     QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
-    for (int i = 0; i < 21; ++i)
+    QList<QKaRoomMemInfo> members;
+    for (int i = 0; i < 21; ++i) {
         QVERIFY(storeViolation(QStringLiteral("wxid_m%1").arg(i), kRoom1));
+        members << QKaRoomMemInfo(QStringLiteral("wxid_m%1").arg(i), QStringLiteral("M%1").arg(i));
+    }
+    // Only members still in the room take a tick.
+    QVERIFY(MgrFixture::platform()->join(kRoom1, members));
+    QCoreApplication::sendPostedEvents();
     QVERIFY(loadPlans());
     QVERIFY(waitForRows(20));
     click("pbtnBatchOperate");
@@ -1001,6 +1020,265 @@ void TstAdvanceMode::noRulePageIsUsable()
 
     QTest::mouseClick(setRule, Qt::LeftButton);
     QVERIFY(probe().RuleEditor() && probe().RuleEditor()->isVisible());
+}
+
+void TstAdvanceMode::batchRemovalSaysWhoFailed_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("batch kick") << "pBBatchOut";
+    QTest::newRow("batch blacklist") << "pBBatchAddBlack";
+}
+
+// In room Two the account is a manager: its owner cannot be removed, u1 can. After the host's
+// answer the tip names who stayed, the rows show both outcomes without a reload.
+void TstAdvanceMode::batchRemovalSaysWhoFailed()
+{
+    QFETCH(QString, button);
+    const QString owner = QStringLiteral("wxid_other");
+    const QString member = QStringLiteral("wxid_u1");
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom2}, openQrRule()));
+    QVERIFY(storeViolation(owner, kRoom2));
+    QVERIFY(storeViolation(member, kRoom2));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(2));
+    click("pbtnAllRoom"); // the kick is offered for all rooms; one room needs its ownership
+    QVERIFY(waitForRows(2));
+    QVERIFY(settle());
+    click("pbtnBatchOperate");
+    click("cboxSelectAll");
+    QCOMPARE(recordDelegate()->CheckedCount(), 2);
+    MgrFixture::journal()->clear();
+    QSignalSpy done(mgr(), &CAdvanceChatRoomMgr::SgnBatchRemovalDone);
+    {
+        UiMgrEnv::CModalAnswer confirm([](QWidget *dialog) {
+            auto *ok = dialog->findChild<QPushButton *>("pbOk");
+            QTest::mouseClick(ok ? ok : dialog->findChild<QPushButton *>("pbtnYes"), Qt::LeftButton);
+        });
+        QTest::mouseClick(m_page->findChild<QPushButton *>(qPrintable(button)), Qt::LeftButton);
+        QVERIFY(confirm.Seen());
+    }
+    QVERIFY(settle());
+    if (done.isEmpty())
+        mgr()->OnDealDelRoomTimeOut(); // the plain kick waits for the removal timer
+    QVERIFY(waitFor([&] { return done.count() == 1; }));
+    QCOMPARE(done.at(0).at(1).toStringList(), QStringList{member});
+    QCOMPARE(done.at(0).at(2).toStringList(), QStringList{owner});
+    QVERIFY2(MgrFixture::tips().contains(QStringLiteral("1名成员移出失败：群主甲")),
+             qPrintable(MgrFixture::tips().join('|')));
+    QVERIFY(waitForRows(2));
+    const QModelIndex ownerRow = records()->index(records()->RowOf(owner, kRoom2), CRemoveDailyModel::ColState);
+    const QModelIndex memberRow = records()->index(records()->RowOf(member, kRoom2), CRemoveDailyModel::ColState);
+    QVERIFY(ownerRow.data(CRemoveDailyModel::RemovalFailedRole).toBool());
+    QVERIFY(!memberRow.data(CRemoveDailyModel::RemovalFailedRole).toBool());
+    QCOMPARE(memberRow.data(CRemoveDailyModel::InRoomRole).toString(), QStringLiteral("退群"));
+    // The failure survives a reload of the rows; a later removal that works clears it.
+    click("pbtnRefresh");
+    QVERIFY(settle());
+    QVERIFY(waitForRows(2));
+    QVERIFY(records()->index(records()->RowOf(owner, kRoom2), 0).data(CRemoveDailyModel::RemovalFailedRole).toBool());
+}
+
+// A member who left shows a box that takes no tick, alone or through "select all".
+void TstAdvanceMode::membersWhoLeftCannotBeTicked()
+{
+    QVERIFY(twoRecordsInBatchMode());
+    QVERIFY(MgrFixture::platform()->leave(kRoom1, {QStringLiteral("wxid_u2")}));
+    QCoreApplication::sendPostedEvents();
+    const QModelIndex gone = records()->index(records()->RowOf(QStringLiteral("wxid_u2"), kRoom1), 0);
+    QVERIFY(!recordDelegate()->IsTickable(gone));
+    const QRect cell = table()->visualRect(gone);
+    QVERIFY(recordDelegate()->AreaRect(CRemoveDailyDelegate::AreaCheckBox, cell, gone).isNull());
+    // Where the box is drawn, a click ticks nothing.
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(cell.left() + 8 + CRemoveDailyDelegate::kCheckSize / 2, cell.center().y()));
+    QCOMPARE(recordDelegate()->CheckedCount(), 0);
+    click("cboxSelectAll");
+    QCOMPARE(recordDelegate()->CheckedMembers(), (QMap<QString, QStringList>{{kRoom1, {"wxid_u1"}}}));
+    QCOMPARE(m_page->findChild<QLabel *>("labelNum")->text(), QStringLiteral("1"));
+    QVERIFY(m_page->findChild<QCheckBox *>("cboxSelectAll")->isChecked());
+}
+
+void TstAdvanceMode::batchBlacklistAsksAndRefusesRooms_data()
+{
+    QTest::addColumn<QString>("room");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<bool>("rights");
+    QTest::newRow("owned room") << kRoom1 << QStringLiteral("wxid_u1") << true;
+    QTest::newRow("room without rights") << kRoom3 << QStringLiteral("wxid_u8") << false;
+}
+
+// Batch blacklisting asks first; No changes nothing; Yes lists and removes where the account
+// may remove, and says which rooms it could not handle.
+void TstAdvanceMode::batchBlacklistAsksAndRefusesRooms()
+{
+    QFETCH(QString, room);
+    QFETCH(QString, member);
+    QFETCH(bool, rights);
+    QVERIFY(MgrFixture::addPlan(kPlan, {room}, openQrRule()));
+    QVERIFY(storeViolation(member, room));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(1));
+    QVERIFY(settle());
+    click("pbtnBatchOperate");
+    click("cboxSelectAll");
+    MgrFixture::journal()->clear();
+    QString question;
+    {
+        UiMgrEnv::CModalAnswer no([&](QWidget *box) {
+            question = box->findChild<QLabel *>("labelText")->text();
+            QTest::mouseClick(box->findChild<QPushButton *>("pbtnNo"), Qt::LeftButton);
+        });
+        click("pBBatchAddBlack");
+        QVERIFY(no.Seen());
+    }
+    QVERIFY(question.contains(QStringLiteral("将选中的群成员批量加入到黑名单并移出群")));
+    QVERIFY(settle());
+    QVERIFY(!QKaCfg::IsBlackUser(member));
+    QVERIFY(MgrFixture::journal()->entries(QStringLiteral("AddBlackData")).isEmpty());
+
+    QCOMPARE(recordDelegate()->CheckedCount(), 1); // No keeps the ticks
+    QSignalSpy kicks(mgr(), &CAdvanceChatRoomMgr::SgnBatchKickRoomSucceed);
+    {
+        UiMgrEnv::CModalAnswer yes(
+            [](QWidget *box) { QTest::mouseClick(box->findChild<QPushButton *>("pbtnYes"), Qt::LeftButton); });
+        click("pBBatchAddBlack");
+        QVERIFY(yes.Seen());
+    }
+    QVERIFY(settle());
+    QCOMPARE(QKaCfg::IsBlackUser(member), rights);
+    QCOMPARE(kicks.count(), rights ? 1 : 0);
+    QCOMPARE(MgrFixture::journalTexts(QStringLiteral("DelAllRoomMember"), QStringLiteral("member")),
+             rights ? QStringList{member} : QStringList());
+    QCOMPARE(MgrFixture::tips(),
+             rights ? QStringList() : QStringList{QStringLiteral("您不是部分群的群主或管理员，这些群的成员未被处理")});
+    QKaCfg::DeleteBlackData({member}, true);
+}
+
+// The row link's tips name the member; the rows' black flag follows the list.
+void TstAdvanceMode::rowBlacklistTipsAndFlags()
+{
+    const QString member = QStringLiteral("wxid_u1");
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    QVERIFY(storeViolation(member, kRoom1));
+    QVERIFY(loadPlans());
+    QVERIFY(waitForRows(1));
+    QVERIFY(settle());
+    MgrFixture::journal()->clear();
+    const QString name = QKaBasic::NickName(member, kRoom1);
+    {
+        UiMgrEnv::CModalAnswer yes(
+            [](QWidget *box) { QTest::mouseClick(box->findChild<QPushButton *>("pbtnYes"), Qt::LeftButton); });
+        emit recordDelegate()->SgnAddBlackClicked(records()->index(0, CRemoveDailyModel::ColActions));
+        QVERIFY(yes.Seen());
+    }
+    QVERIFY(settle());
+    QVERIFY(waitForRows(1));
+    QVERIFY(records()->index(0, 0).data(CRemoveDailyModel::BlackRole).toBool());
+    const QList<ViolationRecord> cached = mgr()->GetViolationRecordsOfMember(kPlan, kRoom1, member);
+    for (const ViolationRecord &r : cached)
+        QCOMPARE(r.is_black_member, 1);
+    emit recordDelegate()->SgnAddBlackClicked(records()->index(0, CRemoveDailyModel::ColActions));
+    QVERIFY(settle());
+    QVERIFY(waitForRows(1));
+    QVERIFY(!records()->index(0, 0).data(CRemoveDailyModel::BlackRole).toBool());
+    // Removed from the room, the member is named as the host knows it now.
+    QCOMPARE(MgrFixture::tips(),
+             (QStringList{QStringLiteral("已将[%1]成功加入黑名单").arg(name),
+                          QStringLiteral("已将[%1]成功移出黑名单").arg(QKaBasic::NickName(member, kRoom1))}));
+}
+
+// "完成批量管理" is shown whole: the button is at least as wide as its text and padding.
+void TstAdvanceMode::batchButtonFitsItsText()
+{
+    QVERIFY(twoRecordsInBatchMode());
+    auto *button = m_page->findChild<QPushButton *>("pbtnBatchOperate");
+    QCOMPARE(button->text(), QStringLiteral("完成批量管理"));
+    QVERIFY(button->width() >= button->fontMetrics().horizontalAdvance(button->text()) + 24);
+    QVERIFY(button->width() >= button->sizeHint().width());
+    QCOMPARE(button->height(), 32);
+    click("pbtnBatchOperate");
+    QCOMPARE(button->text(), QStringLiteral("批量管理"));
+    QVERIFY(button->width() >= button->sizeHint().width());
+}
+
+void TstAdvanceMode::filterListsDropBelowTheirBox_data()
+{
+    QTest::addColumn<QString>("combo");
+    QTest::newRow("state") << "cBInGroup";
+    QTest::newRow("reason") << "comboBoxReason";
+}
+
+// An open filter is a list under its box: no room above its first item, items inside its frame,
+// the first item at the top, at most 260 px.
+void TstAdvanceMode::filterListsDropBelowTheirBox()
+{
+    QFETCH(QString, combo);
+    QVERIFY(twoRecordsInBatchMode());
+    click("pbtnBatchOperate");
+    auto *box = m_page->findChild<QComboBox *>(combo);
+    box->showPopup();
+    QAbstractItemView *view = box->view();
+    QWidget *popup = view->window();
+    QVERIFY(waitFor([&] { return popup->isVisible(); }, 3000));
+    const QRect boxRect(box->mapToGlobal(QPoint(0, 0)), box->size());
+    const QRect popupRect(popup->mapToGlobal(QPoint(0, 0)), popup->size());
+    QVERIFY2(popupRect.top() >= boxRect.bottom(),
+             qPrintable(QStringLiteral("%1 %2").arg(popupRect.top()).arg(boxRect.bottom())));
+    QVERIFY(popupRect.height() <= 262);
+    const QRect first = view->visualRect(box->model()->index(0, 0));
+    QVERIFY(first.top() >= 0 && first.top() <= 2);
+    QCOMPARE(first.height(), 32);
+    const QPoint viewInPopup = view->mapTo(popup, QPoint(0, 0));
+    QVERIFY(viewInPopup.y() <= 2); // no empty band above the list
+    for (int row = 0; row < box->count(); ++row) {
+        const QRect item = view->visualRect(box->model()->index(row, 0));
+        if (item.top() >= view->viewport()->height())
+            break; // scrolled out of sight, not drawn outside the frame
+        QVERIFY(item.left() >= 0 && item.right() < view->viewport()->width() + 1);
+    }
+    // A list longer than the box shows it can scroll.
+    QCOMPARE(view->verticalScrollBar()->isVisible(), box->count() * 32 > 260);
+    box->hidePopup();
+}
+
+// After a rename the plan shown keeps its mark in the list.
+void TstAdvanceMode::renamedPlanStaysMarked()
+{
+    const QString renamed = QStringLiteral("方案1改");
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    QVERIFY(MgrFixture::addPlan(QStringLiteral("方案2"), {kRoom3}, openQrRule()));
+    QVERIFY(loadPlans());
+    probe().Plans()->Select(kPlan);
+    QVERIFY(settle());
+    auto *list = m_page->findChild<QListView *>("planListView");
+    QCOMPARE(list->currentIndex().data().toString(), kPlan);
+    QSignalSpy done(mgr(), &CAdvanceChatRoomMgr::SgnModifyPlanNameSucceed);
+    probe().Plans()->Rename(0, renamed, kPlan);
+    QVERIFY(waitFor([&] { return done.count() == 1; }));
+    QCOMPARE(m_page->CurrentPlanName(), renamed);
+    QCOMPARE(list->currentIndex().data().toString(), renamed);
+    QVERIFY(list->selectionModel()->isSelected(list->currentIndex()));
+}
+
+// The rename dialog is framed like the other dialogs and dims the window under it while open.
+void TstAdvanceMode::renameDialogMasksTheWindow()
+{
+    QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, openQrRule()));
+    QVERIFY(loadPlans());
+    bool masked = false;
+    bool framed = false;
+    UiMgrEnv::CModalAnswer look([&](QWidget *dialog) {
+        auto *mask = m_page->window()->findChild<QWidget *>("dialogMask");
+        masked = mask && mask->isVisible() && mask->geometry() == m_page->window()->rect();
+        framed = qobject_cast<CTDialog *>(dialog) && dialog->findChild<QWidget *>("widgetTitleBar")->isVisible();
+        QTest::mouseClick(dialog->findChild<QPushButton *>("pbtnCancel"), Qt::LeftButton);
+    });
+    click("pbtnEditSchemeName");
+    QVERIFY(look.Seen());
+    QVERIFY(masked);
+    QVERIFY(framed);
+    auto *mask = m_page->window()->findChild<QWidget *>("dialogMask");
+    QVERIFY(!mask || !mask->isVisible());
 }
 
 QTEST_MAIN(TstAdvanceMode)

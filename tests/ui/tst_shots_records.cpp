@@ -1,6 +1,7 @@
 // Pictures of the record table (children expanded, batch mode), the detail popup, the records
-// page with its navigator and open popup, the batch-kick dialog, the room assignment overlay and
-// the invitation dialog.
+// page with its navigator and open popup, the batch-kick dialog, the room assignment overlay, the
+// invitation dialog, and the whole page with an open filter, in batch mode after a failed removal,
+// and under the rename dialog.
 #include "screenshot.h"
 #include "uimgrenv.h"
 
@@ -9,6 +10,7 @@
 #include "host/widgets/userlistview.h"
 #include "host/widgets/userlistwidget.h"
 #include "ui/advance/advancemodewidget.h"
+#include "ui/advance/advancemodewidget_p.h"
 #include "ui/advance/checkheadview.h"
 #include "ui/advance/dlginviterelation.h"
 #include "ui/advance/recordtablelook.h"
@@ -19,9 +21,11 @@
 #include "ui/advance/tipmsgdlg.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -96,6 +100,53 @@ QList<ViolationRecord> sampleRecords()
             record("wxid_u6", kRoom1, 5, "连续发送消息")};
 }
 
+// A plan on room Two with records of its owner (who cannot be removed) and of u1; before the
+// page exists, which would take the new plan for the operator's and open the room step.
+bool seedRecords()
+{
+    PunishmentCfg notice;
+    notice.open = true;
+    if (!MgrFixture::addPlan(QStringLiteral("方案1"), {kRoom2}, {{OnlyAddList, notice}}))
+        return false;
+    for (const QString &wxid : {QStringLiteral("wxid_other"), QStringLiteral("wxid_u1")}) {
+        ViolationRecord r = record(wxid, kRoom2);
+        r.plan_name = QStringLiteral("方案1");
+        r.plan_id = MgrFixture::mgr()->GetPlanIdByPlanName(r.plan_name);
+        MgrFixture::mgr()->SendViolationRecordToServer(r);
+    }
+    return MgrFixture::settle();
+}
+
+bool showRecordsPage(CAdvanceModeWidget *page)
+{
+    page->resize(1200, 640);
+    page->show();
+    if (!QTest::qWaitForWindowExposed(page))
+        return false;
+    page->LoadCfg();
+    CRemoveDailyModel *model = CAdvanceModeWidgetProbe(page).Records()->Model();
+    return MgrFixture::waitFor([&] { return model->rowCount() == 2; }, 10000) && MgrFixture::settle();
+}
+
+// The window and a popup window over it, as the screen shows them.
+bool saveWithPopup(QWidget *window, QWidget *popup, const QString &name)
+{
+    QApplication::processEvents();
+    QTest::qWait(100);
+    const QRect windowRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QRect popupRect(popup->mapToGlobal(QPoint(0, 0)), popup->size());
+    const QRect all = windowRect.united(popupRect);
+    QImage image(all.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawPixmap(windowRect.topLeft() - all.topLeft(), window->grab());
+    painter.drawPixmap(popupRect.topLeft() - all.topLeft(), popup->grab());
+    painter.end();
+    QDir().mkpath(ScreenshotDetail::folder());
+    return !ScreenshotDetail::isBlank(image)
+        && image.save(QDir(ScreenshotDetail::folder()).filePath(name + QStringLiteral(".png")));
+}
+
 } // namespace
 
 class TstShotsRecords : public QObject
@@ -113,6 +164,10 @@ private slots:
     void roomAssignment();
     void roomAssignmentNoRoom();
     void inviteDialog();
+    void pageFilterOpen_data();
+    void pageFilterOpen();
+    void pageBatchAfterFailedRemoval();
+    void pageRenameDialog();
 
 private:
     UiMgrEnv::CEnv m_env;
@@ -302,6 +357,61 @@ void TstShotsRecords::inviteDialog()
     QVERIFY(SaveScreenshot(&dlg, QStringLiteral("invite_relation_dialog")));
     QCOMPARE(ChildrenNotShown(&dlg, {"treeWidget", "frameFoot", "btnCancel", "btnkick", "btnkickandblack"}),
              QStringList());
+}
+
+void TstShotsRecords::pageFilterOpen_data()
+{
+    QTest::addColumn<QString>("combo");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("state") << "cBInGroup"
+                           << "records_filter_state_open";
+    QTest::newRow("reason") << "comboBoxReason"
+                            << "records_filter_reason_open";
+}
+
+void TstShotsRecords::pageFilterOpen()
+{
+    QFETCH(QString, combo);
+    QFETCH(QString, name);
+    QVERIFY(seedRecords());
+    CAdvanceModeWidget page;
+    QVERIFY(showRecordsPage(&page));
+    auto *box = page.findChild<QComboBox *>(combo);
+    box->showPopup();
+    QWidget *popup = box->view()->window();
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    QVERIFY(saveWithPopup(&page, popup, name));
+    box->hidePopup();
+}
+
+// Batch mode with every row ticked, after the owner's removal failed and u1 was removed.
+void TstShotsRecords::pageBatchAfterFailedRemoval()
+{
+    QVERIFY(seedRecords());
+    CAdvanceModeWidget page;
+    QVERIFY(showRecordsPage(&page));
+    emit MgrFixture::mgr()->SgnBatchRemovalDone(kRoom2, {}, {QStringLiteral("wxid_other")});
+    QVERIFY(CSimAccess::Platform()->leave(kRoom2, {"wxid_u1"}));
+    QTest::mouseClick(page.findChild<QPushButton *>("pbtnBatchOperate"), Qt::LeftButton);
+    QTest::mouseClick(page.findChild<QCheckBox *>("cboxSelectAll"), Qt::LeftButton);
+    QVERIFY(SaveScreenshot(&page, QStringLiteral("records_page_batch_failed")));
+    QCOMPARE(ChildrenNotShown(&page, {"pbtnBatchOperate", "widgetBatchControl", "cBInGroup", "comboBoxReason"}),
+             QStringList());
+}
+
+void TstShotsRecords::pageRenameDialog()
+{
+    QVERIFY(seedRecords());
+    CAdvanceModeWidget page;
+    QVERIFY(showRecordsPage(&page));
+    bool saved = false;
+    UiMgrEnv::CModalAnswer shoot([&](QWidget *dialog) {
+        saved = saveWithPopup(&page, dialog, QStringLiteral("records_page_rename_dialog"));
+        dialog->close();
+    });
+    QTest::mouseClick(page.findChild<QPushButton *>("pbtnEditSchemeName"), Qt::LeftButton);
+    QVERIFY(shoot.Seen());
+    QVERIFY(saved);
 }
 
 QTEST_MAIN(TstShotsRecords)

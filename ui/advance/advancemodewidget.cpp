@@ -118,6 +118,7 @@ void CAdvanceModeWidget::connectManager()
     connect(m, &CAdvanceChatRoomMgr::SgnRelationListReply, m_records, &CRecordsPane::OnRelationReply, unique);
     connect(m, &CAdvanceChatRoomMgr::SgnBatchKickRoomSucceed, this, &CAdvanceModeWidget::onBatchKickRoomSucceed,
             unique);
+    connect(m, &CAdvanceChatRoomMgr::SgnBatchRemovalDone, m_actions, &CRecordActions::OnRemovalDone, unique);
     connect(m, &CAdvanceChatRoomMgr::SgnViolationRecordStored, m_query, &CRecordQuery::OnRecordStored, unique);
     connect(m, &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed, this, &CAdvanceModeWidget::onRulesSaved, unique);
 }
@@ -192,6 +193,7 @@ void CAdvanceModeWidget::Clear()
     m_detail->Hide();
     m_query->Clear();
     m_records->ClearRows();
+    m_records->Model()->ForgetRemovals();
     m_rooms->Clear();
 }
 

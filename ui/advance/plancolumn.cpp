@@ -200,6 +200,10 @@ void CPlanColumn::OnRenamed(const QString &newName)
         m_current = newName;
         m_ui->labelSchemeName->setText(newName);
     }
+    // The new list has no current row: the plan shown stays marked.
+    const int currentRow = m_model->RowOf(m_current);
+    if (currentRow >= 0)
+        m_ui->userPlanListWidget->OnSetSelectedIndexSlot(m_model->index(currentRow));
     emit SgnPlanRenamed(oldName, newName);
     if (m_renameDlg && m_renamingPlan == oldName)
         m_renameDlg->accept();

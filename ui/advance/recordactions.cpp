@@ -26,11 +26,23 @@ const char kBatchOnStyle[] = " background: #FFFFFF;border-radius: 2px;border: 1p
 const char kBatchOffStyle[]
     = " background-color: #FFFFFF;border-radius: 2px;border: 1px solid #E5E5E5;font-size: 14px;color: #666666;";
 
+constexpr int kBatchButtonPadding = 14; // each side, border included
+
 // The member's name in the room, for tips.
 QString memberName(const QString &wxid, const QString &roomId)
 {
     const QString name = QKaBasic::NickName(wxid, roomId);
     return name.isEmpty() ? wxid : name;
+}
+
+// At least `width`, wider when the text and the style's padding need it (the style is set first).
+void fitToText(QPushButton *button, int width)
+{
+    button->setMinimumSize(0, 0);
+    button->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    button->ensurePolished();
+    const int textWidth = button->fontMetrics().horizontalAdvance(button->text()) + 2 * kBatchButtonPadding;
+    button->setFixedSize(qMax(width, qMax(textWidth, button->sizeHint().width())), 32);
 }
 
 bool mayRemoveIn(const QString &roomId)
@@ -93,6 +105,18 @@ void CRecordActions::ResetTicks()
     m_pane->Header()->RefreshHeadView(CheckHeadView::StateNone);
 }
 
+void CRecordActions::OnRemovalDone(const QString &roomId, const QStringList &removed, const QStringList &failed)
+{
+    m_pane->Model()->MarkRemovals(roomId, removed, failed);
+    m_ui->removeMemberRecordTable->viewport()->update();
+    if (failed.isEmpty())
+        return;
+    QStringList names;
+    for (const QString &wxid : failed)
+        names << memberName(wxid, roomId);
+    tip(QStringLiteral("%1名成员移出失败：%2").arg(failed.size()).arg(names.join(QStringLiteral("、"))));
+}
+
 void CRecordActions::toggleBatchMode()
 {
     QPushButton *button = m_ui->pbtnBatchOperate;
@@ -103,16 +127,16 @@ void CRecordActions::toggleBatchMode()
     if (entering) {
         m_ui->cboxSelectAll->setChecked(false);
         button->setText(QStringLiteral("完成批量管理"));
-        button->setFixedSize(100, 32);
         button->setDefault(true);
         m_ui->labelNum->setText(QStringLiteral("0"));
         button->setStyleSheet(QString::fromLatin1(kBatchOnStyle));
+        fitToText(button, 100);
         updateBatchOutButton();
     } else {
         button->setText(QStringLiteral("批量管理"));
-        button->setFixedSize(88, 32);
         ResetTicks();
         button->setStyleSheet(QString::fromLatin1(kBatchOffStyle));
+        fitToText(button, 88);
     }
     m_ui->removeMemberRecordTable->viewport()->update();
 }
@@ -130,7 +154,7 @@ void CRecordActions::showTickCount()
 {
     const int count = m_pane->Delegate()->CheckedCount();
     m_ui->labelNum->setText(QString::number(count));
-    const int rows = m_pane->Model()->rowCount();
+    const int rows = m_pane->Delegate()->TickableCount();
     const bool all = rows > 0 && count >= rows;
     m_ui->cboxSelectAll->setChecked(all);
     m_pane->Header()->RefreshHeadView(all             ? CheckHeadView::StateAll
@@ -142,8 +166,8 @@ void CRecordActions::tickAll(bool ticked)
 {
     m_pane->Delegate()->SetAllChecked(ticked);
     m_ui->labelNum->setText(QString::number(m_pane->Delegate()->CheckedCount()));
-    m_pane->Header()->RefreshHeadView(ticked && m_pane->Model()->rowCount() > 0 ? CheckHeadView::StateAll
-                                                                                : CheckHeadView::StateNone);
+    m_pane->Header()->RefreshHeadView(ticked && m_pane->Delegate()->CheckedCount() > 0 ? CheckHeadView::StateAll
+                                                                                       : CheckHeadView::StateNone);
     m_ui->removeMemberRecordTable->viewport()->update();
     if (ticked && m_query->TotalPages() > 1)
         tip(kPageSelectedTip.arg(m_pane->Delegate()->CheckedCount()));

@@ -25,6 +25,9 @@ public:
 
     // No row ticked.
     void ResetTicks();
+    // The manager's word after the host removed a batch's members of one room: the rows show
+    // who left and who could not be removed, and a tip names the latter.
+    void OnRemovalDone(const QString &roomId, const QStringList &removed, const QStringList &failed);
 
 private:
     void connectParts();

@@ -4,6 +4,7 @@
 #include "advance/advancechatroommgr.h"
 #include "model/violationreason.h"
 #include "ui/advance/checkheadview.h"
+#include "ui/advance/filtercombolook.h"
 #include "ui/advance/recordtablelook.h"
 #include "ui/advance/removedailydelegate.h"
 #include "ui/advance/removedailymodel.h"
@@ -92,7 +93,8 @@ void CRecordsPane::setupFilters()
     const QList<int> reasons = ViolationReason::ServerCodes();
     for (int code : reasons)
         m_ui->comboBoxReason->addItem(ViolationReason::TextFromCode(code), code);
-    m_ui->comboBoxReason->view()->setFixedHeight(260);
+    FilterComboLook::Apply(m_ui->cBInGroup, 260);
+    FilterComboLook::Apply(m_ui->comboBoxReason, 260);
 
     CSearchUserWidget *search = m_ui->widgetSearchUser;
     search->SetTypeFieldWidth(130);

@@ -1,9 +1,11 @@
 #include "ui/advance/removedailydelegate.h"
 
-#include "host/widgets/checkboxpainter.h"
-#include "host/widgets/widgetlook.h"
 #include "ui/advance/removedailymodel.h"
 #include "ui/advance/uiresources.h"
+
+#include "host/qkabasic.h"
+#include "host/widgets/checkboxpainter.h"
+#include "host/widgets/widgetlook.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -16,6 +18,7 @@ namespace {
 const QColor kLinkColor("#3749D6");
 const QColor kGreyLinkColor("#c3c4cf");
 const QColor kTextColor("#333333");
+const QColor kFailedColor("#F5222D");
 const QColor kGridColor("#F0F0F0");
 const QColor kChildBackground("#F5FAFF");
 const QColor kBackground("#ffffff");
@@ -50,12 +53,29 @@ void CRemoveDailyDelegate::SetAllChecked(bool checked)
             const QModelIndex index = model->index(row, 0);
             const QString room = index.data(CRemoveDailyModel::RoomIdRole).toString();
             const QString wxid = index.data(CRemoveDailyModel::MemberIdRole).toString();
-            if (!wxid.isEmpty() && !m_checked.value(room).contains(wxid))
+            if (!wxid.isEmpty() && IsTickable(index) && !m_checked.value(room).contains(wxid))
                 m_checked[room] << wxid;
         }
     }
     if (m_view)
         m_view->viewport()->update();
+}
+
+bool CRemoveDailyDelegate::IsTickable(const QModelIndex &index) const
+{
+    return QKaBasic::UserRoomIDList(index.data(CRemoveDailyModel::MemberIdRole).toString())
+        .contains(index.data(CRemoveDailyModel::RoomIdRole).toString());
+}
+
+int CRemoveDailyDelegate::TickableCount() const
+{
+    int count = 0;
+    if (m_view && m_view->model()) {
+        const QAbstractItemModel *model = m_view->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            count += IsTickable(model->index(row, 0)) ? 1 : 0;
+    }
+    return count;
 }
 
 void CRemoveDailyDelegate::ClearChecked()
@@ -76,7 +96,7 @@ void CRemoveDailyDelegate::SetRowChecked(const QModelIndex &index, bool checked)
     auto apply = [this, checked](const QModelIndex &row) {
         const QString room = row.data(CRemoveDailyModel::RoomIdRole).toString();
         const QString wxid = row.data(CRemoveDailyModel::MemberIdRole).toString();
-        if (wxid.isEmpty())
+        if (wxid.isEmpty() || (checked && !IsTickable(row)))
             return;
         QStringList &members = m_checked[room];
         if (checked && !members.contains(wxid))
@@ -190,7 +210,7 @@ QRect CRemoveDailyDelegate::AreaRect(Area area, const QRect &cellRect, const QMo
     if (column == CRemoveDailyModel::ColMember) {
         int x = cellRect.left() + kLeft;
         if (area == AreaCheckBox)
-            return m_batchMode ? QRect(x, midY - kCheckSize / 2, kCheckSize, kCheckSize) : QRect();
+            return m_batchMode && IsTickable(index) ? QRect(x, midY - kCheckSize / 2, kCheckSize, kCheckSize) : QRect();
         if (m_batchMode)
             x += kCheckSize + 6;
         if (area == AreaArrow) {
@@ -265,9 +285,15 @@ void CRemoveDailyDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 
     switch (index.column()) {
     case CRemoveDailyModel::ColMember: {
-        if (m_batchMode)
-            CheckBoxPainter::Paint(painter, AreaRect(AreaCheckBox, rect, index),
-                                   IsRowChecked(index) ? CheckBoxPainter::Checked : CheckBoxPainter::Unchecked);
+        if (m_batchMode) {
+            const QRect box(rect.left() + kLeft, rect.top() + (rect.height() - kCheckSize) / 2, kCheckSize, kCheckSize);
+            // A member who left keeps a faded, empty box that takes no click.
+            const bool tickable = IsTickable(index);
+            painter->setOpacity(tickable ? 1.0 : 0.35);
+            CheckBoxPainter::Paint(
+                painter, box, tickable && IsRowChecked(index) ? CheckBoxPainter::Checked : CheckBoxPainter::Unchecked);
+            painter->setOpacity(1.0);
+        }
         const QRect arrow = AreaRect(AreaArrow, rect, index);
         if (!arrow.isNull()) {
             const bool expanded = index.data(CRemoveDailyModel::ExpandedRole).toBool();
@@ -293,7 +319,10 @@ void CRemoveDailyDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         drawText(index.data(CRemoveDailyModel::ReasonRole).toString(), int(120 * m_scale - 10), kTextColor);
         break;
     case CRemoveDailyModel::ColState:
-        drawText(index.data(CRemoveDailyModel::InRoomRole).toString(), rect.width() - kLeft, kTextColor);
+        if (index.data(CRemoveDailyModel::RemovalFailedRole).toBool())
+            drawText(QStringLiteral("移出失败"), rect.width() - kLeft, kFailedColor);
+        else
+            drawText(index.data(CRemoveDailyModel::InRoomRole).toString(), rect.width() - kLeft, kTextColor);
         break;
     case CRemoveDailyModel::ColCount:
         drawText(QStringLiteral("%1").arg(index.data(CRemoveDailyModel::CountRole).toInt()), rect.width() - kLeft,

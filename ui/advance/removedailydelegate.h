@@ -27,7 +27,10 @@ public:
 
     void SetBatchMode(bool on);
     bool IsBatchMode() const { return m_batchMode; }
-    // Ticks (or unticks) every row of the table.
+    // Only members still in the room can be ticked: a member who left cannot be removed.
+    bool IsTickable(const QModelIndex &index) const;
+    int TickableCount() const;
+    // Ticks (or unticks) every row of the table that can be ticked.
     void SetAllChecked(bool checked);
     void ClearChecked();
     // Ticks or unticks one row; a top-level row takes its child rows along.

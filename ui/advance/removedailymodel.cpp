@@ -133,6 +133,9 @@ QVariant CRemoveDailyModel::data(const QModelIndex &index, int role) const
         return row.inviterNickName;
     case InviterHeadUrlRole:
         return row.inviterHeadUrl;
+    case RemovalFailedRole:
+        return m_failedRemovals.contains(RowKey(row.wxid, row.roomId))
+            && QKaBasic::UserRoomIDList(row.wxid).contains(row.roomId);
     case ParentExpandedRole: {
         if (!row.isChild)
             return false;
@@ -204,6 +207,25 @@ void CRemoveDailyModel::Clear()
     beginResetModel();
     m_rows.clear();
     endResetModel();
+}
+
+void CRemoveDailyModel::ForgetRemovals()
+{
+    QMutexLocker lock(&m_mutex);
+    m_failedRemovals.clear();
+}
+
+void CRemoveDailyModel::MarkRemovals(const QString &roomId, const QStringList &removed, const QStringList &failed)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const QString &wxid : removed)
+            m_failedRemovals.remove(RowKey(wxid, roomId));
+        for (const QString &wxid : failed)
+            m_failedRemovals.insert(RowKey(wxid, roomId));
+    }
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
 bool CRemoveDailyModel::SetExpanded(const QString &wxid, const QString &roomId, bool expanded)

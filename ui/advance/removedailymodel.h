@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QPixmap>
 #include <QRecursiveMutex>
+#include <QSet>
 
 // The violation record table: one row per member and room, child rows (members punished
 // together with a row's member) right under their parent. Children belong to their parent's
@@ -40,6 +41,7 @@ public:
         InviterNickNameRole,             // 275
         InviterHeadUrlRole,              // 276
         ParentExpandedRole,              // 277
+        RemovalFailedRole,               // 278: removal failed, still in the room
     };
     Q_ENUM(Role)
 
@@ -80,6 +82,10 @@ public:
     // Whether the member shows in that room, as a record or as a child row under one.
     bool IsShown(const QString &wxid, const QString &roomId) const;
     int ChildCount(const QString &wxid, const QString &roomId) const;
+    // Removals the host could not do, and those it did since. The marks outlive reloads of the
+    // rows (the server's rows do not say a removal failed) until ForgetRemovals.
+    void MarkRemovals(const QString &roomId, const QStringList &removed, const QStringList &failed);
+    void ForgetRemovals();
 
 signals:
     void SgnDropItemByID(QString strWxId, QString strRoomId, int childcount);
@@ -92,5 +98,6 @@ private:
 
     mutable QRecursiveMutex m_mutex; // the rows; views read them back while the model changes them
     QList<CRemoveDailyRow> m_rows;
+    QSet<RowKey> m_failedRemovals;
     bool m_withRoomColumn = false;
 };
