@@ -485,6 +485,7 @@ void CAdvanceChatRoomMgr::SaveViolationRuleCfgByPlanName(const QString &planName
         // A switch back to 0 is still sent.
         wanted.stored = changed.GetOptions().stored;
         wanted.storedArrival = changed.GetOptions().storedArrival;
+        wanted.storedCrossRoom = changed.GetOptions().storedCrossRoom;
         changed.SetOptions(wanted);
     }
     const PlanOptions savedOptions = changed.GetOptions();

@@ -111,8 +111,16 @@ void CAdvanceMsgAnalyzer::run()
     }
 
     const CAdvanceChatRoom::PlanPtr plan = m_room->Plan();
-    // With the QR rule off a picture comes only for the cross-room rule: no other check of it.
-    const bool checked = m_msg.type != QKaRecvMsg::Image || ruleOf(plan).qr_code_config != 0;
+    if (m_crossRoomOnly) {
+        // The burst already acted on this message; it still counts across rooms.
+        if (m_crossRoomJudge && plan && plan->Options().IsCrossRoomOn())
+            m_crossRoomJudge->JudgeCrossRoom(plan, roomId, sender, CrossRoomKey(), m_msg.timestamp);
+        return;
+    }
+    // With the QR rule off a picture is judged only for a newcomer or a burst held back for the
+    // strictest verdict; otherwise it came for the cross-room rule alone.
+    const bool checked = m_msg.type != QKaRecvMsg::Image || ruleOf(plan).qr_code_config != 0 || !m_burst.IsNull()
+        || m_room->NewcomerAt(plan, sender, m_msg.timestamp).is;
     const Verdict verdict = checked ? Check(plan) : Verdict();
     if (!verdict.IsNull() && plan && plan->Punishment(verdict.mode).open)
         m_room->Add2BlackAndMoveout(sender, verdict.reason, verdict.mode, false, verdict.detail, verdict.evidence);

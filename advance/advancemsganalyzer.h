@@ -29,6 +29,8 @@ public:
     CAdvanceChatRoom *Room() const { return m_room; }
     // Where posts go for the rule on the same content across rooms; none: the rule is not applied.
     void SetCrossRoomJudge(CRoomEnforcers *judge) { m_crossRoomJudge = judge; }
+    // The message was judged already (a burst acted): only count it across rooms.
+    void SetCrossRoomOnly(bool only) { m_crossRoomOnly = only; }
 
     void run() override;
 
@@ -65,6 +67,7 @@ private:
 
     CAdvanceChatRoom *const m_room;
     CRoomEnforcers *m_crossRoomJudge = nullptr;
+    bool m_crossRoomOnly = false;
     QKaRecvMsg m_msg;
     Verdict m_burst;
 };

@@ -61,9 +61,8 @@ int CJoinBook::Joined(const QString &roomId, const QStringList &memberIds, qint6
             rows.append({roomId, memberId, it->atMs, true});
         }
     }
-    CRemoveMemberCfgDb *db = CRemoveMemberCfgDb::Instance();
-    for (const CRemoveMemberCfgDb::MemberJoin &row : qAsConst(rows))
-        db->SaveJoin(row);
+    if (!rows.isEmpty())
+        CRemoveMemberCfgDb::Instance()->SaveJoins(rows);
     return formed;
 }
 

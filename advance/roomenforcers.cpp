@@ -5,6 +5,7 @@
 #include "advance/planregistry.h"
 #include "advance/warninglist.h"
 
+#include "host/qkabasic.h"
 #include "host/qkabasicprivate.h"
 
 #include <QDateTime>
@@ -20,6 +21,8 @@ const char kDefaultPlanName[] = "default";
 
 constexpr int kIdleYieldRounds = 200;
 constexpr unsigned long kIdleSleepUs = 50;
+// Pictures waiting for their file to be saved.
+constexpr int kMaxPendingPictures = 1024;
 
 } // namespace
 
@@ -48,13 +51,15 @@ void CRoomEnforcers::OnRecvRoomMsg(const QKaRecvMsg &msg)
     if (msg.IsSysMsg() || msg.SendUserId().isEmpty())
         return;
     RuleVerdict burst;
-    if (room->CheckConsecutiveMsg(msg, &burst))
+    const bool burstActed = room->CheckConsecutiveMsg(msg, &burst);
+    if (burstActed && !(room->Plan() && room->Plan()->Options().IsCrossRoomOn()))
         return;
 
     CAdvanceMsgAnalyzer *task = new CAdvanceMsgAnalyzer(room);
     task->SetMsg(msg);
     task->SetBurst(burst);
     task->SetCrossRoomJudge(this);
+    task->SetCrossRoomOnly(burstActed);
     if (msg.type != QKaRecvMsg::Image) {
         m_msgPool->start(task, 0);
         return;
@@ -72,9 +77,15 @@ void CRoomEnforcers::OnRecvRoomMsg(const QKaRecvMsg &msg)
             delete task;
         return;
     }
-    if (QKaBasicPrivate::GetImage(msg.image()).isEmpty())
+    if (QKaBasicPrivate::GetImage(msg.image()).isEmpty()) {
+        // Pictures whose file never comes must not pile up: the oldest wait is given up.
+        if (m_pendingImageTasks.size() >= kMaxPendingPictures) {
+            QKaBasic::LogInfo(QStringLiteral("picture skipped, its file never came: %1")
+                                  .arg(m_pendingImageTasks.first()->Msg().image()));
+            delete m_pendingImageTasks.takeFirst();
+        }
         m_pendingImageTasks.append(task); // started by OnImageSaved
-    else
+    } else
         m_imagePool->start(task);
 }
 

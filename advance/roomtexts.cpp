@@ -125,9 +125,7 @@ QString BlacklistedJoinerLog(const QString &nick, const QString &account, const 
 QString JoinWaveText(const QString &roomName, int seconds, int joiners)
 {
     return QStringLiteral("[自动踢人] 群聊“%1”%2秒内新进%3人，已按新成员规则管控")
-        .arg(roomName)
-        .arg(seconds)
-        .arg(joiners);
+        .arg(roomName, QString::number(seconds), QString::number(joiners));
 }
 
 QString ReportedWithoutPlanLog(const QString &nick, const QString &memberId, const QString &reason,

@@ -216,16 +216,31 @@ void CRemoveMemberCfgDb::ensureJoinTable()
 
 bool CRemoveMemberCfgDb::SaveJoin(const MemberJoin &join)
 {
-    if (join.room_id.isEmpty() || join.wxid.isEmpty() || !hasConnection())
+    return SaveJoins({join});
+}
+
+bool CRemoveMemberCfgDb::SaveJoins(const QList<MemberJoin> &joins)
+{
+    if (joins.isEmpty() || !hasConnection())
         return false;
-    const QVariantMap key{{QStringLiteral(":room_id"), join.room_id}, {QStringLiteral(":wxid"), join.wxid}};
-    QVariantMap values = key;
-    values.insert(QStringLiteral(":join_ms"), join.join_ms);
-    values.insert(QStringLiteral(":in_wave"), join.in_wave ? 1 : 0);
+    for (const MemberJoin &join : joins) {
+        if (join.room_id.isEmpty() || join.wxid.isEmpty())
+            return false;
+    }
     QSqlDatabase db = m_sqlite->GetDB();
-    // Replace and insert as one step: a crash between them must not lose the join.
+    // Replace and insert as one step: a crash between them must not lose the join. One signal's
+    // joiners share the transaction, so a crowd joining costs one commit.
     const bool transaction = db.transaction();
-    const bool ok = execPrepared(db, kDeleteJoin, key) && execPrepared(db, kInsertJoin, values);
+    bool ok = true;
+    for (const MemberJoin &join : joins) {
+        const QVariantMap key{{QStringLiteral(":room_id"), join.room_id}, {QStringLiteral(":wxid"), join.wxid}};
+        QVariantMap values = key;
+        values.insert(QStringLiteral(":join_ms"), join.join_ms);
+        values.insert(QStringLiteral(":in_wave"), join.in_wave ? 1 : 0);
+        ok = execPrepared(db, kDeleteJoin, key) && execPrepared(db, kInsertJoin, values);
+        if (!ok)
+            break;
+    }
     if (transaction) {
         if (ok)
             db.commit();

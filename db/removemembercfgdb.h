@@ -47,6 +47,8 @@ public:
     };
     // False without touching the file when room or member is empty or the database is not open.
     bool SaveJoin(const MemberJoin &join);
+    // All or none, in one transaction.
+    bool SaveJoins(const QList<MemberJoin> &joins);
     bool DeleteJoin(const QString &roomId, const QString &wxid);
     // The joins at or after sinceMs, oldest first; older rows are dropped.
     QList<MemberJoin> RecentJoins(qint64 sinceMs);

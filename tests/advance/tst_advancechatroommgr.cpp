@@ -76,6 +76,7 @@ private slots:
     void roomsFollowRenameDeleteAndClear();
     void trialSwitchedOffEnforcesFromThenOn();
     void joinsSurviveARestart();
+    void newcomersPictureIsReadWithQrRuleOff();
 
     void removalQueueOneRoomPerTickInOrder();
     void removalQueueReplacesARoomsList();
@@ -365,6 +366,41 @@ void TstAdvanceChatRoomMgr::joinsSurviveARestart()
     QCOMPARE(ours.first().toObject().value("violation_wxid").toString(), QStringLiteral("wxid_new"));
     const QJsonObject evidence = ours.first().toObject().value("evidence").toObject();
     QCOMPARE(evidence.value("host").toString(), QStringLiteral("ads.example.net"));
+    QVERIFY(evidence.value("newcomer_s").toInt(-1) >= 0);
+}
+
+// The kind may be off for a newcomer: the newcomer's QR picture is read and punished, the same
+// picture from an older member is not read at all.
+void TstAdvanceChatRoomMgr::newcomersPictureIsReadWithQrRuleOff()
+{
+    QVERIFY(CRemoveMemberCfgDb::Instance()->Open());
+    const QString file = m_dir.filePath("qr-newcomer.png");
+    QVERIFY(writeQrPicture(file));
+    const PunishmentMap removeMode{{OnlyRemove, keywordPunishment(QString())}};
+    QVERIFY(addPlan("P-newpic", {kRoom1}, removeMode));
+    PlanOptions options = mgr()->GetPlanByName(QStringLiteral("P-newpic")).GetOptions();
+    options.newcomer_hours = 24;
+    options.newcomer_mode = OnlyRemove;
+    QSignalSpy saved(mgr(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed);
+    mgr()->SaveViolationRuleCfgByPlanName(QStringLiteral("P-newpic"), removeMode, qrRule(0), &options);
+    QVERIFY(settle());
+    QCOMPARE(saved.count(), 1);
+    QVERIFY(platform()->join(kRoom1, {QKaRoomMemInfo("wxid_newpic", "New")}));
+    mgr()->OnRoomMemChange({"wxid_newpic"}, kRoom1, 1);
+    QVERIFY(settle());
+
+    for (const QString &from : {QStringLiteral("wxid_u1"), QStringLiteral("wxid_newpic")})
+        mgr()->OnRecvRoomMsg(receive([&](CSimPlatform *p) { return !p->receiveImage(kRoom1, from, file, 0).isEmpty(); }));
+    QVERIFY(settle());
+    QCOMPARE(removedMembers(), QStringList{"wxid_newpic"});
+    QJsonArray ours;
+    for (const QJsonValue &violation : m_env.Violations()) {
+        if (violation.toObject().value("plan_name").toString() == QLatin1String("P-newpic"))
+            ours.append(violation);
+    }
+    QCOMPARE(ours.size(), 1);
+    const QJsonObject evidence = ours.first().toObject().value("evidence").toObject();
+    QCOMPARE(evidence.value("qr_text").toString(), QStringLiteral("https://u.wechat.com/invite"));
     QVERIFY(evidence.value("newcomer_s").toInt(-1) >= 0);
 }
 
