@@ -73,6 +73,22 @@ QJsonObject timings(const QByteArray &err)
     return QJsonObject();
 }
 
+// Runs qka-host with the arguments; its timings, or false with the reason printed.
+bool runHost(CHostRun *run, const QStringList &arguments, QJsonObject *t)
+{
+    QString error;
+    if (!run->Run(QStringLiteral(QKA_HOST_PATH), arguments, &error)) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(error));
+        return false;
+    }
+    *t = timings(run->StandardError());
+    if (run->ExitCode() != 0 || t->isEmpty()) {
+        std::fprintf(stderr, "qka-host exited %d\n%s\n", run->ExitCode(), run->StandardError().right(2000).constData());
+        return false;
+    }
+    return true;
+}
+
 // One replay; false when it failed or left something out.
 bool runOnce(const Settings &settings, int violationsPerMille)
 {
@@ -95,15 +111,9 @@ bool runOnce(const Settings &settings, int violationsPerMille)
                           QStringLiteral("--quiet-ms"), QString::number(settings.quietMs)};
     arguments += settings.hostOptions;
     CHostRun run;
-    if (!run.Run(QStringLiteral(QKA_HOST_PATH), arguments, &error)) {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(error));
+    QJsonObject t;
+    if (!runHost(&run, arguments, &t))
         return false;
-    }
-    const QJsonObject t = timings(run.StandardError());
-    if (run.ExitCode() != 0 || t.isEmpty()) {
-        std::fprintf(stderr, "qka-host exited %d\n%s\n", run.ExitCode(), run.StandardError().right(2000).constData());
-        return false;
-    }
     const double firstEvent = t.value(QStringLiteral("first_event_ms")).toDouble();
     const double lastAction = t.value(QStringLiteral("last_action_ms")).toDouble();
     const double spanS = (lastAction - firstEvent) / 1000.0;
@@ -158,15 +168,9 @@ bool runCrossRoom(const Settings &settings, bool on, CrossRoomRun *result)
     QStringList arguments{QStringLiteral("replay"), path, QStringLiteral("--records"), QStringLiteral("--timings"),
                           QStringLiteral("--quiet-ms"), QString::number(settings.quietMs), QStringLiteral("--pipeline")};
     CHostRun run;
-    if (!run.Run(QStringLiteral(QKA_HOST_PATH), arguments, &error)) {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(error));
+    QJsonObject t;
+    if (!runHost(&run, arguments, &t))
         return false;
-    }
-    const QJsonObject t = timings(run.StandardError());
-    if (run.ExitCode() != 0 || t.isEmpty()) {
-        std::fprintf(stderr, "qka-host exited %d\n%s\n", run.ExitCode(), run.StandardError().right(2000).constData());
-        return false;
-    }
     const double spanS = (t.value(QStringLiteral("rest_ms")).toDouble() - t.value(QStringLiteral("first_event_ms")).toDouble()) / 1000.0;
     result->rate = spanS > 0 ? shape.messages / spanS : 0;
     result->heapMb = t.value(QStringLiteral("heap_kb")).toDouble() / 1024.0;

@@ -77,6 +77,7 @@ private slots:
     void trialSwitchedOffEnforcesFromThenOn();
     void joinsSurviveARestart();
     void newcomersPictureIsReadWithQrRuleOff();
+    void messageABurstActedOnCountsAcrossRooms();
 
     void removalQueueOneRoomPerTickInOrder();
     void removalQueueReplacesARoomsList();
@@ -402,6 +403,37 @@ void TstAdvanceChatRoomMgr::newcomersPictureIsReadWithQrRuleOff()
     const QJsonObject evidence = ours.first().toObject().value("evidence").toObject();
     QCOMPARE(evidence.value("qr_text").toString(), QStringLiteral("https://u.wechat.com/invite"));
     QVERIFY(evidence.value("newcomer_s").toInt(-1) >= 0);
+}
+
+// The burst warns on the second message and no other check reads it; the same text in a second
+// room still makes two rooms.
+void TstAdvanceChatRoomMgr::messageABurstActedOnCountsAcrossRooms()
+{
+    const PunishmentMap modes{{OnlyRemove, keywordPunishment(QString())},
+                              {OnlyNotice, keywordPunishment(QString(), QStringLiteral("请勿刷屏"))}};
+    ViolationRuleCfg rule;
+    rule.continue_config = OnlyNotice;
+    rule.sendSec = 10;
+    rule.msgCount = 2;
+    QVERIFY(addPlan("P-burstcross", {kRoom1, kRoom2}, modes));
+    PlanOptions options = mgr()->GetPlanByName(QStringLiteral("P-burstcross")).GetOptions();
+    options.cross_room_count = 2;
+    options.cross_room_s = 600;
+    options.cross_room_mode = OnlyRemove;
+    QSignalSpy saved(mgr(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed);
+    mgr()->SaveViolationRuleCfgByPlanName(QStringLiteral("P-burstcross"), modes, rule, &options);
+    QVERIFY(settle());
+    QCOMPARE(saved.count(), 1);
+
+    const QString ad = QStringLiteral("加我微信abc123领取优惠");
+    mgr()->OnRecvRoomMsg(text(kRoom1, "wxid_u1", QStringLiteral("大家好")));
+    mgr()->OnRecvRoomMsg(text(kRoom1, "wxid_u1", ad));
+    QVERIFY(settle());
+    QCOMPARE(journalTexts(QStringLiteral("SendRoomMsg")).size(), 1); // the burst's warning
+    QVERIFY(removedMembers().isEmpty());
+    mgr()->OnRecvRoomMsg(text(kRoom2, "wxid_u1", ad));
+    QVERIFY(settle());
+    QCOMPARE(removedMembers(), (QStringList{"wxid_u1", "wxid_u1"}));
 }
 
 void TstAdvanceChatRoomMgr::removalQueueOneRoomPerTickInOrder()
