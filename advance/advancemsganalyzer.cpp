@@ -113,8 +113,7 @@ void CAdvanceMsgAnalyzer::run()
     const CAdvanceChatRoom::PlanPtr plan = m_room->Plan();
     if (m_crossRoomOnly) {
         // The burst already acted on this message; it still counts across rooms.
-        if (m_crossRoomJudge && plan && plan->Options().IsCrossRoomOn())
-            m_crossRoomJudge->JudgeCrossRoom(plan, roomId, sender, CrossRoomKey(), m_msg.timestamp);
+        countAcrossRooms(plan);
         return;
     }
     // With the QR rule off a picture is judged only for a newcomer or a burst held back for the
@@ -125,8 +124,13 @@ void CAdvanceMsgAnalyzer::run()
     if (!verdict.IsNull() && plan && plan->Punishment(verdict.mode).open)
         m_room->Add2BlackAndMoveout(sender, verdict.reason, verdict.mode, false, verdict.detail, verdict.evidence);
     // A pattern over rooms rather than a check of this message: it applies whatever the verdict.
+    countAcrossRooms(plan);
+}
+
+void CAdvanceMsgAnalyzer::countAcrossRooms(const CAdvanceChatRoom::PlanPtr &plan) const
+{
     if (m_crossRoomJudge && plan && plan->Options().IsCrossRoomOn())
-        m_crossRoomJudge->JudgeCrossRoom(plan, roomId, sender, CrossRoomKey(), m_msg.timestamp);
+        m_crossRoomJudge->JudgeCrossRoom(plan, m_room->RoomId(), m_msg.SendUserId(), CrossRoomKey(), m_msg.timestamp);
 }
 
 CrossRoomContent::Key CAdvanceMsgAnalyzer::CrossRoomKey() const

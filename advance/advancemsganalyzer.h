@@ -50,6 +50,9 @@ public:
 private:
     using Newcomer = CAdvanceChatRoom::Newcomer;
 
+    // Hands the message's content to the rule on the same content across rooms, when it is on.
+    void countAcrossRooms(const CAdvanceChatRoom::PlanPtr &plan) const;
+
     // Appends the verdicts in check order; stops after the first unless all are wanted.
     void collect(const CAdvanceChatRoom::PlanPtr &plan, bool all, QList<Verdict> *found) const;
     // A kind's verdict for a newcomer: the stricter mode and the seconds since the join.
