@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QString>
+
+namespace Vision {
+
+// What was read from one picture.
+struct PictureText
+{
+    enum Status {
+        Read,          // all of the picture was read (text may be empty: no text in it)
+        OutOfTime,     // the budget ran out; `text` holds what was read before it did
+        Unreadable,    // missing, broken, hostile or oversized file
+        EngineMissing, // the models are not installed or failed to load
+    };
+    Status status = Read;
+    // The recognised lines in reading order, joined with '\n', as the engine read them.
+    QString text;
+    // Why a picture gave no text (Unreadable, EngineMissing); empty otherwise.
+    QString error;
+};
+
+// Reads the text in pictures. Models are loaded once per thread, on first use, and kept
+// for the thread's life. Safe to call from any number of threads at once.
+class CPictureTextReader
+{
+public:
+    // True when the models can be loaded here; otherwise `why` says what is missing.
+    static bool Available(QString *why = nullptr);
+    // The folder the models are read from: $QKA_OCR_MODELS, else the one set at build time.
+    static QString ModelDir();
+
+    // The file is read with the size limits of the picture reader; no halving before
+    // recognition (small glyphs must keep their pixels).
+    static PictureText ReadFile(const QString &file, QDeadlineTimer budget);
+    static PictureText ReadImage(const QImage &image, QDeadlineTimer budget);
+};
+
+} // namespace Vision
