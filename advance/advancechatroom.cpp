@@ -230,7 +230,9 @@ void CAdvanceChatRoom::Add2BlackAndMoveout(const QString &memberId, const QStrin
     bool noticePosted = false;
     if (mode == OnlyRemove || mode == RemoveAndNotice || mode == OnlyNotice)
         noticePosted = postNotice(plan, mode, roomId, memberId, reason, byAdmin, false);
-    const bool plainRemoval = removeMember(roomId, memberId, reason, detail, byAdmin, removing, ownerOrManager);
+    bool blacklisted = false;
+    const bool plainRemoval
+        = removeMember(roomId, memberId, reason, detail, byAdmin, removing, ownerOrManager, &blacklisted);
     bool removalFailed = false;
     const QString outcome =
         RoomTexts::OutcomeText(reason, byAdmin || removing, noticePosted, 0,
@@ -252,6 +254,7 @@ void CAdvanceChatRoom::Add2BlackAndMoveout(const QString &memberId, const QStrin
         record.kick_status = ViolationRecord::kKickFailed;
     record.reason_code = reasonCodeOf(reason, byAdmin);
     record.is_count_violation_times = mode == NoticeTimesRemove;
+    record.is_black = blacklisted;
     record.warning.plan_name = planName;
     record.warning.room_id = roomId;
     record.warning.wxid = memberId;
@@ -512,8 +515,11 @@ bool CAdvanceChatRoom::postNotice(const PlanPtr &plan, int mode, const QString &
 }
 
 bool CAdvanceChatRoom::removeMember(const QString &roomId, const QString &memberId, const QString &reason,
-                                    const QString &detail, bool byAdmin, bool removing, bool ownerOrManager)
+                                    const QString &detail, bool byAdmin, bool removing, bool ownerOrManager,
+                                    bool *blacklisted)
 {
+    if (blacklisted)
+        *blacklisted = false;
     if (!ownerOrManager || !(byAdmin || removing))
         return false;
     {
@@ -532,6 +538,8 @@ bool CAdvanceChatRoom::removeMember(const QString &roomId, const QString &member
         QKaBasicPrivate::DelRoomMember(roomId, memberId, false);
     QKaBasicPrivate::DelAllRoomMember(memberId, reason, roomId, detail, true, true);
     QKaBasicPrivate::AddOPLog(RoomTexts::OpLogAction, RoomTexts::RemovedAndBlacklistedLog(nick, account, reason, roomName));
+    if (blacklisted)
+        *blacklisted = true;
     return false;
 }
 

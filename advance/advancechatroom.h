@@ -112,8 +112,10 @@ private:
                     const QString &reason, bool byAdmin, bool useKickText,
                     const QString &knownName = QString()) const;
     // Removes the member when allowed; returns true for a plain removal (no blacklisting).
+    // *blacklisted: the removal also put the member on the blacklist.
     bool removeMember(const QString &roomId, const QString &memberId, const QString &reason,
-                      const QString &detail, bool byAdmin, bool removing, bool ownerOrManager);
+                      const QString &detail, bool byAdmin, bool removing, bool ownerOrManager,
+                      bool *blacklisted = nullptr);
     QString planNameFor(const PlanPtr &plan, const QString &roomId) const;
     void reportedWithoutPlan(const QString &roomId, const QString &memberId, const QString &reason);
     // A verdict of a plan on trial: the record of what would have been done, nothing else.

@@ -13,6 +13,8 @@
 #include "http/roomremovememberhttpmgr.h"
 
 #include "host/qkabasic.h"
+#include "host/qkabasicprivate.h"
+#include "host/qkacfg.h"
 
 #include <QMutexLocker>
 #include <QThread>
@@ -625,4 +627,33 @@ void CAdvanceChatRoomMgr::RemoveMembersFromBlackList(const QStringList &memberId
 void CAdvanceChatRoomMgr::RemoveMembersFromWhiteList(const QStringList &memberIds)
 {
     MemberActions::RemoveFromList(memberIds, false);
+}
+
+void CAdvanceChatRoomMgr::UndoRemoval(const ViolationRecord &record)
+{
+    const QString roomId = record.room_id;
+    const QString memberId = record.wxid;
+    if (roomId.isEmpty() || memberId.isEmpty())
+        return;
+    // Taken now: a member removed may be unknown to the host by the time the server answers.
+    QString nick = record.nick_name.isEmpty() ? QKaBasic::NickName(memberId, roomId) : record.nick_name;
+    if (nick.isEmpty())
+        nick = memberId;
+    const bool recordBlacklisted = record.is_black;
+    http()->MarkMistaken(roomId, memberId, [reply = CReply(this, RoomTexts::TipMarkMistaken), roomId, memberId, nick,
+                                            recordBlacklisted](int code, int, bool blacklisted, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.InTime();
+        if (!self)
+            return;
+        if (!reply.Accept(code, message)) {
+            emit self->SgnUndoFailed(roomId, memberId, message);
+            return;
+        }
+        if ((blacklisted || recordBlacklisted) && QKaCfg::IsBlackUser(memberId))
+            MemberActions::RemoveFromList({memberId}, true);
+        self->m_warnings->ForgetMember(roomId, memberId);
+        QKaBasicPrivate::AddOPLog(RoomTexts::OpLogAction,
+                                  RoomTexts::UndoneLog(nick, memberId, QKaBasic::NickName(roomId)));
+        emit self->SgnUndoDone(roomId, memberId);
+    });
 }

@@ -136,6 +136,12 @@ public:
     // Takes the members off the host's list again (the record page's row links).
     void RemoveMembersFromBlackList(const QStringList &memberIds);
     void RemoveMembersFromWhiteList(const QStringList &memberIds);
+    // Undoes what the plug-in did to the record's member in the record's room: the server marks
+    // the member's records there (every plan) mistaken; once it agreed, the member leaves the
+    // blacklist when a removal reported there or `record.is_black` blacklisted them, the local
+    // warning counts of the member there are dropped and the operation log says so. Removes no
+    // one and invites no one. SgnUndoDone or SgnUndoFailed (after its tip) answers.
+    void UndoRemoval(const ViolationRecord &record);
 
     // IAdvanceRoomOwner
     bool PlanOfRoom(const QString &roomId, CPlanViolationCfg *plan) const override;
@@ -174,6 +180,9 @@ signals:
     void SgnModifyPlanRoomsFailed(QString strPlanName, QString strMessage);
     // A rename the server refused or never answered; the plan keeps its old name.
     void SgnModifyPlanNameFailed(QString strOldPlanName, QString strMessage);
+    void SgnUndoDone(QString roomId, QString memberId);
+    // Nothing changed; the tip with the server's message was shown.
+    void SgnUndoFailed(QString roomId, QString memberId, QString message);
 
 public slots:
     void EditWarningTimesFromRoomSlot(WarningRecord waringRecord, EditWarningTimeMode warningMode);

@@ -31,6 +31,7 @@ const TipEntry kTips[] = {
     {RoomTexts::TipBatchKick, "批量踢出失败", false},
     {RoomTexts::TipKickAfterWarnings, "踢出失败", false},
     {RoomTexts::TipRelationPunish, "连带惩罚失败，%1", false},
+    {RoomTexts::TipMarkMistaken, "%1", false},
 };
 
 const TipEntry &tipEntry(RoomTexts::Tip tip)
@@ -38,7 +39,7 @@ const TipEntry &tipEntry(RoomTexts::Tip tip)
     return kTips[tip];
 }
 
-static_assert(sizeof(kTips) / sizeof(kTips[0]) == RoomTexts::TipRelationPunish + 1, "one text per tip");
+static_assert(sizeof(kTips) / sizeof(kTips[0]) == RoomTexts::TipMarkMistaken + 1, "one text per tip");
 
 } // namespace
 
@@ -156,6 +157,11 @@ QString ListedLog(const QString &entries, bool blackList)
 {
     return blackList ? QStringLiteral("[自动踢人] %1 因【%2】被加入黑名单").arg(entries, QStringLiteral("批量加入黑名单操作"))
                      : QStringLiteral("[自动踢人] %1 因【%2】被加入白名单").arg(entries, QStringLiteral("批量加入白名单操作"));
+}
+
+QString UndoneLog(const QString &nick, const QString &memberId, const QString &roomName)
+{
+    return QStringLiteral("[自动踢人] %1(%2) 的处理已撤销（误判）：%3").arg(nick, memberId, roomName);
 }
 
 QString BlacklistedReason()

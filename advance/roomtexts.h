@@ -44,6 +44,8 @@ QString BatchRemovedAndBlacklistedLog(const QString &nick, const QString &accoun
 QString RelationRemovedLog(const QString &memberIds, const QString &roomName, bool blacklisted);
 // entries: "[nickname(id)]" per member, joined by ",".
 QString ListedLog(const QString &entries, bool blackList);
+// The operator undid what the plug-in did to the member in the room (a mistaken verdict).
+QString UndoneLog(const QString &nick, const QString &memberId, const QString &roomName);
 
 // The operation-log line and tip of a join wave: joiners joined the room within seconds.
 QString JoinWaveText(const QString &roomName, int seconds, int joiners);
@@ -70,6 +72,7 @@ enum Tip {
     TipBatchKick,
     TipKickAfterWarnings,
     TipRelationPunish,
+    TipMarkMistaken,
 };
 QString TipText(Tip tip, const QString &message);
 // The failure is also written to the error log.

@@ -29,6 +29,20 @@ void CWarningList::Apply(const WarningRecord &record, EditWarningTimeMode mode)
     }
 }
 
+void CWarningList::ForgetMember(const QString &roomId, const QString &memberId)
+{
+    CRemoveMemberCfgDb *db = CRemoveMemberCfgDb::Instance();
+    QMutexLocker lock(&m_lock);
+    for (auto it = m_warnings.begin(); it != m_warnings.end();) {
+        if (it->room_id == roomId && it->wxid == memberId) {
+            db->DeleteWarningRecord(*it);
+            it = m_warnings.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 QList<WarningRecord> CWarningList::OfRoom(const QString &roomId) const
 {
     QList<WarningRecord> found;

@@ -16,6 +16,9 @@ class CWarningList
 {
 public:
     void Apply(const WarningRecord &record, EditWarningTimeMode mode);
+    // Drops the member's counts in the room under every plan (rows included): after an undo
+    // the member's warnings count from zero again. Runs on the database's thread.
+    void ForgetMember(const QString &roomId, const QString &memberId);
     // Empty for an empty room id.
     QList<WarningRecord> OfRoom(const QString &roomId) const;
     QList<WarningRecord> All() const;

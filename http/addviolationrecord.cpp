@@ -36,6 +36,8 @@ QJsonObject CAddViolationRecord::Body(const ViolationRecord &record)
     }
     if (record.warning_days > 0)
         body.insert(QStringLiteral("warning_days"), record.warning_days);
+    if (record.is_black)
+        body.insert(QStringLiteral("is_black"), 1);
     return body;
 }
 

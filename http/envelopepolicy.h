@@ -36,6 +36,7 @@ enum Request {
     AddViolationRecord,
     PostBatchKickRoom,
     PostRelationPunish,
+    MarkMistaken,
 };
 
 const CEnvelopePolicy &Of(Request request);

@@ -107,6 +107,11 @@ void RoomRemoveMemberHttpMgr::GetViolationRecordDetail(QString planId, QString r
     AddTask(new CGetViolationRecordDetail(planId, roomId, wxid, std::move(handler)));
 }
 
+void RoomRemoveMemberHttpMgr::MarkMistaken(QString roomId, QString memberId, CHttpTaskMarkMistaken::Handler handler)
+{
+    AddTask(new CHttpTaskMarkMistaken(roomId, memberId, std::move(handler)));
+}
+
 void RoomRemoveMemberHttpMgr::AddViolationRecord(ViolationRecord record, CAddViolationRecord::Handler handler)
 {
     const int code = record.ReasonCode();

@@ -9,6 +9,7 @@
 #include "http/getplanlist.h"
 #include "http/getviolationrecorddetail.h"
 #include "http/getviolationrecordlist.h"
+#include "http/httptaskmarkmistaken.h"
 #include "http/modifyplan.h"
 #include "http/postbatchkickroom.h"
 #include "http/postrelationpunish.h"
@@ -51,6 +52,8 @@ public:
                            CPostBatchKickRoom::Handler handler);
     void PostRelationPunish(QString planId, QString roomId, QString wxid, MemberNameMap members, bool isOwner,
                             int isKick, CPostRelationPunish::Handler handler);
+    // Every record of the member in the room, under every plan, becomes mistaken.
+    void MarkMistaken(QString roomId, QString memberId, CHttpTaskMarkMistaken::Handler handler);
 
 private:
     RoomRemoveMemberHttpMgr();

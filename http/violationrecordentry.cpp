@@ -40,6 +40,8 @@ ViolationRecord readEntry(const QJsonObject &entry, ViolationRecordEntry::Form f
     record.evidence = entry.value(QLatin1String("evidence")).toObject();
     record.is_trial = number(entry, "is_trial") == 1 ? 1 : 0;
     record.would_punish = record.is_trial ? number(entry, "would_punish") : 0;
+    record.is_mistaken = number(entry, "mistaken") == 1;
+    record.is_black = number(entry, "is_black") == 1;
     const QString trialMark = QStringLiteral("【试运行】");
     if (form == ViolationRecordEntry::Detail) {
         const qint64 ctime = text(entry, "ctime").toLongLong();

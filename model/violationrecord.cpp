@@ -23,7 +23,8 @@ bool ViolationRecord::operator==(const ViolationRecord &other) const
         && invite_wxid == other.invite_wxid && invite_nickname == other.invite_nickname
         && invite_headimgurl == other.invite_headimgurl && evidence == other.evidence
         && is_trial == other.is_trial && would_punish == other.would_punish
-        && warning_days == other.warning_days && is_report == other.is_report;
+        && warning_days == other.warning_days && is_report == other.is_report
+        && is_mistaken == other.is_mistaken && is_black == other.is_black;
 }
 
 QString ViolationRecord::EvidenceText() const

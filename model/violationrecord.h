@@ -13,8 +13,9 @@ struct ViolationRecord
     // kick_status on the wire: the removal was done / failed.
     static constexpr int kKickDone = 1;
     static constexpr int kKickFailed = 2;
-    // Values of `state`, and of the record list's status filter (StateAny: no filter).
-    enum State : int { StateAny = 0, StateRemoved = 1, StateKept = 2 };
+    // Values of `state`, and of the record list's status filter (StateAny: no filter;
+    // StateMistaken: only records undone as mistaken, a filter value only).
+    enum State : int { StateAny = 0, StateRemoved = 1, StateKept = 2, StateMistaken = 3 };
     // What the record list's keyword is searched in (the search widget's type codes): the member
     // id or the nickname, or either (SearchAny: no such item on the wire).
     enum SearchField : int { SearchAny = 0, SearchById = 16, SearchByName = 32 };
@@ -47,6 +48,11 @@ struct ViolationRecord
     int would_punish = 0; // the mode a trial verdict would have taken
     int warning_days = 0; // the plan's warning window the server counts in; 0: forever
     int is_report = 0;    // a detail entry that reports a removal, not a violation
+    // The operator undid the plug-in's action on the member in the room: the server counts the
+    // record toward no warning. In a list entry: every violation of the entry is.
+    bool is_mistaken = false;
+    // The removal this record reports also blacklisted the member ("is_black" on the wire).
+    bool is_black = false;
 
     // The evidence as the records view shows it ("关键词：加微信"); empty without evidence.
     QString EvidenceText() const;

@@ -20,6 +20,7 @@
 #include "host/qkabasic.h"
 #include "host/widgets/userlistwidget.h"
 
+#include <QApplication>
 #include <QDialog>
 
 CAdvanceModeWidget::CAdvanceModeWidget(QWidget *parent)
@@ -37,6 +38,10 @@ CAdvanceModeWidget::CAdvanceModeWidget(QWidget *parent)
     m_records = new CRecordsPane(m_ui, m_query, this);
     m_actions = new CRecordActions(m_ui, m_records, m_query, this);
     m_detail = new CRecordDetailPopup(this, m_ui->removeMemberRecordTable, [this] { return m_records->RowsPlanId(); });
+    // A reload for stored violations waits for an open question, dialog, list or popup.
+    m_query->SetBusy([this] {
+        return QApplication::activeModalWidget() || QApplication::activePopupWidget() || m_detail->IsShown();
+    });
     connectParts();
     connectManager();
 }
@@ -46,6 +51,7 @@ CAdvanceModeWidget::~CAdvanceModeWidget()
 {
     // Children closing in ~QWidget still emit (a table's scroll range, a list's current row);
     // none of that may reach a part or this page, which are gone or half gone by then.
+    m_query->SetBusy(nullptr);
     delete m_detail;
     delete m_actions;
     delete m_records;
@@ -120,6 +126,7 @@ void CAdvanceModeWidget::connectManager()
             unique);
     connect(m, &CAdvanceChatRoomMgr::SgnBatchRemovalDone, m_actions, &CRecordActions::OnRemovalDone, unique);
     connect(m, &CAdvanceChatRoomMgr::SgnViolationRecordStored, m_query, &CRecordQuery::OnRecordStored, unique);
+    connect(m, &CAdvanceChatRoomMgr::SgnUndoDone, m_actions, &CRecordActions::OnUndoDone, unique);
     connect(m, &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed, this, &CAdvanceModeWidget::onRulesSaved, unique);
 }
 
@@ -194,6 +201,7 @@ void CAdvanceModeWidget::Clear()
     m_query->Clear();
     m_records->ClearRows();
     m_records->Model()->ForgetRemovals();
+    m_records->ForgetFresh();
     m_rooms->Clear();
 }
 

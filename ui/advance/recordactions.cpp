@@ -82,10 +82,14 @@ void CRecordActions::connectParts()
     connect(delegate, &CRemoveDailyDelegate::SgnKickedClicked, this, &CRecordActions::openInvitations);
     connect(delegate, &CRemoveDailyDelegate::SgnAddBlackClicked, this, &CRecordActions::toggleBlack);
     connect(delegate, &CRemoveDailyDelegate::SgnAddWhiteClicked, this, &CRecordActions::toggleWhite);
+    connect(delegate, &CRemoveDailyDelegate::SgnUndoClicked, this, &CRecordActions::undo);
     connect(delegate, &CRemoveDailyDelegate::sgnSelectedChanged, this, &CRecordActions::showTickCount);
     connect(m_pane, &CRecordsPane::SgnRowsCleared, this, &CRecordActions::ResetTicks);
-    // Ticks belong to the rows that were shown: a reload starts without any.
-    connect(m_query, &CRecordQuery::SgnRequest, this, [this] {
+    // Ticks belong to the rows that were shown: a reload starts without any, except the reload
+    // for stored violations, which keeps those of the rows still shown.
+    connect(m_query, &CRecordQuery::SgnRequest, this, [this](const CRecordQuery::Request &request) {
+        if (request.live)
+            return;
         ResetTicks();
         if (m_ui->widgetBatchControl->isVisible())
             updateBatchOutButton();
@@ -318,6 +322,34 @@ void CRecordActions::toggleWhite(const QModelIndex &index)
     }
     storeListStates(CAdvanceChatRoomMgr::Instance()->GetPlanNameByPlanIdText(m_pane->RowsPlanId()), wxid, roomId);
     m_ui->removeMemberRecordTable->viewport()->update();
+}
+
+void CRecordActions::undo(const QModelIndex &index)
+{
+    if (!index.data(CRemoveDailyModel::UndoableRole).toBool())
+        return;
+    // Taken before the question: a reload may replace the rows while it is open.
+    ViolationRecord record;
+    record.wxid = index.data(CRemoveDailyModel::MemberIdRole).toString();
+    record.room_id = index.data(CRemoveDailyModel::RoomIdRole).toString();
+    record.nick_name = index.data(CRemoveDailyModel::MemberNameRole).toString();
+    record.is_black = index.data(CRemoveDailyModel::RemovalBlacklistedRole).toBool();
+    if (record.wxid.isEmpty())
+        return;
+    const QString text = QStringLiteral("确定撤销对“%1”的处理？撤销后将其移出黑名单（如由本次处理加入），并把其在本群的违规记录标记为误判。")
+                             .arg(record.nick_name.toHtmlEscaped());
+    if (CMessageBox::question(m_page, QStringLiteral("确认提示"), text) != QMessageBox::Yes)
+        return;
+    CAdvanceChatRoomMgr::Instance()->UndoRemoval(record);
+}
+
+void CRecordActions::OnUndoDone(const QString &roomId, const QString &memberId)
+{
+    Q_UNUSED(roomId)
+    Q_UNUSED(memberId)
+    // The host offers no invitation: the operator invites the member again if wanted.
+    tip(QStringLiteral("已撤销。如需让其回到群聊，请重新邀请。"));
+    m_query->Reload();
 }
 
 void CRecordActions::storeListStates(const QString &planName, const QString &wxid, const QString &roomId)

@@ -16,7 +16,7 @@ class CAdvanceModeWidget;
 
 // What the operator does with the rows of the record table: the batch bar (ticks, batch
 // removal, black and white lists) and the links of one row (invitation tree, black and white
-// list). Every change goes through the manager; the rows are asked again afterwards. GUI thread.
+// list, undoing a mistaken verdict). Every change goes through the manager; the rows are asked again afterwards. GUI thread.
 class CRecordActions : public QObject
 {
     Q_OBJECT
@@ -28,6 +28,8 @@ public:
     // The manager's word after the host removed a batch's members of one room: the rows show
     // who left and who could not be removed, and a tip names the latter.
     void OnRemovalDone(const QString &roomId, const QStringList &removed, const QStringList &failed);
+    // The manager undid what the plug-in did to the member in the room.
+    void OnUndoDone(const QString &roomId, const QString &memberId);
 
 private:
     void connectParts();
@@ -42,6 +44,8 @@ private:
     void openInvitations(const QModelIndex &index);
     void toggleBlack(const QModelIndex &index);
     void toggleWhite(const QModelIndex &index);
+    // Asks, then has the manager undo the plug-in's action on the row's member.
+    void undo(const QModelIndex &index);
     // The manager's record cache follows the member's black and white state.
     void storeListStates(const QString &planName, const QString &wxid, const QString &roomId);
 

@@ -195,6 +195,11 @@ void CRecordDetailPopup::Hide()
     m_popup->hide();
 }
 
+bool CRecordDetailPopup::IsShown() const
+{
+    return m_popup->isVisible();
+}
+
 bool CRecordDetailPopup::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();

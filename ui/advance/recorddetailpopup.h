@@ -38,6 +38,7 @@ public:
     void Hover(const QModelIndex &index, const QPoint &at);
     // Hidden, nothing awaited: answers on their way are dropped.
     void Hide();
+    bool IsShown() const;
     // The manager's answer for a detail request.
     void OnReply(int serial, const QList<ViolationRecord> &records);
 

@@ -12,7 +12,7 @@ CRecordQuery::CRecordQuery(QObject *parent)
     connect(m_typingTimer, &QTimer::timeout, this, [this] { SetKeyword(m_typed); });
     m_storedTimer->setSingleShot(true);
     m_storedTimer->setInterval(StoredReloadMs);
-    connect(m_storedTimer, &QTimer::timeout, this, &CRecordQuery::Reload);
+    connect(m_storedTimer, &QTimer::timeout, this, &CRecordQuery::onStoredDue);
 }
 
 void CRecordQuery::SetPlan(const QString &planId)
@@ -65,6 +65,8 @@ void CRecordQuery::dropPending()
 {
     ++m_serial;
     m_storedTimer->stop();
+    m_stored.clear();
+    m_storedAsked.clear();
 }
 
 void CRecordQuery::SetState(int state)
@@ -129,10 +131,25 @@ void CRecordQuery::Reload()
     ask();
 }
 
-void CRecordQuery::OnRecordStored(const QString &roomId)
+void CRecordQuery::OnRecordStored(const QString &roomId, const QString &memberId)
 {
-    if (!m_planId.isEmpty() && m_rooms.contains(roomId) && !m_storedTimer->isActive())
-        m_storedTimer->start();
+    if (m_planId.isEmpty() || !m_rooms.contains(roomId))
+        return;
+    const RowKey key(memberId, roomId);
+    if (!memberId.isEmpty() && !m_stored.contains(key))
+        m_stored.append(key);
+    // Trailing, never restarted: the first violation of a burst fixes when its reload comes.
+    if (!m_storedTimer->isActive())
+        m_storedTimer->start(StoredReloadMs);
+}
+
+void CRecordQuery::onStoredDue()
+{
+    if (m_busy && m_busy()) {
+        m_storedTimer->start(BusyRecheckMs);
+        return;
+    }
+    ask(true);
 }
 
 void CRecordQuery::askFromFirstPage()
@@ -141,12 +158,15 @@ void CRecordQuery::askFromFirstPage()
     ask();
 }
 
-void CRecordQuery::ask()
+void CRecordQuery::ask(bool live)
 {
     if (m_planId.isEmpty() || m_rooms.isEmpty())
         return;
     // Whatever was stored before this question is in its answer.
     m_storedTimer->stop();
+    m_storedAsked += m_stored;
+    m_stored.clear();
+    m_askLive = live;
     Request request;
     request.planId = m_planId;
     request.roomId = m_rooms.size() == 1 ? m_rooms.constFirst() : QString();
@@ -156,6 +176,7 @@ void CRecordQuery::ask()
     request.state = m_state;
     request.reason = m_reason;
     request.serial = ++m_serial;
+    request.live = live;
     emit SgnRequest(request);
 }
 
@@ -168,7 +189,7 @@ void CRecordQuery::OnReply(int serial, const QList<ViolationRecord> &records, in
     if (records.isEmpty() && recordCount > 0 && m_page > pages) {
         // A removal shrank the list under the page shown: the last page is asked for.
         m_page = qMax(1, pages);
-        ask();
+        ask(m_askLive);
         return;
     }
     m_totalRecords = recordCount;
@@ -178,5 +199,10 @@ void CRecordQuery::OnReply(int serial, const QList<ViolationRecord> &records, in
         if (m_rooms.contains(record.room_id))
             shown.append(record);
     }
+    m_answerLive = m_askLive;
+    m_storedInAnswer = m_storedAsked;
+    m_storedAsked.clear();
     emit SgnRecordsArrived(m_planId, shown, !records.isEmpty());
+    m_storedInAnswer.clear();
+    m_answerLive = false;
 }

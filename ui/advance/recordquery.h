@@ -4,8 +4,11 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QTimer;
 
@@ -20,6 +23,10 @@ public:
     static constexpr int SearchDebounceMs = 300;
     // Stored violations reload the rows at most this often.
     static constexpr int StoredReloadMs = 1000;
+    // While the page is busy a due reload looks again this often.
+    static constexpr int BusyRecheckMs = 200;
+
+    using RowKey = QPair<QString, QString>; // member id, room id
 
     struct Request
     {
@@ -32,6 +39,8 @@ public:
         int state = ViolationRecord::StateAny;
         int reason = 0; // a ViolationReason code; 0: any
         int serial = 0;
+        // Asked because violations were stored: the same list again, its ticks and place kept.
+        bool live = false;
     };
 
     explicit CRecordQuery(QObject *parent = nullptr);
@@ -67,8 +76,16 @@ public:
     // The same question again; nothing without a plan and a room.
     void Reload();
     // A violation was stored: when its room is shown, the rows are asked again, at most once per
-    // StoredReloadMs however many arrive.
-    void OnRecordStored(const QString &roomId);
+    // StoredReloadMs however many arrive, and never while `busy` (SetBusy) holds: then once
+    // it no longer does.
+    void OnRecordStored(const QString &roomId, const QString &memberId = QString());
+    // What holds a due reload back (an open question, a popup); none by default.
+    void SetBusy(std::function<bool()> busy) { m_busy = std::move(busy); }
+    // The answer shown last was asked because violations were stored.
+    bool LastAnswerLive() const { return m_answerLive; }
+    // Members stored since the rows shown before this answer were asked for (valid while
+    // SgnRecordsArrived is delivered).
+    QList<RowKey> StoredInAnswer() const { return m_storedInAnswer; }
     // The manager's answer; only the one to the latest question is taken.
     void OnReply(int serial, const QList<ViolationRecord> &records, int pageCount, int recordCount);
 
@@ -93,7 +110,8 @@ signals:
     void SgnFiltersChanged();
 
 private:
-    void ask();
+    void ask(bool live = false);
+    void onStoredDue();
     void setFilters(int state, int reason, const QString &keyword);
     void askFromFirstPage();
     void dropPending();
@@ -110,6 +128,12 @@ private:
     int m_totalPages = 0;
     int m_totalRecords = 0;
     int m_serial = 0;
+    bool m_askLive = false;
+    bool m_answerLive = false;
+    QList<RowKey> m_stored;         // stored since the last question
+    QList<RowKey> m_storedAsked;    // stored before a question not answered yet
+    QList<RowKey> m_storedInAnswer; // of the answer being delivered
+    std::function<bool()> m_busy;
     QTimer *m_typingTimer;
     QTimer *m_storedTimer;
 };

@@ -18,9 +18,14 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDateTime>
 #include <QEvent>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableView>
+#include <QTimer>
+
+#include <limits>
 
 namespace {
 
@@ -50,7 +55,10 @@ CRecordsPane::CRecordsPane(Ui::CAdvanceModeWidget *ui, CRecordQuery *query, QWid
     , m_ui(ui)
     , m_query(query)
     , m_model(new CRemoveDailyModel(this))
+    , m_freshTimer(new QTimer(this))
 {
+    m_freshTimer->setSingleShot(true);
+    connect(m_freshTimer, &QTimer::timeout, this, &CRecordsPane::expireFresh);
     setupTable();
     setupFilters();
     connectParts();
@@ -89,6 +97,7 @@ void CRecordsPane::setupFilters()
     m_ui->cBInGroup->addItem(QStringLiteral("全部状态"), int(ViolationRecord::StateAny));
     m_ui->cBInGroup->addItem(QStringLiteral("在群"), int(ViolationRecord::StateKept));
     m_ui->cBInGroup->addItem(QStringLiteral("退群"), int(ViolationRecord::StateRemoved));
+    m_ui->cBInGroup->addItem(QStringLiteral("误判"), int(ViolationRecord::StateMistaken));
     m_ui->comboBoxReason->addItem(QStringLiteral("全部违规原因"), 0);
     const QList<int> reasons = ViolationReason::ServerCodes();
     for (int code : reasons)
@@ -172,6 +181,29 @@ void CRecordsPane::ClearRows(bool showEmpty)
         ShowEmptyLabel(true);
 }
 
+void CRecordsPane::markFresh(const QList<RowKey> &keys)
+{
+    if (keys.isEmpty())
+        return;
+    m_model->MarkFresh(keys, QDateTime::currentMSecsSinceEpoch() + kFreshMs);
+    if (!m_freshTimer->isActive())
+        m_freshTimer->start(kFreshMs);
+}
+
+void CRecordsPane::expireFresh()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 next = m_model->ExpireFresh(now);
+    if (next >= 0)
+        m_freshTimer->start(int(qMax<qint64>(1, next - now)));
+}
+
+void CRecordsPane::ForgetFresh()
+{
+    m_freshTimer->stop();
+    m_model->ExpireFresh(std::numeric_limits<qint64>::max());
+}
+
 void CRecordsPane::ShowEmptyLabel(bool show)
 {
     m_emptyLabel->setVisible(show);
@@ -188,15 +220,37 @@ void CRecordsPane::showRecords(const QString &planId, const QList<ViolationRecor
 {
     const QString list = listKey(planId);
     const bool otherList = list != m_shownList;
+    QTableView *table = m_ui->removeMemberRecordTable;
+    // A reload for stored violations keeps the operator's ticks and the row at the top of the
+    // view; at the very top the view stays there, so the new rows show.
+    const bool live = m_query->LastAnswerLive() && !otherList;
+    const QMap<QString, QStringList> ticks = live ? m_delegate->CheckedMembers() : QMap<QString, QStringList>();
+    const int scrolled = table->verticalScrollBar()->value();
+    const QModelIndex top = table->indexAt(QPoint(1, 1));
+    const RowKey topKey(top.data(CRemoveDailyModel::MemberIdRole).toString(),
+                        top.data(CRemoveDailyModel::RoomIdRole).toString());
+    const bool topIsChild = top.data(CRemoveDailyModel::ChildRole).toBool();
     ClearRows();
     m_rowsPlanId = planId;
     m_shownList = list;
     m_model->SetRecords(records, m_query->AllRooms());
-    QTableView *table = m_ui->removeMemberRecordTable;
     table->setColumnHidden(CRemoveDailyModel::ColRoom, !m_query->AllRooms());
+    markFresh(m_query->StoredInAnswer());
     // Another page, filter or scope starts at its top; the same list reloaded stays where it was.
-    if (otherList)
+    if (otherList) {
         table->scrollToTop();
+    } else if (scrolled > table->verticalScrollBar()->minimum()) {
+        table->doItemsLayout();
+        const int row = topIsChild ? -1 : m_model->RowOf(topKey.first, topKey.second);
+        if (row >= 0)
+            table->scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtTop);
+        else
+            table->verticalScrollBar()->setValue(scrolled);
+    }
+    if (live && !ticks.isEmpty()) {
+        m_delegate->RestoreChecked(ticks);
+        emit m_delegate->sgnSelectedChanged();
+    }
     emit SgnRowsShown(listed);
     ShowEmptyLabel(m_model->rowCount() == 0);
     showNavigator();

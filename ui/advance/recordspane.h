@@ -10,6 +10,7 @@
 #include <QString>
 
 class CBgTipLabel;
+class QTimer;
 class CheckHeadView;
 class CRemoveDailyDelegate;
 class CRemoveDailyModel;
@@ -26,6 +27,9 @@ class CRecordsPane : public QObject
 {
     Q_OBJECT
 public:
+    // How long rows of members just stored stand out.
+    static constexpr int kFreshMs = 5000;
+
     // Search types of the member search: where the server looks for its text.
     enum SearchType {
         SearchAll = ViolationRecord::SearchAny,
@@ -44,6 +48,8 @@ public:
 
     // No rows; with `showEmpty`, the empty-table label says so.
     void ClearRows(bool showEmpty = false);
+    // No row stands out any longer.
+    void ForgetFresh();
     void ShowEmptyLabel(bool show);
     // The columns follow the table's width.
     void FitColumns();
@@ -66,6 +72,9 @@ private:
     void setupFilters();
     void connectParts();
     void showRecords(const QString &planId, const QList<ViolationRecord> &records, bool listed);
+    // The rows of members just stored stand out for kFreshMs.
+    void markFresh(const QList<RowKey> &keys);
+    void expireFresh();
     // What the rows answer: plan, rooms, filters and page.
     QString listKey(const QString &planId) const;
     void showNavigator();
@@ -85,4 +94,5 @@ private:
     QList<RowKey> m_expandedBeforeReload;
     QHash<RowKey, int> m_relationSerials;
     int m_relationCounter = 0;
+    QTimer *m_freshTimer;
 };

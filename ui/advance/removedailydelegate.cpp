@@ -21,6 +21,8 @@ const QColor kTextColor("#333333");
 const QColor kFailedColor("#F5222D");
 const QColor kGridColor("#F0F0F0");
 const QColor kChildBackground("#F5FAFF");
+const QColor kFreshBackground("#FFF7E0"); // a row stored a moment ago
+const QColor kMistakenColor("#999999");
 const QColor kBackground("#ffffff");
 constexpr int kLeft = 8;
 constexpr int kLinkGap = 12; // three links fit the action column of a table 750 px wide
@@ -76,6 +78,22 @@ int CRemoveDailyDelegate::TickableCount() const
             count += IsTickable(model->index(row, 0)) ? 1 : 0;
     }
     return count;
+}
+
+void CRemoveDailyDelegate::RestoreChecked(const QMap<QString, QStringList> &ticked)
+{
+    m_checked.clear();
+    if (m_view && m_view->model()) {
+        const QAbstractItemModel *model = m_view->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            const QString room = index.data(CRemoveDailyModel::RoomIdRole).toString();
+            const QString wxid = index.data(CRemoveDailyModel::MemberIdRole).toString();
+            if (ticked.value(room).contains(wxid) && IsTickable(index) && !m_checked.value(room).contains(wxid))
+                m_checked[room] << wxid;
+        }
+        m_view->viewport()->update();
+    }
 }
 
 void CRemoveDailyDelegate::ClearChecked()
@@ -190,6 +208,8 @@ QList<CRemoveDailyDelegate::Link> CRemoveDailyDelegate::linksOf(const QModelInde
         links << Link{AreaInvite, QStringLiteral("邀请关系"), true};
     links << Link{AreaBlack, black ? QStringLiteral("移出黑名单") : QStringLiteral("加入黑名单"), !white};
     links << Link{AreaWhite, white ? QStringLiteral("移出白名单") : QStringLiteral("加入白名单"), !black};
+    if (index.data(CRemoveDailyModel::UndoableRole).toBool())
+        links << Link{AreaUndo, QStringLiteral("撤销"), true};
     return links;
 }
 
@@ -257,7 +277,7 @@ QRect CRemoveDailyDelegate::PaintedLinkRect(Area area, const QRect &cellRect, co
 CRemoveDailyDelegate::Area CRemoveDailyDelegate::AreaAt(const QPoint &pos, const QRect &cellRect,
                                                         const QModelIndex &index) const
 {
-    for (Area area : {AreaCheckBox, AreaArrow, AreaInvite, AreaBlack, AreaWhite}) {
+    for (Area area : {AreaCheckBox, AreaArrow, AreaInvite, AreaBlack, AreaWhite, AreaUndo}) {
         if (AreaRect(area, cellRect, index).contains(pos))
             return area;
     }
@@ -269,7 +289,8 @@ void CRemoveDailyDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const QRect rect = option.rect;
     const bool child = index.data(CRemoveDailyModel::ChildRole).toBool();
     painter->save();
-    painter->fillRect(rect, child ? kChildBackground : kBackground);
+    const bool fresh = index.data(CRemoveDailyModel::FreshRole).toBool();
+    painter->fillRect(rect, fresh ? kFreshBackground : child ? kChildBackground : kBackground);
     painter->setPen(kGridColor);
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
 
@@ -321,6 +342,8 @@ void CRemoveDailyDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     case CRemoveDailyModel::ColState:
         if (index.data(CRemoveDailyModel::RemovalFailedRole).toBool())
             drawText(QStringLiteral("移出失败"), rect.width() - kLeft, kFailedColor);
+        else if (index.data(CRemoveDailyModel::MistakenRole).toBool())
+            drawText(QStringLiteral("误判"), rect.width() - kLeft, kMistakenColor);
         else
             drawText(index.data(CRemoveDailyModel::InRoomRole).toString(), rect.width() - kLeft, kTextColor);
         break;
@@ -380,6 +403,9 @@ bool CRemoveDailyDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
         return true;
     case AreaWhite:
         emit SgnAddWhiteClicked(index);
+        return true;
+    case AreaUndo:
+        emit SgnUndoClicked(index);
         return true;
     case AreaNone:
         break;

@@ -15,7 +15,7 @@ class CRemoveDailyDelegate : public QStyledItemDelegate
     Q_OBJECT
 public:
     // Parts of a cell that react to the mouse.
-    enum Area { AreaNone, AreaCheckBox, AreaArrow, AreaInvite, AreaBlack, AreaWhite };
+    enum Area { AreaNone, AreaCheckBox, AreaArrow, AreaInvite, AreaBlack, AreaWhite, AreaUndo };
     Q_ENUM(Area)
 
     static constexpr int kBaseTableWidth = 750;
@@ -33,6 +33,9 @@ public:
     // Ticks (or unticks) every row of the table that can be ticked.
     void SetAllChecked(bool checked);
     void ClearChecked();
+    // Ticks again the members of `ticked` (room id -> member ids) that are shown and can be
+    // ticked; the others are dropped.
+    void RestoreChecked(const QMap<QString, QStringList> &ticked);
     // Ticks or unticks one row; a top-level row takes its child rows along.
     void SetRowChecked(const QModelIndex &index, bool checked);
     bool IsRowChecked(const QModelIndex &index) const;
@@ -59,6 +62,7 @@ signals:
     void SgnKickedClicked(const QModelIndex &index);
     void SgnAddBlackClicked(const QModelIndex &index);
     void SgnAddWhiteClicked(const QModelIndex &index);
+    void SgnUndoClicked(const QModelIndex &index);
     void sgnSelectedChanged();
     // pointPos: the cursor in global coordinates.
     void SgnMoveToViolationTimes(const QModelIndex &index, const QPoint &pointPos);

@@ -73,7 +73,7 @@ QVariant CRemoveDailyModel::data(const QModelIndex &index, int role) const
         case ColReason:
             return row.reason;
         case ColState:
-            return stateText(row.state);
+            return row.mistaken ? QStringLiteral("误判") : stateText(row.state);
         case ColCount:
             return row.count;
         case ColRoom:
@@ -133,6 +133,15 @@ QVariant CRemoveDailyModel::data(const QModelIndex &index, int role) const
         return row.inviterNickName;
     case InviterHeadUrlRole:
         return row.inviterHeadUrl;
+    case MistakenRole:
+        return row.mistaken;
+    case UndoableRole:
+        // Trial and mode-5 rows did nothing in the room; a child row is undone with its own row.
+        return !row.isChild && !row.mistaken && !row.trial && !row.onlyRecorded;
+    case FreshRole:
+        return m_freshUntil.contains(RowKey(row.wxid, row.roomId));
+    case RemovalBlacklistedRole:
+        return row.blacklisted;
     case RemovalFailedRole:
         return m_failedRemovals.contains(RowKey(row.wxid, row.roomId))
             && QKaBasic::UserRoomIDList(row.wxid).contains(row.roomId);
@@ -226,6 +235,40 @@ void CRemoveDailyModel::MarkRemovals(const QString &roomId, const QStringList &r
     }
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+}
+
+void CRemoveDailyModel::MarkFresh(const QList<RowKey> &keys, qint64 untilMs)
+{
+    if (keys.isEmpty())
+        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const RowKey &key : keys)
+            m_freshUntil.insert(key, untilMs);
+    }
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+}
+
+qint64 CRemoveDailyModel::ExpireFresh(qint64 nowMs)
+{
+    qint64 next = -1;
+    bool dropped = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_freshUntil.begin(); it != m_freshUntil.end();) {
+            if (it.value() <= nowMs) {
+                it = m_freshUntil.erase(it);
+                dropped = true;
+                continue;
+            }
+            next = next < 0 ? it.value() : qMin(next, it.value());
+            ++it;
+        }
+    }
+    if (dropped && rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+    return next;
 }
 
 bool CRemoveDailyModel::SetExpanded(const QString &wxid, const QString &roomId, bool expanded)

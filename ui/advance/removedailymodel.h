@@ -4,6 +4,7 @@
 #include "ui/advance/removedailyrow.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -42,6 +43,10 @@ public:
         InviterHeadUrlRole,              // 276
         ParentExpandedRole,              // 277
         RemovalFailedRole,               // 278: removal failed, still in the room
+        MistakenRole,                    // 279: undone as mistaken ("误判")
+        UndoableRole,                    // 280: the plug-in acted on the member and it can be undone
+        FreshRole,                       // 281: stored a moment ago (MarkFresh)
+        RemovalBlacklistedRole,          // 282: a removal of the member there blacklisted them
     };
     Q_ENUM(Role)
 
@@ -86,6 +91,11 @@ public:
     // rows (the server's rows do not say a removal failed) until ForgetRemovals.
     void MarkRemovals(const QString &roomId, const QStringList &removed, const QStringList &failed);
     void ForgetRemovals();
+    // Rows of members just stored stand out (FreshRole) until `untilMs`; the marks outlive
+    // reloads of the rows. Times are the caller's clock.
+    void MarkFresh(const QList<RowKey> &keys, qint64 untilMs);
+    // Drops the marks due by `nowMs`; returns when the next one is due (-1: none left).
+    qint64 ExpireFresh(qint64 nowMs);
 
 signals:
     void SgnDropItemByID(QString strWxId, QString strRoomId, int childcount);
@@ -99,5 +109,6 @@ private:
     mutable QRecursiveMutex m_mutex; // the rows; views read them back while the model changes them
     QList<CRemoveDailyRow> m_rows;
     QSet<RowKey> m_failedRemovals;
+    QHash<RowKey, qint64> m_freshUntil;
     bool m_withRoomColumn = false;
 };

@@ -19,6 +19,10 @@ void CRemoveDailyRow::AddRecord(const ViolationRecord &record)
     inviterId = record.invite_wxid;
     inviterNickName = record.invite_nickname;
     inviterHeadUrl = record.invite_headimgurl;
+    mistaken = (first || mistaken) && record.is_mistaken;
+    trial = (first || trial) && record.is_trial == 1;
+    blacklisted = blacklisted || record.is_black;
+    onlyRecorded = record.is_kick == 2;
     // The state of a record older than the first one received replaces it.
     if (first || record.timestamp < records.first().timestamp)
         state = record.state;

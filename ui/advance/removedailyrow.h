@@ -24,9 +24,14 @@ struct CRemoveDailyRow
     QString inviterHeadUrl;
     QString parentWxid;
     QString parentRoomId;
+    bool mistaken = false;     // every record undone as mistaken
+    bool blacklisted = false;  // a removal reported by a record blacklisted the member
+    bool trial = false;        // every record from a plan on trial
+    bool onlyRecorded = false; // the last record did nothing in the room (mode 5)
 
     // Adds a record: first non-empty ids and reason stay, count, relations and inviter follow
-    // the last record, the state the earliest record.
+    // the last record, the state the earliest record; mistaken and trial hold when they hold
+    // for every record, blacklisted when for any.
     void AddRecord(const ViolationRecord &record);
     bool Is(const QString &memberId, const QString &room) const { return wxid == memberId && roomId == room; }
     bool IsChildOf(const QString &memberId, const QString &room) const
