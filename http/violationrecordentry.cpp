@@ -67,6 +67,8 @@ ViolationRecord readEntry(const QJsonObject &entry, ViolationRecordEntry::Form f
     record.nick_name = text(entry, "nickname");
     record.state = number(entry, "status");
     record.is_relation_punish = number(entry, "is_relation_punish") == 1 ? 1 : 0;
+    // Tells a mode-5 entry (2: nothing done in the room) where the server says it.
+    record.is_kick = number(entry, "is_kick");
     record.violation_reason = ViolationReason::TextFromCodeList(text(entry, "violation_reasons"));
     if (record.is_trial)
         record.violation_reason.prepend(trialMark);

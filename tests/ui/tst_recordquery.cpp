@@ -40,6 +40,7 @@ private slots:
     void typingAsksOnceItPauses();
     void storedViolationsReloadOncePerBurst_data();
     void storedViolationsReloadOncePerBurst();
+    void storedReloadWaitsForTheBusyPage();
 
 private:
     // Answers the latest question with `count` records in all.
@@ -305,6 +306,38 @@ void TstRecordQuery::storedViolationsReloadOncePerBurst()
         QTest::qWait(CRecordQuery::StoredReloadMs + 200);
         QCOMPARE(m_requests.size(), reloads + 1);
     }
+}
+
+// A reload that comes due while the page is busy waits, then leaves once, marked live, and its
+// answer names the members stored meanwhile.
+void TstRecordQuery::storedReloadWaitsForTheBusyPage()
+{
+    bool busy = true;
+    m_query->SetBusy([&busy] { return busy; });
+    m_query->SetPlan(kPlanId);
+    m_query->ShowRoom(kRoomA);
+    answer(1, {recordIn(kRoomA)});
+    QVERIFY(!m_requests.last().live);
+    m_requests.clear();
+    m_query->OnRecordStored(kRoomA, QStringLiteral("wxid_u2"));
+    m_query->OnRecordStored(kRoomA, QStringLiteral("wxid_u3"));
+    QVERIFY(m_query->ReloadPending());
+    QVERIFY(!QTest::qWaitFor([this] { return !m_requests.isEmpty(); }, 2 * CRecordQuery::StoredReloadMs));
+    QVERIFY(m_query->ReloadPending());
+    busy = false;
+    QTRY_COMPARE(m_requests.size(), 1);
+    QVERIFY(m_requests.first().live);
+    QVERIFY(!m_query->ReloadPending());
+    QList<CRecordQuery::RowKey> fresh;
+    bool live = false;
+    connect(m_query, &CRecordQuery::SgnRecordsArrived, this, [&] {
+        fresh = m_query->StoredInAnswer();
+        live = m_query->LastAnswerLive();
+    });
+    answer(3, {recordIn(kRoomA, QStringLiteral("wxid_u3")), recordIn(kRoomA, QStringLiteral("wxid_u2"))});
+    QVERIFY(live);
+    QCOMPARE(fresh, (QList<CRecordQuery::RowKey>{{QStringLiteral("wxid_u2"), kRoomA}, {QStringLiteral("wxid_u3"), kRoomA}}));
+    QVERIFY(m_query->StoredInAnswer().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstRecordQuery)

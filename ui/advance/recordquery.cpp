@@ -11,6 +11,8 @@ CRecordQuery::CRecordQuery(QObject *parent)
     m_typingTimer->setInterval(SearchDebounceMs);
     connect(m_typingTimer, &QTimer::timeout, this, [this] { SetKeyword(m_typed); });
     m_storedTimer->setSingleShot(true);
+    // A coarse timer may fire early, and two reloads would come closer than StoredReloadMs.
+    m_storedTimer->setTimerType(Qt::PreciseTimer);
     m_storedTimer->setInterval(StoredReloadMs);
     connect(m_storedTimer, &QTimer::timeout, this, &CRecordQuery::onStoredDue);
 }
@@ -141,6 +143,11 @@ void CRecordQuery::OnRecordStored(const QString &roomId, const QString &memberId
     // Trailing, never restarted: the first violation of a burst fixes when its reload comes.
     if (!m_storedTimer->isActive())
         m_storedTimer->start(StoredReloadMs);
+}
+
+bool CRecordQuery::ReloadPending() const
+{
+    return m_storedTimer->isActive();
 }
 
 void CRecordQuery::onStoredDue()

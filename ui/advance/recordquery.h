@@ -81,8 +81,10 @@ public:
     void OnRecordStored(const QString &roomId, const QString &memberId = QString());
     // What holds a due reload back (an open question, a popup); none by default.
     void SetBusy(std::function<bool()> busy) { m_busy = std::move(busy); }
-    // The answer shown last was asked because violations were stored.
+    // The answer being delivered (SgnRecordsArrived) was asked because violations were stored.
     bool LastAnswerLive() const { return m_answerLive; }
+    // A reload for stored violations is due (waiting for its time or for the page).
+    bool ReloadPending() const;
     // Members stored since the rows shown before this answer were asked for (valid while
     // SgnRecordsArrived is delivered).
     QList<RowKey> StoredInAnswer() const { return m_storedInAnswer; }
