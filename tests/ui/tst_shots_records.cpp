@@ -29,6 +29,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <limits>
+
 using namespace RecordsFixture;
 
 namespace {
@@ -189,17 +191,27 @@ void TstShotsRecords::init()
 void TstShotsRecords::recordTable_data()
 {
     QTest::addColumn<bool>("batch");
+    QTest::addColumn<bool>("marks"); // a row undone as mistaken, a row stored a moment ago
     QTest::addColumn<QString>("name");
-    QTest::newRow("links") << false << QStringLiteral("records_table");
-    QTest::newRow("batch") << true << QStringLiteral("records_table_batch");
+    QTest::newRow("links") << false << false << QStringLiteral("records_table");
+    QTest::newRow("batch") << true << false << QStringLiteral("records_table_batch");
+    QTest::newRow("mistaken and new") << false << true << QStringLiteral("records_table_mistaken");
 }
 
 void TstShotsRecords::recordTable()
 {
     QFETCH(bool, batch);
+    QFETCH(bool, marks);
     QFETCH(QString, name);
     CRemoveDailyModel model;
-    model.SetRecords({{kRoom1, sampleRecords()}, {kRoom2, {record("wxid_u2", kRoom2, 2, "发小程序")}}}, true);
+    QList<ViolationRecord> records = sampleRecords();
+    if (marks) {
+        records[1].is_mistaken = true;
+        records[1].violation_times = 0;
+    }
+    model.SetRecords({{kRoom1, records}, {kRoom2, {record("wxid_u2", kRoom2, 2, "发小程序")}}}, true);
+    if (marks)
+        model.MarkFresh({{"wxid_u2", kRoom2}}, std::numeric_limits<qint64>::max());
     QVERIFY(model.SetExpanded("wxid_u1", kRoom1, true));
     QVERIFY(model.InsertChildren("wxid_u1", kRoom1,
                                  {record("wxid_u2", kRoom1, 1, "连带惩罚"), record("wxid_u3", kRoom1, 1, "连带惩罚")}));
@@ -214,7 +226,8 @@ void TstShotsRecords::recordTable()
     CheckHeadView *header = nullptr;
     QTableView *table = makeRecordTable(&model, &delegate, &header);
     layout->addWidget(table);
-    page.resize(980, 16 + 40 + 62 * model.rowCount() + 20);
+    // The marked table also shows four links in the narrow width of a page listing all rooms.
+    page.resize(marks ? 800 : 980, 16 + 40 + 62 * model.rowCount() + 20);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     delegate->SetTableWidth(table->width());

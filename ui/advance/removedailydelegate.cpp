@@ -26,6 +26,7 @@ const QColor kMistakenColor("#999999");
 const QColor kBackground("#ffffff");
 constexpr int kLeft = 8;
 constexpr int kLinkGap = 12; // three links fit the action column of a table 750 px wide
+constexpr int kMinLinkGap = 4; // a fourth link narrows the gaps before it is cut off
 constexpr int kChildIndent = 16;
 
 QString imagePath(const char *name)
@@ -257,6 +258,19 @@ QRect CRemoveDailyDelegate::AreaRectInView(int area, const QModelIndex &index) c
     return AreaRect(Area(area), m_view->visualRect(index), index);
 }
 
+int CRemoveDailyDelegate::linkGap(int cellWidth) const
+{
+    // Measured on the longest row of links, so that every row spaces its links alike.
+    const QFontMetrics fm(textFont());
+    const QStringList widest{QStringLiteral("邀请关系"), QStringLiteral("加入黑名单"), QStringLiteral("加入白名单"),
+                             QStringLiteral("撤销")};
+    int textWidth = 0;
+    for (const QString &text : widest)
+        textWidth += fm.horizontalAdvance(text);
+    const int room = (cellWidth - kLeft - textWidth) / (int(widest.size()) - 1);
+    return qBound(kMinLinkGap, room, kLinkGap);
+}
+
 QRect CRemoveDailyDelegate::PaintedLinkRect(Area area, const QRect &cellRect, const QModelIndex &index) const
 {
     if (index.column() != CRemoveDailyModel::ColActions)
@@ -265,11 +279,12 @@ QRect CRemoveDailyDelegate::PaintedLinkRect(Area area, const QRect &cellRect, co
     const int midY = cellRect.top() + cellRect.height() / 2;
     int x = cellRect.left() + kLeft;
     const QList<Link> links = linksOf(index);
+    const int gap = linkGap(cellRect.width());
     for (const Link &link : links) {
         const int width = fm.horizontalAdvance(link.text);
         if (link.area == area)
             return QRect(x, midY - fm.height() / 2, width, fm.height());
-        x += width + kLinkGap;
+        x += width + gap;
     }
     return QRect();
 }
@@ -357,11 +372,12 @@ void CRemoveDailyDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     case CRemoveDailyModel::ColActions: {
         int x = textLeft;
         const QList<Link> links = linksOf(index);
+        const int gap = linkGap(rect.width());
         for (const Link &link : links) {
             const int width = fm.horizontalAdvance(link.text);
             painter->setPen(link.active ? kLinkColor : kGreyLinkColor);
             painter->drawText(QRect(x, rect.top(), width, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, link.text);
-            x += width + kLinkGap;
+            x += width + gap;
         }
         break;
     }

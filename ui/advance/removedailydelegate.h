@@ -81,6 +81,8 @@ private:
         bool active;
     };
     QList<Link> linksOf(const QModelIndex &index) const;
+    // The space between links: narrower when the links would not fit the cell otherwise.
+    int linkGap(int cellWidth) const;
     QFont textFont() const;
     // Left edge of the head picture in column 0.
     int headLeft(const QRect &cellRect, const QModelIndex &index) const;
