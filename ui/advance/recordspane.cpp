@@ -230,6 +230,8 @@ void CRecordsPane::showRecords(const QString &planId, const QList<ViolationRecor
     const RowKey topKey(top.data(CRemoveDailyModel::MemberIdRole).toString(),
                         top.data(CRemoveDailyModel::RoomIdRole).toString());
     const bool topIsChild = top.data(CRemoveDailyModel::ChildRole).toBool();
+    const int topRow = top.row();
+    const int topOffset = top.isValid() ? table->rowViewportPosition(topRow) : 0; // <= 0: partly hidden
     ClearRows();
     m_rowsPlanId = planId;
     m_shownList = list;
@@ -242,10 +244,13 @@ void CRecordsPane::showRecords(const QString &planId, const QList<ViolationRecor
     } else if (scrolled > table->verticalScrollBar()->minimum()) {
         table->doItemsLayout();
         const int row = topIsChild ? -1 : m_model->RowOf(topKey.first, topKey.second);
-        if (row >= 0)
-            table->scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtTop);
-        else
+        if (row < 0 || row == topRow) {
             table->verticalScrollBar()->setValue(scrolled);
+        } else {
+            table->scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtTop);
+            if (table->verticalScrollMode() == QAbstractItemView::ScrollPerPixel)
+                table->verticalScrollBar()->setValue(table->verticalScrollBar()->value() - topOffset);
+        }
     }
     if (live && !ticks.isEmpty()) {
         m_delegate->RestoreChecked(ticks);
