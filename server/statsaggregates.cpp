@@ -77,6 +77,14 @@ bool addMember(sqlite3 *db, qint64 accountId, const ViolationRow &row, int count
             .Bind(5, count > 0 ? row.member.nickname : QString(QLatin1String(""))).Bind(6, count);
         if (!upsert.Exec())
             return false;
+        CSqlQuery day(db,
+                      "INSERT INTO stat_member_days (account_id, plan_id, room_id, wxid, day, count)"
+                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
+                      " ON CONFLICT (account_id, plan_id, room_id, wxid, day) DO UPDATE SET count = count + excluded.count;");
+        day.Bind(1, accountId).Bind(2, plan).Bind(3, row.roomId).Bind(4, row.member.wxid)
+            .Bind(5, floorDiv(row.ctime, StatsAggregates::SpanSeconds[StatsAggregates::SpanCount - 1])).Bind(6, count);
+        if (!day.Exec())
+            return false;
     }
     return true;
 }
@@ -137,18 +145,18 @@ const char *RebuildSql()
            " recorded, failed, trial, mistaken)"
            " SELECT account_id, plan_id, room_id, 0, (ctime / 900) % 96, ctime / 900, reason, COUNT(*), SUM(cat = 1),"
            " SUM(cat = 2), SUM(cat = 3), SUM(cat = 4), SUM(cat = 5), SUM(cat = 6)"
-           " FROM stat_source GROUP BY account_id, plan_id, room_id, ctime / 900, reason;"
+           " FROM stat_source GROUP BY account_id, plan_id, room_id, (ctime / 900) % 96, ctime / 900, reason;"
            // Every room, then every plan, from the quarters just made.
            "INSERT INTO stat_times SELECT account_id, plan_id, '', 0, phase, slot, reason, SUM(total), SUM(removed),"
            " SUM(warned), SUM(recorded), SUM(failed), SUM(trial), SUM(mistaken)"
-           " FROM stat_times WHERE span = 0 AND plan_id <> 0 GROUP BY account_id, plan_id, slot, reason;"
+           " FROM stat_times WHERE span = 0 AND plan_id <> 0 GROUP BY account_id, plan_id, phase, slot, reason;"
            "INSERT INTO stat_times SELECT account_id, 0, room_id, 0, phase, slot, reason, SUM(total), SUM(removed),"
            " SUM(warned), SUM(recorded), SUM(failed), SUM(trial), SUM(mistaken)"
-           " FROM stat_times WHERE span = 0 AND plan_id <> 0 GROUP BY account_id, room_id, slot, reason;"
+           " FROM stat_times WHERE span = 0 AND plan_id <> 0 GROUP BY account_id, room_id, phase, slot, reason;"
            // Hours from quarters, days from hours.
            "INSERT INTO stat_times SELECT account_id, plan_id, room_id, 1, (slot / 4) % 24, slot / 4, reason, SUM(total),"
            " SUM(removed), SUM(warned), SUM(recorded), SUM(failed), SUM(trial), SUM(mistaken)"
-           " FROM stat_times WHERE span = 0 GROUP BY account_id, plan_id, room_id, slot / 4, reason;"
+           " FROM stat_times WHERE span = 0 GROUP BY account_id, plan_id, room_id, (slot / 4) % 24, slot / 4, reason;"
            "INSERT INTO stat_times SELECT account_id, plan_id, room_id, 2, 0, slot / 24, reason, SUM(total),"
            " SUM(removed), SUM(warned), SUM(recorded), SUM(failed), SUM(trial), SUM(mistaken)"
            " FROM stat_times WHERE span = 1 GROUP BY account_id, plan_id, room_id, slot / 24, reason;"
@@ -165,6 +173,12 @@ const char *RebuildSql()
            " SELECT account_id, 0, room_id, wxid, nickname, n FROM ("
            "  SELECT account_id, room_id, wxid, nickname, COUNT(*) AS n, MAX(CASE WHEN nickname <> '' THEN id ELSE 0 END)"
            "  FROM stat_source WHERE cat BETWEEN 1 AND 4 GROUP BY account_id, room_id, wxid);"
+           "INSERT INTO stat_member_days (account_id, plan_id, room_id, wxid, day, count)"
+           " SELECT account_id, plan_id, room_id, wxid, ctime / 86400, COUNT(*) FROM stat_source"
+           " WHERE cat BETWEEN 1 AND 4 GROUP BY account_id, plan_id, room_id, wxid, ctime / 86400;"
+           "INSERT INTO stat_member_days (account_id, plan_id, room_id, wxid, day, count)"
+           " SELECT account_id, 0, room_id, wxid, ctime / 86400, COUNT(*) FROM stat_source"
+           " WHERE cat BETWEEN 1 AND 4 GROUP BY account_id, room_id, wxid, ctime / 86400;"
            "DROP TABLE stat_source;";
 }
 

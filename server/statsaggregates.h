@@ -15,6 +15,7 @@ struct ViolationRow;
 // stat_rooms: records per (account, plan, span, slot, room), plan_id 0 summing every plan.
 // stat_members: per (account, plan, room, member) the records that are neither trial verdicts
 //   nor mistaken, with the member's latest nickname; plan_id 0 sums every plan.
+// stat_member_days: the same counts per UTC day.
 namespace StatsAggregates {
 
 // Columns of stat_times after the key, in this order.

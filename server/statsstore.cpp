@@ -99,7 +99,9 @@ private:
         return (!m_filter.hasBegin || localDay >= m_filter.beginDay) && (!m_filter.hasEnd || localDay <= m_filter.endDay);
     }
     qint64 localDay(qint64 utcSeconds) const { return floorDiv(utcSeconds + m_offset, kDay); }
+    // The member's records in the range that are neither trial nor mistaken.
     qint64 memberCount(const TopMember &member, bool *ok);
+    qint64 recordCount(const TopMember &member, qint64 from, qint64 to, bool *ok);
 
     sqlite3 *m_db;
     const qint64 m_account;
@@ -227,13 +229,38 @@ bool CFigureReader::ReadRooms(QMap<QString, qint64> *rooms)
 
 qint64 CFigureReader::memberCount(const TopMember &member, bool *ok)
 {
+    // Whole UTC days from the member's day counts, the ragged ends from the records.
+    const qint64 firstDay = ceilDiv(m_begin, kDay);
+    const qint64 endDay = floorDiv(m_end, kDay);
+    if (firstDay >= endDay)
+        return recordCount(member, m_begin, m_end, ok);
+    CSqlQuery query(m_db, "SELECT SUM(count) FROM stat_member_days WHERE account_id = ?1 AND plan_id = ?2"
+                          " AND room_id = ?3 AND wxid = ?4 AND day >= ?5 AND day < ?6;");
+    query.Bind(1, m_account).Bind(2, m_filter.planId).Bind(3, member.roomId).Bind(4, member.wxid).Bind(5, firstDay)
+        .Bind(6, endDay);
+    qint64 count = query.Next() ? query.Int(0) : 0;
+    if (query.Failed()) {
+        *ok = false;
+        return 0;
+    }
+    count += recordCount(member, m_begin, firstDay * kDay, ok);
+    if (*ok)
+        count += recordCount(member, endDay * kDay, m_end, ok);
+    return count;
+}
+
+qint64 CFigureReader::recordCount(const TopMember &member, qint64 from, qint64 to, bool *ok)
+{
+    *ok = true;
+    if (from >= to)
+        return 0;
     const bool onePlan = m_filter.planId != 0;
     CSqlQuery query(m_db, onePlan ? "SELECT COUNT(*) FROM violations WHERE account_id = ?1 AND room_id = ?2 AND wxid = ?3"
                                     " AND ctime >= ?4 AND ctime < ?5 AND kind <> 2 AND is_trial = 0 AND mistaken = 0"
                                     " AND plan_id = ?6;"
                                   : "SELECT COUNT(*) FROM violations WHERE account_id = ?1 AND room_id = ?2 AND wxid = ?3"
                                     " AND ctime >= ?4 AND ctime < ?5 AND kind <> 2 AND is_trial = 0 AND mistaken = 0;");
-    query.Bind(1, m_account).Bind(2, member.roomId).Bind(3, member.wxid).Bind(4, m_begin).Bind(5, m_end);
+    query.Bind(1, m_account).Bind(2, member.roomId).Bind(3, member.wxid).Bind(4, from).Bind(5, to);
     if (onePlan)
         query.Bind(6, m_filter.planId);
     const qint64 count = query.Next() ? query.Int(0) : 0;

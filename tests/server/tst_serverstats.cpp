@@ -423,7 +423,7 @@ void TestServerStats::migrationBuildsAggregatesFromRecords()
         // Back to the previous schema: no aggregates, no new columns.
         sqlite3 *db = nullptr;
         QCOMPARE(sqlite3_open(m_dir.filePath("stats.db").toUtf8().constData(), &db), SQLITE_OK);
-        const char *sql = "DROP TABLE stat_times; DROP TABLE stat_rooms; DROP TABLE stat_members;"
+        const char *sql = "DROP TABLE stat_times; DROP TABLE stat_rooms; DROP TABLE stat_members; DROP TABLE stat_member_days;"
                           "DROP INDEX violations_room_member;"
                           "ALTER TABLE violations DROP COLUMN is_black; ALTER TABLE violations DROP COLUMN mistaken;"
                           "PRAGMA user_version = 2;";
