@@ -113,9 +113,8 @@ private:
                     const QString &knownName = QString()) const;
     // Removes the member when allowed; returns true for a plain removal (no blacklisting).
     // *blacklisted: the removal also put the member on the blacklist.
-    bool removeMember(const QString &roomId, const QString &memberId, const QString &reason,
-                      const QString &detail, bool byAdmin, bool removing, bool ownerOrManager,
-                      bool *blacklisted = nullptr);
+    bool removeMember(const QString &roomId, const QString &memberId, const QString &reason, const QString &detail,
+                      bool byAdmin, bool removing, bool ownerOrManager, bool *blacklisted = nullptr);
     QString planNameFor(const PlanPtr &plan, const QString &roomId) const;
     void reportedWithoutPlan(const QString &roomId, const QString &memberId, const QString &reason);
     // A verdict of a plan on trial: the record of what would have been done, nothing else.

@@ -640,20 +640,22 @@ void CAdvanceChatRoomMgr::UndoRemoval(const ViolationRecord &record)
     if (nick.isEmpty())
         nick = memberId;
     const bool recordBlacklisted = record.is_black;
-    http()->MarkMistaken(roomId, memberId, [reply = CReply(this, RoomTexts::TipMarkMistaken), roomId, memberId, nick,
-                                            recordBlacklisted](int code, int, bool blacklisted, const QString &message) {
-        CAdvanceChatRoomMgr *const self = reply.InTime();
-        if (!self)
-            return;
-        if (!reply.Accept(code, message)) {
-            emit self->SgnUndoFailed(roomId, memberId, message);
-            return;
-        }
-        if ((blacklisted || recordBlacklisted) && QKaCfg::IsBlackUser(memberId))
-            MemberActions::RemoveFromList({memberId}, true);
-        self->m_warnings->ForgetMember(roomId, memberId);
-        QKaBasicPrivate::AddOPLog(RoomTexts::OpLogAction,
-                                  RoomTexts::UndoneLog(nick, memberId, QKaBasic::NickName(roomId)));
-        emit self->SgnUndoDone(roomId, memberId);
-    });
+    http()->MarkMistaken(roomId, memberId,
+                         [reply = CReply(this, RoomTexts::TipMarkMistaken), roomId, memberId, nick,
+                          recordBlacklisted](int code, int, bool blacklisted, const QString &message) {
+                             CAdvanceChatRoomMgr *const self = reply.InTime();
+                             if (!self)
+                                 return;
+                             if (!reply.Accept(code, message)) {
+                                 emit self->SgnUndoFailed(roomId, memberId, message);
+                                 return;
+                             }
+                             if ((blacklisted || recordBlacklisted) && QKaCfg::IsBlackUser(memberId))
+                                 MemberActions::RemoveFromList({memberId}, true);
+                             self->m_warnings->ForgetMember(roomId, memberId);
+                             QKaBasicPrivate::AddOPLog(
+                                 RoomTexts::OpLogAction,
+                                 RoomTexts::UndoneLog(nick, memberId, QKaBasic::NickName(roomId)));
+                             emit self->SgnUndoDone(roomId, memberId);
+                         });
 }

@@ -336,7 +336,8 @@ void TstRecordQuery::storedReloadWaitsForTheBusyPage()
     });
     answer(3, {recordIn(kRoomA, QStringLiteral("wxid_u3")), recordIn(kRoomA, QStringLiteral("wxid_u2"))});
     QVERIFY(live);
-    QCOMPARE(fresh, (QList<CRecordQuery::RowKey>{{QStringLiteral("wxid_u2"), kRoomA}, {QStringLiteral("wxid_u3"), kRoomA}}));
+    QCOMPARE(fresh,
+             (QList<CRecordQuery::RowKey>{{QStringLiteral("wxid_u2"), kRoomA}, {QStringLiteral("wxid_u3"), kRoomA}}));
     QVERIFY(m_query->StoredInAnswer().isEmpty());
 }
 

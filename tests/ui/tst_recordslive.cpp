@@ -170,8 +170,9 @@ void TstRecordsLive::undoTakesBackABlacklistedRemoval()
     QVERIFY(settle());
     const PunishmentMap punishments{
         {OnlyRemove, MgrFixture::keywordPunishment(QStringLiteral("广告词"))},
-        {NoticeTimesRemove, MgrFixture::keywordPunishment(QStringLiteral("刷屏词"), QStringLiteral("[昵称] 警告"),
-                                                          QStringLiteral("[昵称] 再见"), 3)}};
+        {NoticeTimesRemove,
+         MgrFixture::keywordPunishment(QStringLiteral("刷屏词"), QStringLiteral("[昵称] 警告"),
+                                       QStringLiteral("[昵称] 再见"), 3)}};
     QVERIFY(MgrFixture::addPlan(kPlan, {kRoom1}, punishments));
     QVERIFY(loadPlans());
     QSignalSpy stored(mgr(), &CAdvanceChatRoomMgr::SgnInsertViolationRecordResult);
@@ -206,8 +207,10 @@ void TstRecordsLive::undoTakesBackABlacklistedRemoval()
         QVERIFY(clickUndo(member));
         QVERIFY(yes.Seen());
     }
-    QCOMPARE(asked, QStringLiteral("确定撤销对“%1”的处理？撤销后将其移出黑名单（如由本次处理加入），并把其在本群的违规记录标记为误判。")
-                        .arg(name));
+    QCOMPARE(asked,
+             QStringLiteral(
+                 "确定撤销对“%1”的处理？撤销后将其移出黑名单（如由本次处理加入），并把其在本群的违规记录标记为误判。")
+                 .arg(name));
     QVERIFY(settle());
     QCOMPARE(done.count(), 1);
     QVERIFY(!QKaCfg::IsBlackUser(member));
@@ -228,7 +231,8 @@ void TstRecordsLive::undoTakesBackABlacklistedRemoval()
     // The row says so, without a second undo, and the mark comes from the server.
     QTRY_COMPARE_WITH_TIMEOUT(rowOf(member, CRemoveDailyModel::ColState).data().toString(), QStringLiteral("误判"),
                               5000);
-    QVERIFY(delegate()->AreaRectInView(CRemoveDailyDelegate::AreaUndo, rowOf(member, CRemoveDailyModel::ColActions))
+    QVERIFY(delegate()
+                ->AreaRectInView(CRemoveDailyDelegate::AreaUndo, rowOf(member, CRemoveDailyModel::ColActions))
                 .isNull());
     auto *states = m_page->findChild<QComboBox *>("cBInGroup");
     const int mistaken = states->findData(int(ViolationRecord::StateMistaken));

@@ -336,8 +336,10 @@ void CRecordActions::undo(const QModelIndex &index)
     record.is_black = index.data(CRemoveDailyModel::RemovalBlacklistedRole).toBool();
     if (record.wxid.isEmpty())
         return;
-    const QString text = QStringLiteral("确定撤销对“%1”的处理？撤销后将其移出黑名单（如由本次处理加入），并把其在本群的违规记录标记为误判。")
-                             .arg(record.nick_name.toHtmlEscaped());
+    const QString text
+        = QStringLiteral(
+              "确定撤销对“%1”的处理？撤销后将其移出黑名单（如由本次处理加入），并把其在本群的违规记录标记为误判。")
+              .arg(record.nick_name.toHtmlEscaped());
     if (CMessageBox::question(m_page, QStringLiteral("确认提示"), text) != QMessageBox::Yes)
         return;
     CAdvanceChatRoomMgr::Instance()->UndoRemoval(record);

@@ -132,8 +132,8 @@ private:
     int m_serial = 0;
     bool m_askLive = false;
     bool m_answerLive = false;
-    QList<RowKey> m_stored;         // stored since the last question
-    QList<RowKey> m_storedAsked;    // stored before a question not answered yet
+    QList<RowKey> m_stored; // stored since the last question
+    QList<RowKey> m_storedAsked; // stored before a question not answered yet
     QList<RowKey> m_storedInAnswer; // of the answer being delivered
     std::function<bool()> m_busy;
     QTimer *m_typingTimer;
