@@ -134,6 +134,58 @@ bool MarkMistaken(sqlite3 *db, qint64 accountId, const ViolationRow &row)
     return addTimes(db, accountId, row, delta) && (!isCounted(category) || addMember(db, accountId, row, -1));
 }
 
+bool RemovePlan(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roomId)
+{
+    // The plan's own rows are exactly what its records added; the same amounts come off the rows
+    // that sum over plans (and, for one room, over rooms), then the plan's rows go.
+    struct Target {
+        qint64 plan;
+        const char *room; // nullptr: the source row's room
+    };
+    const Target planTargets[] = {{0, nullptr}};
+    const Target roomTargets[] = {{planId, ""}, {0, nullptr}, {0, ""}};
+    const bool oneRoom = !roomId.isEmpty();
+    const Target *targets = oneRoom ? roomTargets : planTargets;
+    const int targetCount = oneRoom ? 3 : 1;
+    for (int i = 0; i < targetCount; ++i) {
+        CSqlQuery update(db,
+                         "UPDATE stat_times AS t SET total = t.total - d.total, removed = t.removed - d.removed,"
+                         " warned = t.warned - d.warned, recorded = t.recorded - d.recorded, failed = t.failed - d.failed,"
+                         " trial = t.trial - d.trial, mistaken = t.mistaken - d.mistaken"
+                         " FROM (SELECT * FROM stat_times WHERE account_id = ?1 AND plan_id = ?2"
+                         "  AND (?3 = '' OR room_id = ?3)) AS d"
+                         " WHERE t.account_id = ?1 AND t.plan_id = ?4 AND t.room_id = IFNULL(?5, d.room_id)"
+                         " AND t.span = d.span AND t.phase = d.phase AND t.slot = d.slot AND t.reason = d.reason;");
+        update.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Bind(4, targets[i].plan);
+        if (targets[i].room)
+            update.Bind(5, QString::fromLatin1(targets[i].room));
+        if (!update.Exec())
+            return false;
+    }
+    const char *const sums[] = {
+        "UPDATE stat_rooms AS t SET total = t.total - d.total"
+        " FROM (SELECT * FROM stat_rooms WHERE account_id = ?1 AND plan_id = ?2 AND (?3 = '' OR room_id = ?3)) AS d"
+        " WHERE t.account_id = ?1 AND t.plan_id = 0 AND t.span = d.span AND t.slot = d.slot AND t.room_id = d.room_id;",
+        "UPDATE stat_members AS t SET count = t.count - d.count"
+        " FROM (SELECT * FROM stat_members WHERE account_id = ?1 AND plan_id = ?2 AND (?3 = '' OR room_id = ?3)) AS d"
+        " WHERE t.account_id = ?1 AND t.plan_id = 0 AND t.room_id = d.room_id AND t.wxid = d.wxid;",
+        "UPDATE stat_member_days AS t SET count = t.count - d.count"
+        " FROM (SELECT * FROM stat_member_days WHERE account_id = ?1 AND plan_id = ?2"
+        "  AND (?3 = '' OR room_id = ?3)) AS d"
+        " WHERE t.account_id = ?1 AND t.plan_id = 0 AND t.room_id = d.room_id AND t.wxid = d.wxid AND t.day = d.day;",
+        "DELETE FROM stat_times WHERE account_id = ?1 AND plan_id = ?2 AND (?3 = '' OR room_id = ?3);",
+        "DELETE FROM stat_rooms WHERE account_id = ?1 AND plan_id = ?2 AND (?3 = '' OR room_id = ?3);",
+        "DELETE FROM stat_members WHERE account_id = ?1 AND plan_id = ?2 AND (?3 = '' OR room_id = ?3);",
+        "DELETE FROM stat_member_days WHERE account_id = ?1 AND plan_id = ?2 AND (?3 = '' OR room_id = ?3);",
+    };
+    for (const char *sql : sums) {
+        CSqlQuery query(db, sql);
+        if (!query.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Exec())
+            return false;
+    }
+    return true;
+}
+
 const char *RebuildSql()
 {
     // Category numbers follow Column; the CASE is CategoryOf.

@@ -201,6 +201,7 @@ struct Variant {
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options options;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {

@@ -143,6 +143,7 @@ private slots:
     void badQuery_data();
     void badQuery();
     void mistakenMarking();
+    void deletedPlansAndRoomsLeaveTheFigures();
     void migrationBuildsAggregatesFromRecords();
 
 private:
@@ -411,6 +412,42 @@ void TestServerStats::mistakenMarking()
     QCOMPARE(stats.value("warned").toInt(), 3);
     QCOMPARE(Figures(stats), Expected(Records(*m_c), plan, "", "", "", 0, 10));
     QCOMPARE(Figures(Stats(*m_c, QUrlQuery("begin_date=2000-01-01"))), Expected(Records(*m_c), 0, "", "2000-01-01", "", 0, 10));
+}
+
+void TestServerStats::deletedPlansAndRoomsLeaveTheFigures()
+{
+    AccountCredentials credentials;
+    QString error;
+    QVERIFY(m_server.CreateAccount("wxid_d", &credentials, &error));
+    const ApiClient d(m_server.Port(), Account{credentials.wxid, credentials.token,
+                                               QByteArray::fromHex(credentials.key.toLatin1())});
+    const qint64 keep = d.AddPlan({{"name", "Keep"}, {"room_wxids", "r1,r2"}});
+    const qint64 drop = d.AddPlan({{"name", "Drop"}, {"room_wxids", "r1,r2"}});
+    const qint64 trim = d.AddPlan({{"name", "Trim"}, {"room_wxids", "r1,r2"}});
+    int hour = 0;
+    for (const qint64 plan : {keep, drop, trim}) {
+        for (const QString room : {"r1", "r2"}) {
+            for (const QString wxid : {"m1", "m2"}) {
+                QJsonObject body{{"plan_id", plan}, {"room_id", room}, {"violation_wxid", wxid},
+                                 {"violation_reason", 1 + hour % 4}, {"is_kick", hour % 3}, {"nickname", wxid}};
+                QVERIFY(AddAt(d, At(hour / 24, QTime(hour % 24, 0).toString("hh:mm")), body) >= 0);
+                hour += 5;
+            }
+        }
+    }
+    QCOMPARE(d.Get("/member-remove/delPlan", QUrlQuery("id=" + QString::number(drop))).Code(), 0);
+    QCOMPARE(d.Post("/member-remove/delPlanRoom", {{"id", QString::number(trim)}, {"room_id", "r2"}}).Code(), 0);
+    const QJsonArray records = Records(d);
+    QCOMPARE(records.size(), 6);
+    for (const int tz : {0, 330}) {
+        const QString query = "tz=" + QString::number(tz);
+        QCOMPARE(Figures(Stats(d, QUrlQuery(query))), Expected(records, 0, "", "", "", tz, 10));
+        QCOMPARE(Figures(Stats(d, QUrlQuery(query + "&begin_date=2026-03-10&end_date=2026-03-10"))),
+                 Expected(records, 0, "", "2026-03-10", "2026-03-10", tz, 10));
+        QCOMPARE(Figures(Stats(d, QUrlQuery(query + "&room_id=r2"))), Expected(records, 0, "r2", "", "", tz, 10));
+        QCOMPARE(Figures(Stats(d, QUrlQuery(query + "&plan_id=" + QString::number(trim)))),
+                 Expected(records, trim, "", "", "", tz, 10));
+    }
 }
 
 void TestServerStats::migrationBuildsAggregatesFromRecords()
