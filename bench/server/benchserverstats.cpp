@@ -39,7 +39,8 @@ constexpr int kDays = 120;
 constexpr int kOtherRecords = 200000;
 constexpr int kTimeoutMs = 30000;
 
-struct Options {
+struct Options
+{
     int records = 1000000;
     int members = 100000;
     bool uniform = false;
@@ -66,11 +67,13 @@ bool FillAccount(sqlite3 *db, qint64 accountId, const std::vector<qint64> &plans
                  bool uniform, qint64 now, std::mt19937_64 *random)
 {
     sqlite3_stmt *insert = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "INSERT INTO violations (account_id, plan_id, room_id, wxid, nickname, kind, reason, is_kick,"
-                           " is_count, kick_status, times, ctime, is_trial, would_punish, is_black, mistaken)"
-                           " VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6, ?7, 1, ?8, 0, ?9, ?10, ?11, ?12, ?13);",
-                           -1, &insert, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(
+            db,
+            "INSERT INTO violations (account_id, plan_id, room_id, wxid, nickname, kind, reason, is_kick,"
+            " is_count, kick_status, times, ctime, is_trial, would_punish, is_black, mistaken)"
+            " VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6, ?7, 1, ?8, 0, ?9, ?10, ?11, ?12, ?13);",
+            -1, &insert, nullptr)
+        != SQLITE_OK)
         return false;
     std::vector<double> weights(size_t(members), 1.0);
     if (!uniform) {
@@ -115,8 +118,7 @@ bool FillAccount(sqlite3 *db, qint64 accountId, const std::vector<qint64> &plans
 
 // The records and their aggregates, in one transaction; the record indexes are built after the
 // rows (faster than keeping them up to date row by row).
-bool Fill(const QString &path, const Options &options, const std::vector<qint64> &plans, qint64 other,
-          qint64 now)
+bool Fill(const QString &path, const Options &options, const std::vector<qint64> &plans, qint64 other, qint64 now)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
@@ -125,8 +127,10 @@ bool Fill(const QString &path, const Options &options, const std::vector<qint64>
     std::vector<QByteArray> indexes;
     {
         sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'violations'"
-                               " AND sql IS NOT NULL;", -1, &stmt, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'violations'"
+                           " AND sql IS NOT NULL;",
+                           -1, &stmt, nullptr);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             indexes.push_back(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)));
             indexes.push_back(QByteArray("DROP INDEX ") + reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
@@ -134,8 +138,8 @@ bool Fill(const QString &path, const Options &options, const std::vector<qint64>
         sqlite3_finalize(stmt);
     }
     std::mt19937_64 random(20261213);
-    bool ok = Exec(db, "PRAGMA synchronous = OFF;") && Exec(db, "PRAGMA cache_size = -262144;") && Exec(db, "PRAGMA temp_store = MEMORY;")
-        && Exec(db, "BEGIN IMMEDIATE;");
+    bool ok = Exec(db, "PRAGMA synchronous = OFF;") && Exec(db, "PRAGMA cache_size = -262144;")
+        && Exec(db, "PRAGMA temp_store = MEMORY;") && Exec(db, "BEGIN IMMEDIATE;");
     for (size_t i = 1; ok && i < indexes.size(); i += 2)
         ok = Exec(db, indexes[i].constData());
     const Clock::time_point start = Clock::now();
@@ -156,7 +160,8 @@ qint64 AddPlan(CBenchClient &client, const CBenchServer::Account &account, const
     const std::string body = QJsonDocument(QJsonObject{{"name", name}}).toJson(QJsonDocument::Compact).toStdString();
     int status = 0;
     std::string reply;
-    if (!client.Request("POST", "/member-remove/addPlan", account.token.toStdString(), body, kTimeoutMs, &status, &reply))
+    if (!client.Request("POST", "/member-remove/addPlan", account.token.toStdString(), body, kTimeoutMs, &status,
+                        &reply))
         return 0;
     return BenchKit::SealedData(account.key, reply).value("id").toString().toLongLong();
 }
@@ -189,7 +194,8 @@ QString Check(const QString &path, qint64 plan, const QString &room, qint64 begi
               : QStringLiteral("MISMATCH: records say total %1, top member %2").arg(counts[0]).arg(counts[1]);
 }
 
-struct Variant {
+struct Variant
+{
     const char *name;
     qint64 plan;
     QString room;
@@ -201,6 +207,7 @@ struct Variant {
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options options;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -214,7 +221,8 @@ int main(int argc, char *argv[])
         else if (arg == "--requests" && i + 1 < args.size())
             options.requests = args.at(++i).toInt();
         else {
-            std::fprintf(stderr, "usage: qka-bench-serverstats [--records N] [--members N] [--uniform] [--requests N]\n");
+            std::fprintf(stderr,
+                         "usage: qka-bench-serverstats [--records N] [--members N] [--uniform] [--requests N]\n");
             return 2;
         }
     }
@@ -271,8 +279,8 @@ int main(int argc, char *argv[])
             int status = 0;
             std::string reply;
             const Clock::time_point start = Clock::now();
-            const bool ok = client.Request("GET", target, big.token.toStdString(), std::string(), kTimeoutMs, &status,
-                                           &reply);
+            const bool ok
+                = client.Request("GET", target, big.token.toStdString(), std::string(), kTimeoutMs, &status, &reply);
             const double ms = Seconds(start) * 1000;
             last = BenchKit::SealedData(big.key, reply);
             if (!ok || last.value("errcode").toInt(-1) != 0) {
@@ -287,9 +295,8 @@ int main(int argc, char *argv[])
         std::printf("%-28s total %7d, %2d days, top member %s %d: p50 %.1f ms, p99 %.1f ms, max %.1f ms\n",
                     variant.name, last.value("total").toInt(), int(last.value("days").toArray().size()),
                     qPrintable(top.isEmpty() ? QString("-") : top.at(0).toObject().value("wxid").toString()),
-                    top.isEmpty() ? 0 : top.at(0).toObject().value("count").toInt(),
-                    BenchKit::Percentile(samples, 50), BenchKit::Percentile(samples, 99),
-                    BenchKit::Percentile(samples, 100));
+                    top.isEmpty() ? 0 : top.at(0).toObject().value("count").toInt(), BenchKit::Percentile(samples, 50),
+                    BenchKit::Percentile(samples, 99), BenchKit::Percentile(samples, 100));
         const qint64 begin = QDateTime(today.addDays(-89), QTime(0, 0), Qt::UTC).toSecsSinceEpoch() - variant.tz * 60;
         const QString check = Check(path, variant.plan, variant.room, begin, begin + 90 * 86400, last);
         std::printf("%-28s %s\n", "", qPrintable(check));
