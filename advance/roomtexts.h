@@ -70,6 +70,7 @@ enum Tip {
     TipBatchKick,
     TipKickAfterWarnings,
     TipRelationPunish,
+    TipGetStats,
 };
 QString TipText(Tip tip, const QString &message);
 // The failure is also written to the error log.

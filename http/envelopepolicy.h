@@ -36,6 +36,7 @@ enum Request {
     AddViolationRecord,
     PostBatchKickRoom,
     PostRelationPunish,
+    GetStats,
 };
 
 const CEnvelopePolicy &Of(Request request);

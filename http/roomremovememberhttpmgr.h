@@ -9,6 +9,7 @@
 #include "http/getplanlist.h"
 #include "http/getviolationrecorddetail.h"
 #include "http/getviolationrecordlist.h"
+#include "http/httptaskstats.h"
 #include "http/modifyplan.h"
 #include "http/postbatchkickroom.h"
 #include "http/postrelationpunish.h"
@@ -51,6 +52,7 @@ public:
                            CPostBatchKickRoom::Handler handler);
     void PostRelationPunish(QString planId, QString roomId, QString wxid, MemberNameMap members, bool isOwner,
                             int isKick, CPostRelationPunish::Handler handler);
+    void QueryStats(StatsQuery query, CHttpTaskStats::Handler handler);
 
 private:
     RoomRemoveMemberHttpMgr();
