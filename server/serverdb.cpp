@@ -1,6 +1,7 @@
 #include "server/serverdb.h"
 
 #include "server/sqlquery.h"
+#include "server/statsaggregates.h"
 
 #include <QFile>
 
@@ -11,7 +12,7 @@
 namespace {
 
 // Each entry moves the schema one version up; never edit an entry once released, append a new one.
-const char *const kMigrations[] = {
+const QByteArray kMigrations[] = {
     // 1: accounts, settings, plans, violations and removal reports.
     "CREATE TABLE accounts ("
     " id INTEGER PRIMARY KEY,"
@@ -54,6 +55,30 @@ const char *const kMigrations[] = {
     "ALTER TABLE violations ADD COLUMN evidence TEXT NOT NULL DEFAULT '';"
     "ALTER TABLE violations ADD COLUMN is_trial INTEGER NOT NULL DEFAULT 0;"
     "ALTER TABLE violations ADD COLUMN would_punish INTEGER NOT NULL DEFAULT 0;",
+    // 3: records that blacklisted the member or were undone as mistaken, and the running
+    // aggregates of the statistics route, built from the records kept so far.
+    QByteArray("ALTER TABLE violations ADD COLUMN is_black INTEGER NOT NULL DEFAULT 0;"
+               "ALTER TABLE violations ADD COLUMN mistaken INTEGER NOT NULL DEFAULT 0;"
+               // A member's records in a room over time, without reading the rows.
+               "CREATE INDEX violations_room_member ON violations"
+               " (account_id, room_id, wxid, ctime, plan_id, kind, is_trial, mistaken);"
+               "CREATE TABLE stat_times ("
+               " account_id INTEGER NOT NULL, plan_id INTEGER NOT NULL, room_id TEXT NOT NULL,"
+               " span INTEGER NOT NULL, phase INTEGER NOT NULL, slot INTEGER NOT NULL, reason INTEGER NOT NULL,"
+               " total INTEGER NOT NULL, removed INTEGER NOT NULL, warned INTEGER NOT NULL,"
+               " recorded INTEGER NOT NULL, failed INTEGER NOT NULL, trial INTEGER NOT NULL,"
+               " mistaken INTEGER NOT NULL,"
+               " PRIMARY KEY (account_id, plan_id, room_id, span, phase, slot, reason)) WITHOUT ROWID;"
+               "CREATE TABLE stat_rooms ("
+               " account_id INTEGER NOT NULL, plan_id INTEGER NOT NULL, span INTEGER NOT NULL,"
+               " slot INTEGER NOT NULL, room_id TEXT NOT NULL, total INTEGER NOT NULL,"
+               " PRIMARY KEY (account_id, plan_id, span, slot, room_id)) WITHOUT ROWID;"
+               "CREATE TABLE stat_members ("
+               " account_id INTEGER NOT NULL, plan_id INTEGER NOT NULL, room_id TEXT NOT NULL,"
+               " wxid TEXT NOT NULL, nickname TEXT NOT NULL, count INTEGER NOT NULL,"
+               " PRIMARY KEY (account_id, plan_id, room_id, wxid)) WITHOUT ROWID;"
+               "CREATE INDEX stat_members_rank ON stat_members (account_id, plan_id, count);")
+        + StatsAggregates::RebuildSql(),
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));
@@ -132,7 +157,7 @@ bool CServerDb::Migrate(QString *error)
         return false;
     }
     for (int v = version; v < kMigrationCount; ++v) {
-        if (!Execute(kMigrations[v])) {
+        if (!Execute(kMigrations[v].constData())) {
             *error = QStringLiteral("migration to schema version %1 failed: %2")
                          .arg(v + 1).arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
             Execute("ROLLBACK;");

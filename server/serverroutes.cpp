@@ -113,6 +113,7 @@ CServerRoutes::CServerRoutes(CAccountStore &accounts, CServerDb &db)
     , m_configs(db)
     , m_plans(db)
     , m_violations(db)
+    , m_stats(db)
 {
 }
 
@@ -175,6 +176,8 @@ HttpResponse CServerRoutes::Handle(const HttpRequest &req)
         {"POST", "/member-remove/kick", &CServerRoutes::Kick},
         {"POST", "/member-remove/relationPunish", &CServerRoutes::RelationPunish},
         {"GET", "/member-remove/allViolations", &CServerRoutes::AllViolations},
+        {"POST", "/member-remove/mistaken", &CServerRoutes::MarkMistaken},
+        {"GET", "/member-remove/stats", &CServerRoutes::Stats},
     };
     for (const Entry &entry : kRoutes) {
         if (req.method == entry.method && req.path == entry.path) {

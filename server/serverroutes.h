@@ -4,6 +4,7 @@
 #include "server/httpmessage.h"
 #include "server/configstore.h"
 #include "server/planstore.h"
+#include "server/statsstore.h"
 #include "server/storeresult.h"
 #include "server/violationstore.h"
 
@@ -46,11 +47,14 @@ private:
     QJsonObject Kick(const ServerAccount &account, const HttpRequest &req);
     QJsonObject RelationPunish(const ServerAccount &account, const HttpRequest &req);
     QJsonObject AllViolations(const ServerAccount &account, const HttpRequest &req);
+    QJsonObject MarkMistaken(const ServerAccount &account, const HttpRequest &req);
+    QJsonObject Stats(const ServerAccount &account, const HttpRequest &req);
 
     CAccountStore &m_accounts;
     CConfigStore m_configs;
     CPlanStore m_plans;
     CViolationStore m_violations;
+    CStatsStore m_stats;
 };
 
 // Helpers shared by the route files.

@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kStatusRemoved = 1;
 constexpr int kStatusKept = 2;
+constexpr int kStatusMistaken = 3;
 
 using MemberKey = QPair<QString, QString>; // room id, member id
 
@@ -24,6 +25,8 @@ struct Summary {
     QJsonObject evidence; // of the latest violation that has some
     bool onlyTrial = true;
     int wouldPunish = 0;  // of the latest trial verdict
+    bool onlyMistaken = true;
+    bool isBlack = false;
 };
 
 void Remember(QString *target, const QString &value)
@@ -38,8 +41,13 @@ QString Str(qint64 value)
 }
 
 // The additions a violation may carry, only where they apply, so older readers see old forms.
-void PutExtras(QJsonObject *entry, const QJsonObject &evidence, int isTrial, int wouldPunish)
+void PutExtras(QJsonObject *entry, const QJsonObject &evidence, int isTrial, int wouldPunish, bool isBlack,
+               bool mistaken)
 {
+    if (isBlack)
+        entry->insert(QStringLiteral("is_black"), 1);
+    if (mistaken)
+        entry->insert(QStringLiteral("mistaken"), 1);
     if (!evidence.isEmpty())
         entry->insert(QStringLiteral("evidence"), evidence);
     if (isTrial == 1) {
@@ -71,6 +79,16 @@ bool MatchesKeyword(const MemberRef &member, const ViolationListQuery &query)
     }
 }
 
+// Entries whose violations were all undone show only under their own status.
+bool MatchesStatus(const Summary &s, int status)
+{
+    if (status == 0)
+        return true;
+    if (status == kStatusMistaken || s.onlyMistaken)
+        return status == kStatusMistaken && s.onlyMistaken;
+    return status == (s.removed ? kStatusRemoved : kStatusKept);
+}
+
 } // namespace
 
 QJsonObject CViolationList::Summaries(const QList<ViolationRow> &rows, const ViolationListQuery &query)
@@ -95,7 +113,12 @@ QJsonObject CViolationList::Summaries(const QList<ViolationRow> &rows, const Vio
             s.member.inviteHeadimgurl = row.member.inviteHeadimgurl;
         }
         s.lastId = row.id;
-        ++s.times;
+        s.isBlack = s.isBlack || row.isBlack == 1;
+        // An undone violation counts toward no warning.
+        if (row.mistaken != 1) {
+            ++s.times;
+            s.onlyMistaken = false;
+        }
         if (!row.evidence.isEmpty())
             s.evidence = row.evidence;
         if (row.isTrial == 1)
@@ -120,7 +143,7 @@ QJsonObject CViolationList::Summaries(const QList<ViolationRow> &rows, const Vio
             continue;
         if (!query.wxid.isEmpty() && s.member.wxid != query.wxid)
             continue;
-        if (query.status > 0 && query.status != (s.removed ? kStatusRemoved : kStatusKept))
+        if (!MatchesStatus(s, query.status))
             continue;
         if (query.reason > 0 && !s.reasons.contains(query.reason))
             continue;
@@ -159,7 +182,7 @@ QJsonObject CViolationList::Summaries(const QList<ViolationRow> &rows, const Vio
                           {QStringLiteral("is_relation_punish"), s.punishedOthers ? 1 : 0},
                           {QStringLiteral("violation_reasons"), reasons.join(QLatin1Char(','))}};
         PutInviter(&entry, s.member);
-        PutExtras(&entry, s.evidence, s.onlyTrial ? 1 : 0, s.wouldPunish);
+        PutExtras(&entry, s.evidence, s.onlyTrial ? 1 : 0, s.wouldPunish, s.isBlack, s.onlyMistaken);
         data.append(entry);
     }
     return QJsonObject{{QStringLiteral("data"), data},
@@ -183,7 +206,7 @@ QJsonArray CViolationList::Details(const QList<ViolationRow> &rows)
                           {QStringLiteral("kick_status"), Str(row.kickStatus)},
                           {QStringLiteral("is_kick"), Str(row.isKick)},
                           {QStringLiteral("state"), Str(removal ? kStatusRemoved : kStatusKept)}};
-        PutExtras(&entry, row.evidence, row.isTrial, row.wouldPunish);
+        PutExtras(&entry, row.evidence, row.isTrial, row.wouldPunish, row.isBlack == 1, row.mistaken == 1);
         // A removal report is no violation: the client keeps it out of the count it shows.
         if (!row.IsViolation())
             entry.insert(QStringLiteral("report"), 1);
@@ -211,7 +234,7 @@ QJsonArray CViolationList::Records(const QList<ViolationRow> &rows)
                           {QStringLiteral("parent_wxid"), row.parentWxid},
                           {QStringLiteral("ctime"), static_cast<double>(row.ctime)}};
         PutInviter(&entry, row.member);
-        PutExtras(&entry, row.evidence, row.isTrial, row.wouldPunish);
+        PutExtras(&entry, row.evidence, row.isTrial, row.wouldPunish, row.isBlack == 1, row.mistaken == 1);
         data.append(entry);
     }
     return data;

@@ -15,7 +15,8 @@ struct ViolationListQuery {
     QString keyword;
     int keywordType = KeywordAny;
     QString parentWxid;
-    int status = 0; // 1 removed, 2 not removed, 0 any
+    // 1 removed, 2 not removed (both without mistaken entries), 3 mistaken entries only, 0 any
+    int status = 0;
     int reason = 0; // 0 any
     int page = 0;   // 1-based; 0 with pageSize 0 means everything on one page
     int pageSize = 0;

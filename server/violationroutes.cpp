@@ -146,8 +146,11 @@ QJsonObject CServerRoutes::AddViolation(const ServerAccount &account, const Http
     input.isTrial = reader.OptInt(QStringLiteral("is_trial"), 0);
     input.wouldPunish = reader.OptInt(QStringLiteral("would_punish"), 0);
     input.warningDays = reader.OptInt(QStringLiteral("warning_days"), 0);
+    input.isBlack = reader.OptInt(QStringLiteral("is_black"), 0);
     if (reader.Ok() && (input.isTrial < 0 || input.isTrial > 1))
         reader.Fail(QStringLiteral("字段类型错误：is_trial"));
+    if (reader.Ok() && (input.isBlack < 0 || input.isBlack > 1))
+        reader.Fail(QStringLiteral("字段类型错误：is_black"));
     if (reader.Ok() && input.warningDays < 0)
         reader.Fail(QStringLiteral("字段类型错误：warning_days"));
     if (!reader.Ok())
@@ -264,4 +267,24 @@ QJsonObject CServerRoutes::AllViolations(const ServerAccount &account, const Htt
     if (!result.IsOk())
         return ServerReply::Data(result);
     return ServerReply::Data(result, QJsonObject{{QStringLiteral("data"), CViolationList::Records(rows)}});
+}
+
+QJsonObject CServerRoutes::MarkMistaken(const ServerAccount &account, const HttpRequest &req)
+{
+    QJsonObject body;
+    QJsonObject error;
+    if (!ServerReply::Body(req, &body, &error))
+        return error;
+    CBodyReader reader(body);
+    const QString roomId = NonEmpty(reader, kRoomId);
+    const QString wxid = NonEmpty(reader, kViolationWxid);
+    if (!reader.Ok())
+        return ServerReply::BadRequest(reader.Error());
+    int marked = 0;
+    bool isBlack = false;
+    const StoreResult result = m_violations.MarkMistaken(account.id, roomId, wxid, &marked, &isBlack);
+    if (!result.IsOk())
+        return ServerReply::Data(result);
+    return ServerReply::Data(result, QJsonObject{{QStringLiteral("count"), marked},
+                                                 {QStringLiteral("is_black"), isBlack ? 1 : 0}});
 }

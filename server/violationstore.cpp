@@ -2,10 +2,11 @@
 
 #include "server/planrules.h"
 #include "server/planstore.h"
+#include "server/serverclock.h"
 #include "server/serverdb.h"
 #include "server/sqlquery.h"
+#include "server/statsaggregates.h"
 
-#include <QDateTime>
 #include <QJsonDocument>
 #include <QSet>
 
@@ -21,13 +22,13 @@ StoreResult UnknownPlan()
 }
 
 // Violations of the member in the room under the plan that count toward warnings: never trial
-// verdicts, and with a window only those stored at or after `since` (0: all).
+// verdicts nor mistaken ones, and with a window only those stored at or after `since` (0: all).
 int CountedTimes(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid, bool *ok,
                  qint64 since = 0)
 {
     CSqlQuery query(db,
                     "SELECT COUNT(*) FROM violations WHERE account_id = ?1 AND plan_id = ?2 AND room_id = ?3"
-                    " AND wxid = ?4 AND kind <> 2 AND is_count = 1 AND is_trial = 0 AND ctime >= ?5;");
+                    " AND wxid = ?4 AND kind <> 2 AND is_count = 1 AND is_trial = 0 AND mistaken = 0 AND ctime >= ?5;");
     query.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Bind(4, wxid).Bind(5, since);
     const int count = query.Next() ? static_cast<int>(query.Int(0)) : 0;
     *ok = !query.Failed();
@@ -39,8 +40,9 @@ bool Insert(sqlite3 *db, qint64 accountId, const ViolationRow &row, qint64 *id)
     CSqlQuery insert(db,
                      "INSERT INTO violations (account_id, plan_id, room_id, wxid, nickname, kind, reason, is_kick,"
                      " is_count, kick_status, times, parent_wxid, invite_wxid, invite_nickname, invite_headimgurl,"
-                     " ctime, evidence, is_trial, would_punish)"
-                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19);");
+                     " ctime, evidence, is_trial, would_punish, is_black)"
+                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19,"
+                     " ?20);");
     insert.Bind(1, accountId).Bind(2, row.planId).Bind(3, row.roomId).Bind(4, row.member.wxid)
         .Bind(5, row.member.nickname).Bind(6, static_cast<int>(row.kind)).Bind(7, row.reason)
         .Bind(8, row.isKick).Bind(9, row.isCount).Bind(10, row.kickStatus).Bind(11, row.times)
@@ -48,8 +50,10 @@ bool Insert(sqlite3 *db, qint64 accountId, const ViolationRow &row, qint64 *id)
         .Bind(15, row.member.inviteHeadimgurl).Bind(16, row.ctime)
         .Bind(17, row.evidence.isEmpty() ? QString()
                                          : QString::fromUtf8(QJsonDocument(row.evidence).toJson(QJsonDocument::Compact)))
-        .Bind(18, row.isTrial).Bind(19, row.wouldPunish);
+        .Bind(18, row.isTrial).Bind(19, row.wouldPunish).Bind(20, row.isBlack);
     if (!insert.Exec())
+        return false;
+    if (row.IsViolation() && !StatsAggregates::AddRecord(db, accountId, row))
         return false;
     if (id) {
         CSqlQuery last(db, "SELECT last_insert_rowid();");
@@ -95,7 +99,7 @@ QByteArray rowColumns(const char *planName)
     return QByteArray("v.id, v.plan_id, ") + planName
         + ", v.room_id, v.wxid, v.nickname, v.kind, v.reason, v.is_kick, v.is_count,"
           " v.kick_status, v.times, v.parent_wxid, v.invite_wxid, v.invite_nickname, v.invite_headimgurl, v.ctime,"
-          " v.evidence, v.is_trial, v.would_punish";
+          " v.evidence, v.is_trial, v.would_punish, v.is_black, v.mistaken";
 }
 
 ViolationRow ReadRow(const CSqlQuery &query)
@@ -123,6 +127,8 @@ ViolationRow ReadRow(const CSqlQuery &query)
         row.evidence = QJsonDocument::fromJson(evidence.toUtf8()).object();
     row.isTrial = static_cast<int>(query.Int(18));
     row.wouldPunish = static_cast<int>(query.Int(19));
+    row.isBlack = static_cast<int>(query.Int(20));
+    row.mistaken = static_cast<int>(query.Int(21));
     return row;
 }
 
@@ -144,7 +150,7 @@ StoreResult CViolationStore::Add(qint64 accountId, const ViolationInput &input, 
     CDbTransaction tx(m_db);
     if (!tx.IsActive())
         return StoreResult::DbError();
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 now = CServerClock::Now();
     const qint64 since = input.warningDays > 0 ? now - qint64(input.warningDays) * 86400 : 0;
     int times = CountedTimes(m_db.Handle(), accountId, input.planId, input.roomId, input.member.wxid, &ok, since);
     if (!ok)
@@ -167,6 +173,7 @@ StoreResult CViolationStore::Add(qint64 accountId, const ViolationInput &input, 
     row.evidence = input.evidence;
     row.isTrial = input.isTrial == 1 ? 1 : 0;
     row.wouldPunish = row.isTrial ? input.wouldPunish : 0;
+    row.isBlack = input.isBlack;
     if (!Insert(m_db.Handle(), accountId, row, id) || !tx.Commit())
         return StoreResult::DbError();
     *currentTimes = times;
@@ -184,7 +191,7 @@ StoreResult CViolationStore::AddRelation(qint64 accountId, qint64 planId, const 
     CDbTransaction tx(m_db);
     if (!tx.IsActive())
         return StoreResult::DbError();
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 now = CServerClock::Now();
     for (const MemberRef &member : members) {
         ViolationRow row;
         row.planId = planId;
@@ -209,7 +216,7 @@ StoreResult CViolationStore::AddKicks(qint64 accountId, const QList<KickReport> 
     CDbTransaction tx(m_db);
     if (!tx.IsActive())
         return StoreResult::DbError();
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 now = CServerClock::Now();
     for (const KickReport &report : reports) {
         for (const MemberRef &member : report.members) {
             QList<qint64> plans;
@@ -283,5 +290,45 @@ StoreResult CViolationStore::AllViolations(qint64 accountId, QList<ViolationRow>
     if (query.Failed())
         return StoreResult::DbError();
     *rows = out;
+    return StoreResult::Success();
+}
+
+StoreResult CViolationStore::MarkMistaken(qint64 accountId, const QString &roomId, const QString &wxid, int *marked,
+                                          bool *isBlack)
+{
+    std::lock_guard<std::mutex> lock(m_db.Mutex());
+    CDbTransaction tx(m_db);
+    if (!tx.IsActive())
+        return StoreResult::DbError();
+    QList<ViolationRow> rows;
+    {
+        const QByteArray sql = "SELECT " + rowColumns("''")
+            + " FROM violations v WHERE v.account_id = ?1 AND v.room_id = ?2 AND v.wxid = ?3 AND v.kind <> 2"
+              " ORDER BY v.id;";
+        CSqlQuery query(m_db.Handle(), sql.constData());
+        query.Bind(1, accountId).Bind(2, roomId).Bind(3, wxid);
+        while (query.Next())
+            rows.append(ReadRow(query));
+        if (query.Failed())
+            return StoreResult::DbError();
+    }
+    if (rows.isEmpty())
+        return StoreResult::Fail(StoreResult::NotFound, QStringLiteral("违规记录不存在"));
+    int count = 0;
+    bool black = false;
+    for (const ViolationRow &row : qAsConst(rows)) {
+        black = black || row.isBlack == 1;
+        if (row.mistaken == 1)
+            continue;
+        CSqlQuery update(m_db.Handle(), "UPDATE violations SET mistaken = 1 WHERE id = ?1;");
+        update.Bind(1, row.id);
+        if (!update.Exec() || !StatsAggregates::MarkMistaken(m_db.Handle(), accountId, row))
+            return StoreResult::DbError();
+        ++count;
+    }
+    if (!tx.Commit())
+        return StoreResult::DbError();
+    *marked = count;
+    *isBlack = black;
     return StoreResult::Success();
 }

@@ -43,6 +43,8 @@ struct ViolationRow {
     QJsonObject evidence; // what triggered the violation; empty when not told
     int isTrial = 0;      // 1: a plan on trial judged it; nothing was done
     int wouldPunish = 0;  // the punishment mode a trial verdict would have taken
+    int isBlack = 0;      // 1: the removal this row reports also blacklisted the member
+    int mistaken = 0;     // 1: undone as a mistake; counts toward nothing but "mistaken"
 
     bool IsViolation() const { return kind != ViolationKind::Kick; }
     // The row reports the member's removal from the room.
@@ -61,6 +63,7 @@ struct ViolationInput {
     int isTrial = 0;
     int wouldPunish = 0;
     int warningDays = 0; // count only violations of the last N days; 0: all
+    int isBlack = 0;
 };
 
 struct KickReport {
@@ -88,6 +91,10 @@ public:
                      QList<ViolationRow> *rows);
     // Every violation of the account (no removal reports), oldest first, with plan names.
     StoreResult AllViolations(qint64 accountId, QList<ViolationRow> *rows);
+    // Marks every violation of the member in the room (any plan) as mistaken, with the aggregates.
+    // marked: rows newly marked; isBlack: any of those violations blacklisted the member.
+    StoreResult MarkMistaken(qint64 accountId, const QString &roomId, const QString &wxid, int *marked,
+                             bool *isBlack);
 
 private:
     CServerDb &m_db;

@@ -1,0 +1,171 @@
+#include "server/statsaggregates.h"
+
+#include "server/sqlquery.h"
+#include "server/violationstore.h"
+
+namespace {
+
+constexpr int kFailedKick = 2;
+constexpr int kNoRemoval = 0;
+constexpr int kRecordOnly = 2;
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// Adds the deltas to the stat_times row of each scope and span of the record.
+bool addTimes(sqlite3 *db, qint64 accountId, const ViolationRow &row, const int delta[StatsAggregates::ColumnCount])
+{
+    const qint64 plans[] = {row.planId, 0};
+    const QString rooms[] = {row.roomId, QString(QLatin1String(""))};
+    for (const qint64 plan : plans) {
+        for (const QString &room : rooms) {
+            for (int span = 0; span < StatsAggregates::SpanCount; ++span) {
+                const qint64 slot = floorDiv(row.ctime, StatsAggregates::SpanSeconds[span]);
+                const qint64 phase = slot - floorDiv(slot, StatsAggregates::SpanPhases[span]) * StatsAggregates::SpanPhases[span];
+                CSqlQuery upsert(db,
+                                 "INSERT INTO stat_times (account_id, plan_id, room_id, span, phase, slot, reason, total,"
+                                 " removed, warned, recorded, failed, trial, mistaken)"
+                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"
+                                 " ON CONFLICT (account_id, plan_id, room_id, span, phase, slot, reason) DO UPDATE SET"
+                                 " total = total + excluded.total, removed = removed + excluded.removed,"
+                                 " warned = warned + excluded.warned, recorded = recorded + excluded.recorded,"
+                                 " failed = failed + excluded.failed, trial = trial + excluded.trial,"
+                                 " mistaken = mistaken + excluded.mistaken;");
+                upsert.Bind(1, accountId).Bind(2, plan).Bind(3, room).Bind(4, span).Bind(5, phase).Bind(6, slot)
+                    .Bind(7, row.reason);
+                for (int c = 0; c < StatsAggregates::ColumnCount; ++c)
+                    upsert.Bind(8 + c, delta[c]);
+                if (!upsert.Exec())
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool addRooms(sqlite3 *db, qint64 accountId, const ViolationRow &row)
+{
+    const qint64 plans[] = {row.planId, 0};
+    for (const qint64 plan : plans) {
+        for (int span = 0; span < StatsAggregates::SpanCount; ++span) {
+            CSqlQuery upsert(db,
+                             "INSERT INTO stat_rooms (account_id, plan_id, span, slot, room_id, total)"
+                             " VALUES (?1, ?2, ?3, ?4, ?5, 1)"
+                             " ON CONFLICT (account_id, plan_id, span, slot, room_id) DO UPDATE SET total = total + 1;");
+            upsert.Bind(1, accountId).Bind(2, plan).Bind(3, span)
+                .Bind(4, floorDiv(row.ctime, StatsAggregates::SpanSeconds[span])).Bind(5, row.roomId);
+            if (!upsert.Exec())
+                return false;
+        }
+    }
+    return true;
+}
+
+// count: +1 for a new counted record (its nickname becomes the member's), -1 when one leaves the count.
+bool addMember(sqlite3 *db, qint64 accountId, const ViolationRow &row, int count)
+{
+    const qint64 plans[] = {row.planId, 0};
+    for (const qint64 plan : plans) {
+        CSqlQuery upsert(db,
+                         "INSERT INTO stat_members (account_id, plan_id, room_id, wxid, nickname, count)"
+                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
+                         " ON CONFLICT (account_id, plan_id, room_id, wxid) DO UPDATE SET count = count + excluded.count,"
+                         " nickname = CASE WHEN excluded.nickname <> '' THEN excluded.nickname ELSE nickname END;");
+        upsert.Bind(1, accountId).Bind(2, plan).Bind(3, row.roomId).Bind(4, row.member.wxid)
+            .Bind(5, count > 0 ? row.member.nickname : QString(QLatin1String(""))).Bind(6, count);
+        if (!upsert.Exec())
+            return false;
+    }
+    return true;
+}
+
+bool isCounted(int category)
+{
+    return category != StatsAggregates::Trial && category != StatsAggregates::Mistaken;
+}
+
+} // namespace
+
+namespace StatsAggregates {
+
+int CategoryOf(const ViolationRow &row)
+{
+    if (row.isTrial == 1)
+        return Trial;
+    if (row.mistaken == 1)
+        return Mistaken;
+    if (row.kickStatus == kFailedKick)
+        return Failed;
+    if (row.isKick == kNoRemoval)
+        return Warned;
+    if (row.isKick == kRecordOnly)
+        return Recorded;
+    return Removed;
+}
+
+bool AddRecord(sqlite3 *db, qint64 accountId, const ViolationRow &row)
+{
+    int delta[ColumnCount] = {};
+    const int category = CategoryOf(row);
+    delta[Total] = 1;
+    delta[category] = 1;
+    return addTimes(db, accountId, row, delta) && addRooms(db, accountId, row)
+        && (!isCounted(category) || addMember(db, accountId, row, 1));
+}
+
+bool MarkMistaken(sqlite3 *db, qint64 accountId, const ViolationRow &row)
+{
+    int delta[ColumnCount] = {};
+    const int category = CategoryOf(row);
+    if (category == Mistaken)
+        return true;
+    delta[category] = -1;
+    delta[Mistaken] = 1;
+    return addTimes(db, accountId, row, delta) && (!isCounted(category) || addMember(db, accountId, row, -1));
+}
+
+const char *RebuildSql()
+{
+    // Category numbers follow Column; the CASE is CategoryOf.
+    return "CREATE TEMP TABLE stat_source AS SELECT id, account_id, plan_id, room_id, wxid, nickname, reason, ctime,"
+           " CASE WHEN is_trial = 1 THEN 5 WHEN mistaken = 1 THEN 6 WHEN kick_status = 2 THEN 4"
+           " WHEN is_kick = 0 THEN 2 WHEN is_kick = 2 THEN 3 ELSE 1 END AS cat"
+           " FROM violations WHERE kind <> 2;"
+           "INSERT INTO stat_times (account_id, plan_id, room_id, span, phase, slot, reason, total, removed, warned,"
+           " recorded, failed, trial, mistaken)"
+           " SELECT account_id, plan_id, room_id, 0, (ctime / 900) % 96, ctime / 900, reason, COUNT(*), SUM(cat = 1),"
+           " SUM(cat = 2), SUM(cat = 3), SUM(cat = 4), SUM(cat = 5), SUM(cat = 6)"
+           " FROM stat_source GROUP BY account_id, plan_id, room_id, ctime / 900, reason;"
+           // Every room, then every plan, from the quarters just made.
+           "INSERT INTO stat_times SELECT account_id, plan_id, '', 0, phase, slot, reason, SUM(total), SUM(removed),"
+           " SUM(warned), SUM(recorded), SUM(failed), SUM(trial), SUM(mistaken)"
+           " FROM stat_times WHERE span = 0 AND plan_id <> 0 GROUP BY account_id, plan_id, slot, reason;"
+           "INSERT INTO stat_times SELECT account_id, 0, room_id, 0, phase, slot, reason, SUM(total), SUM(removed),"
+           " SUM(warned), SUM(recorded), SUM(failed), SUM(trial), SUM(mistaken)"
+           " FROM stat_times WHERE span = 0 AND plan_id <> 0 GROUP BY account_id, room_id, slot, reason;"
+           // Hours from quarters, days from hours.
+           "INSERT INTO stat_times SELECT account_id, plan_id, room_id, 1, (slot / 4) % 24, slot / 4, reason, SUM(total),"
+           " SUM(removed), SUM(warned), SUM(recorded), SUM(failed), SUM(trial), SUM(mistaken)"
+           " FROM stat_times WHERE span = 0 GROUP BY account_id, plan_id, room_id, slot / 4, reason;"
+           "INSERT INTO stat_times SELECT account_id, plan_id, room_id, 2, 0, slot / 24, reason, SUM(total),"
+           " SUM(removed), SUM(warned), SUM(recorded), SUM(failed), SUM(trial), SUM(mistaken)"
+           " FROM stat_times WHERE span = 1 GROUP BY account_id, plan_id, room_id, slot / 24, reason;"
+           "INSERT INTO stat_rooms (account_id, plan_id, span, slot, room_id, total)"
+           " SELECT account_id, plan_id, span, slot, room_id, SUM(total) FROM stat_times"
+           " WHERE room_id <> '' GROUP BY account_id, plan_id, span, slot, room_id;"
+           // The member's nickname is that of the latest counted record that has one.
+           "INSERT INTO stat_members (account_id, plan_id, room_id, wxid, nickname, count)"
+           " SELECT account_id, plan_id, room_id, wxid, nickname, n FROM ("
+           "  SELECT account_id, plan_id, room_id, wxid, nickname, COUNT(*) AS n,"
+           "  MAX(CASE WHEN nickname <> '' THEN id ELSE 0 END)"
+           "  FROM stat_source WHERE cat BETWEEN 1 AND 4 GROUP BY account_id, plan_id, room_id, wxid);"
+           "INSERT INTO stat_members (account_id, plan_id, room_id, wxid, nickname, count)"
+           " SELECT account_id, 0, room_id, wxid, nickname, n FROM ("
+           "  SELECT account_id, room_id, wxid, nickname, COUNT(*) AS n, MAX(CASE WHEN nickname <> '' THEN id ELSE 0 END)"
+           "  FROM stat_source WHERE cat BETWEEN 1 AND 4 GROUP BY account_id, room_id, wxid);"
+           "DROP TABLE stat_source;";
+}
+
+} // namespace StatsAggregates
