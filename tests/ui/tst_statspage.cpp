@@ -91,6 +91,19 @@ bool seedRecords()
     return true;
 }
 
+// The server's figures of all plans over the last seven days, asked directly.
+StatsReport allPlansNow()
+{
+    StatsQuery q;
+    q.beginDate = QDate::currentDate().addDays(-6);
+    q.endDate = QDate::currentDate();
+    q.tzMinutes = QDateTime::currentDateTime().offsetFromUtc() / 60;
+    StatsReport report;
+    MgrFixture::http()->QueryStats(q, [&](int, const StatsReport &r, const QString &) { report = r; });
+    HttpWait::Idle(MgrFixture::http());
+    return report;
+}
+
 // Zeros for every day of the range but today.
 Values today(int days, double value)
 {
@@ -132,6 +145,8 @@ private:
 
     UiMgrEnv::CEnv m_env;
     CAdvanceModeWidget *m_page = nullptr;
+    StatsReport m_before; // all plans before the test's records
+
 };
 
 void TstStatsPage::initTestCase()
@@ -144,6 +159,7 @@ void TstStatsPage::init()
 {
     QString error;
     QVERIFY2(m_env.Reset(&error), qPrintable(error));
+    m_before = allPlansNow();
     QVERIFY(seedRecords());
     m_page = new CAdvanceModeWidget;
     m_page->resize(1280, 800);
@@ -201,53 +217,59 @@ void TstStatsPage::chartsShowTheServersFigures()
     if (allPlans)
         QVERIFY(waitForReport([plan] { plan->setCurrentIndex(plan->findText(QStringLiteral("全部方案"))); }));
     QCOMPARE(body(), QStringLiteral("scrollStatsCharts"));
+    // All plans include the records of plans that earlier tests deleted; all of them are today's.
+    const StatsReport before = allPlans ? m_before : StatsReport();
+    const StatsReport::Day earlier = before.days.isEmpty() ? StatsReport::Day() : before.days.last();
+    const auto plus = [](int base, int added) { return QString::number(base + added); };
 
-    QCOMPARE(value("Total"), allPlans ? QStringLiteral("9") : QStringLiteral("6"));
-    QCOMPARE(value("Removed"), QStringLiteral("3"));
-    QCOMPARE(value("Warned"), QStringLiteral("1"));
-    QCOMPARE(value("Recorded"), QStringLiteral("1"));
-    QCOMPARE(value("Failed"), QStringLiteral("1"));
-    QCOMPARE(value("Trial"), allPlans ? QStringLiteral("3") : QStringLiteral("0"));
-    QCOMPARE(value("Mistaken"), QStringLiteral("0"));
+    QCOMPARE(value("Total"), plus(before.total, allPlans ? 9 : 6));
+    QCOMPARE(value("Removed"), plus(before.outcomes.removed, 3));
+    QCOMPARE(value("Warned"), plus(before.outcomes.warned, 1));
+    QCOMPARE(value("Recorded"), plus(before.outcomes.recorded, 1));
+    QCOMPARE(value("Failed"), plus(before.outcomes.failed, 1));
+    QCOMPARE(value("Trial"), plus(before.outcomes.trial, allPlans ? 3 : 0));
+    QCOMPARE(value("Mistaken"), plus(before.outcomes.mistaken, 0));
 
     // Seven days up to today, stacked by reason; trial records are not among them.
     const QStringList days = statsProbe().Categories("plotStatsDays");
     QCOMPARE(days.size(), 7);
     QCOMPARE(days.last(), QDate::currentDate().toString("MM-dd"));
     const QMap<QString, Values> reasons = statsProbe().Series("plotStatsDays");
-    QCOMPARE(reasons.keys(), (QStringList{"发二维码", "发链接", "消息包含违规词语"}));
-    QCOMPARE(reasons.value("消息包含违规词语"), today(7, 1));
-    QCOMPARE(reasons.value("发二维码"), today(7, 4));
-    QCOMPARE(reasons.value("发链接"), today(7, 1));
-    QCOMPARE(statsProbe().LegendTitles("plotStatsDays"), (QStringList{"消息包含违规词语", "发二维码", "发链接"}));
+    QCOMPARE(reasons.value("消息包含违规词语"), today(7, earlier.byReason.value(1) + 1));
+    QCOMPARE(reasons.value("发二维码"), today(7, earlier.byReason.value(3) + 4));
+    QCOMPARE(reasons.value("发链接"), today(7, earlier.byReason.value(6) + 1));
 
     const QMap<QString, Values> outcomes = statsProbe().Series("plotStatsOutcomes");
-    QCOMPARE(outcomes.value("已踢出"), today(7, 3));
-    QCOMPARE(outcomes.value("已警告"), today(7, 1));
-    QCOMPARE(outcomes.value("踢出失败"), today(7, 1));
-    QCOMPARE(outcomes.value("仅记录"), today(7, 1));
+    QCOMPARE(outcomes.value("已踢出"), today(7, earlier.outcomes.removed + 3));
+    QCOMPARE(outcomes.value("已警告"), today(7, earlier.outcomes.warned + 1));
+    QCOMPARE(outcomes.value("踢出失败"), today(7, earlier.outcomes.failed + 1));
+    QCOMPARE(outcomes.value("仅记录"), today(7, earlier.outcomes.recorded + 1));
 
-    // Rooms by their names, most first.
-    QStringList rooms{"产品交流群", "技术讨论群"};
-    Values roomCounts{5, 1};
-    if (allPlans) {
-        rooms = QStringList{"产品交流群", "闲聊群", "技术讨论群"};
-        roomCounts = Values{5, 3, 1};
-    }
-    QCOMPARE(statsProbe().Categories("plotStatsRooms"), rooms);
-    QCOMPARE(statsProbe().Series("plotStatsRooms").value("违规次数"), roomCounts);
+    // Rooms by their names.
+    QMap<QString, double> rooms;
+    const QStringList roomNames = statsProbe().Categories("plotStatsRooms");
+    const Values roomCounts = statsProbe().Series("plotStatsRooms").value("违规次数");
+    for (int i = 0; i < roomNames.size(); ++i)
+        rooms.insert(roomNames.at(i), roomCounts.value(i));
+    QCOMPARE(rooms.value("产品交流群"), before.byRoom.value(kRoom1) + 5.0);
+    QCOMPARE(rooms.value("技术讨论群"), before.byRoom.value(kRoom2) + 1.0);
+    QCOMPARE(rooms.contains("闲聊群"), allPlans);
 
     // The trial plan's figures apart, only when there are any.
     auto *trial = stats()->findChild<QWidget *>("frameStatsTrial");
     QCOMPARE(trial->isVisible(), allPlans);
     if (allPlans) {
-        QCOMPARE(statsProbe().Series("plotStatsTrialDays").value("试运行"), today(7, 3));
+        QCOMPARE(rooms.value("闲聊群"), before.byRoom.value(kRoom3) + 3.0);
+        QCOMPARE(statsProbe().Series("plotStatsTrialDays").value("试运行"), today(7, earlier.outcomes.trial + 3));
         QCOMPARE(statsProbe().Categories("plotStatsTrialReasons"), (QStringList{"发二维码", "发链接"}));
-        QCOMPARE(statsProbe().Series("plotStatsTrialReasons").value("试运行"), (Values{1, 2}));
+        QCOMPARE(statsProbe().Series("plotStatsTrialReasons").value("试运行"),
+                 (Values{before.trialByReason.value(3) + 1.0, before.trialByReason.value(6) + 2.0}));
+        return;
     }
-
+    QCOMPARE(statsProbe().LegendTitles("plotStatsDays"), (QStringList{"消息包含违规词语", "发二维码", "发链接"}));
+    QCOMPARE(roomNames, (QStringList{"产品交流群", "技术讨论群"})); // most first
     auto *members = stats()->findChild<QTableWidget *>("tableStatsMembers");
-    QVERIFY(members->rowCount() >= 3);
+    QCOMPARE(members->rowCount(), 4); // u1, u2 and u3 in room One, u2 in room Two
     QCOMPARE(members->item(0, 1)->text(), QStringLiteral("三哥")); // the name the room shows
     QCOMPARE(members->item(0, 2)->text(), QStringLiteral("产品交流群"));
     QCOMPARE(members->item(0, 3)->text(), QStringLiteral("3"));
@@ -372,14 +394,17 @@ void TstStatsPage::exportWritesTheShownFigures()
 {
     QVERIFY(openStats(kPlan1));
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("统计.csv"));
+    // The name it proposes names the range.
+    const QString path = dir.filePath(QStringLiteral("数据统计_%1_%2.csv")
+                                          .arg(QDate::currentDate().addDays(-6).toString("yyyyMMdd"),
+                                               QDate::currentDate().toString("yyyyMMdd")));
     bool answered = false;
     UiMgrEnv::CModalAnswer answer([&](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         if (!dialog)
             return;
         answered = dialog->objectName() == QStringLiteral("statsExportDialog");
-        dialog->selectFile(path);
+        dialog->setDirectory(dir.path());
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     });
     QTest::mouseClick(stats()->findChild<QPushButton *>("pbtnStatsExport"), Qt::LeftButton);
