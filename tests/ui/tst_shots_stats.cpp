@@ -135,7 +135,7 @@ void TstShotsStats::statsPage()
 {
     QVERIFY(seed());
     CAdvanceModeWidget page;
-    page.resize(1280, 1180);
+    page.resize(1280, 1300);
     QVERIFY(open(&page));
     CStatsPage *stats = CAdvanceModeWidgetProbe(&page).Stats();
     QVERIFY(SaveScreenshot(&page, QStringLiteral("stats_page")));

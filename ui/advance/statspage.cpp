@@ -37,8 +37,9 @@ namespace {
 using StatsTexts::Figure;
 
 const int kRoomsShown = 10;
-const int kChartHeight = 280;
-const int kMemberRowHeight = 36;
+const int kChartHeight = 260;
+const int kTrialChartHeight = 170;
+const int kMemberRowHeight = 32;
 
 const char *const kFigureNames[] = {"Total", "Removed", "Warned", "Recorded", "Failed", "Trial", "Mistaken"};
 
@@ -60,6 +61,8 @@ const QString kLook = QStringLiteral(
     "QLabel[statsCardHint=\"true\"] { font-size: 12px; color: #999999; border: none; }"
     "#scrollStatsCharts, #widgetStatsCharts { background: #F7F8FA; border: none; }"
     "QDateEdit { border: 1px solid #E5E5E5; border-radius: 2px; padding: 4px 8px; background: #FFFFFF; }"
+    "QDateEdit::drop-down { border: none; width: 24px; }"
+    "QDateEdit::down-arrow { image: url(:/DODadoVuriduDuruve/Res/Imgs/drop_down.png); }"
     "#tableStatsMembers { border: none; gridline-color: #FFFFFF; }"
     "#tableStatsMembers QHeaderView::section { background: #F7F8FA; border: none; color: #666666;"
     " padding-left: 8px; height: 36px; }"
@@ -216,7 +219,8 @@ QFrame *CStatsPage::card(const QString &name, const QString &title, QWidget *bod
     label->setObjectName(name + QStringLiteral("Title"));
     label->setProperty("statsCardTitle", true);
     column->addWidget(label);
-    column->addWidget(body, 1);
+    column->addWidget(body);
+    column->addStretch(1);
     return frame;
 }
 
@@ -240,14 +244,14 @@ void CStatsPage::buildCharts()
     auto plot = [](const QString &name, Qt::Orientation orientation, int height) {
         auto *p = new CStatsPlot(orientation);
         p->setObjectName(name);
-        p->setMinimumHeight(height);
+        p->setFixedHeight(height);
         return p;
     };
     m_days = plot(QStringLiteral("plotStatsDays"), Qt::Vertical, kChartHeight);
     m_outcomes = plot(QStringLiteral("plotStatsOutcomes"), Qt::Vertical, kChartHeight);
     m_rooms = plot(QStringLiteral("plotStatsRooms"), Qt::Horizontal, kChartHeight);
-    m_trialDays = plot(QStringLiteral("plotStatsTrialDays"), Qt::Vertical, 200);
-    m_trialReasons = plot(QStringLiteral("plotStatsTrialReasons"), Qt::Horizontal, 200);
+    m_trialDays = plot(QStringLiteral("plotStatsTrialDays"), Qt::Vertical, kTrialChartHeight);
+    m_trialReasons = plot(QStringLiteral("plotStatsTrialReasons"), Qt::Horizontal, kTrialChartHeight);
 
     m_members = new QTableWidget(0, 4);
     m_members->setObjectName(QStringLiteral("tableStatsMembers"));
@@ -269,7 +273,7 @@ void CStatsPage::buildCharts()
     m_members->viewport()->setCursor(Qt::PointingHandCursor);
     m_members->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_members->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_members->setMinimumHeight(36 + 10 * kMemberRowHeight + 2);
+    m_members->setFixedHeight(36 + 10 * kMemberRowHeight + 2);
     connect(m_members, &QTableWidget::cellClicked, this, [this](int row, int) { onMemberClicked(row); });
 
     auto *trialBody = new QWidget;
@@ -282,8 +286,9 @@ void CStatsPage::buildCharts()
     hint->setProperty("statsCardHint", true);
     hint->setWordWrap(true);
     trialColumn->addWidget(hint);
-    trialColumn->addWidget(m_trialDays, 1);
-    trialColumn->addWidget(m_trialReasons, 1);
+    trialColumn->addWidget(m_trialDays);
+    trialColumn->addWidget(m_trialReasons);
+    trialColumn->addStretch(1);
 
     grid->addWidget(card(QStringLiteral("frameStatsDays"), QStringLiteral("每日违规（按原因）"), m_days), 0, 0, 1, 2);
     grid->addWidget(card(QStringLiteral("frameStatsOutcomes"), QStringLiteral("踢出与警告"), m_outcomes), 1, 0);

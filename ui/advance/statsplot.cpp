@@ -13,6 +13,7 @@
 #include <qwt_symbol.h>
 
 #include <QPen>
+#include <QResizeEvent>
 
 #include <cmath>
 
@@ -77,6 +78,20 @@ double niceStep(double max)
     return 10 * magnitude;
 }
 
+// Few categories get bars of a readable width, many share the axis.
+void layOut(QwtPlotAbstractBarChart *chart, int categories)
+{
+    if (categories <= 14) {
+        chart->setLayoutPolicy(QwtPlotAbstractBarChart::FixedSampleSize);
+        chart->setLayoutHint(categories <= 7 ? 28 : 20);
+    } else {
+        chart->setLayoutPolicy(QwtPlotAbstractBarChart::ScaleSamplesToAxes);
+        chart->setLayoutHint(0.7);
+    }
+    chart->setSpacing(0);
+    chart->setMargin(0);
+}
+
 QwtColumnSymbol *barSymbol(const QColor &color)
 {
     auto *symbol = new QwtColumnSymbol(QwtColumnSymbol::Box);
@@ -124,9 +139,11 @@ void CStatsPlot::setCategories(const QStringList &categories)
     m_categories = categories;
     const int axis = m_orientation == Qt::Vertical ? QwtPlot::xBottom : QwtPlot::yLeft;
     const int count = qMax(1, categories.size());
-    const int step = qMax(1, (count + MaxLabels - 1) / MaxLabels);
+    const int room = m_orientation == Qt::Vertical ? width() / DayLabelWidth : height() / LabelHeight;
+    const int labels = qMax(2, room);
+    const int step = qMax(1, (count + labels - 1) / labels);
     QList<double> ticks;
-    for (int i = 0; i < categories.size(); i += step)
+    for (int i = categories.size() - 1; i >= 0; i -= step)
         ticks << positionOf(i);
     std::sort(ticks.begin(), ticks.end());
     QwtScaleDiv div(-0.5, count - 0.5, QList<double>(), QList<double>(), ticks);
@@ -134,11 +151,20 @@ void CStatsPlot::setCategories(const QStringList &categories)
     setAxisScaleDiv(axis, div);
 }
 
+void CStatsPlot::resizeEvent(QResizeEvent *event)
+{
+    QwtPlot::resizeEvent(event);
+    setCategories(m_categories);
+    replot();
+}
+
 void CStatsPlot::setValueRange(double max)
 {
     const int axis = m_orientation == Qt::Vertical ? QwtPlot::yLeft : QwtPlot::xBottom;
     const double step = niceStep(max);
-    const double top = qMax(step, std::ceil(max / step) * step);
+    double top = qMax(step, std::ceil(max / step) * step);
+    if (max > 0 && top - max < step / 4)
+        top += step; // the highest bar keeps some air above it
     setAxisScaleDraw(axis, new CCountDraw);
     setAxisScale(axis, 0, top, step);
 }
@@ -171,9 +197,7 @@ void CStatsPlot::ShowStacks(const QStringList &categories, const QList<Series> &
     auto *chart = new QwtPlotMultiBarChart;
     chart->setStyle(QwtPlotMultiBarChart::Stacked);
     chart->setOrientation(m_orientation);
-    chart->setLayoutPolicy(QwtPlotAbstractBarChart::AutoAdjustSamples);
-    chart->setSpacing(categories.size() > 40 ? 1 : 6);
-    chart->setMargin(2);
+    layOut(chart, categories.size());
     chart->setRenderHint(QwtPlotItem::RenderAntialiased, false);
     QList<QwtText> titles;
     QVector<QwtSetSample> samples;
@@ -186,7 +210,8 @@ void CStatsPlot::ShowStacks(const QStringList &categories, const QList<Series> &
             sum += s.values.value(c);
         }
         max = qMax(max, sum);
-        samples << QwtSetSample(positionOf(c), set);
+        if (sum > 0) // an empty stack would still draw a hairline
+            samples << QwtSetSample(positionOf(c), set);
     }
     for (int i = 0; i < series.size(); ++i) {
         titles << QwtText(series.at(i).title);
@@ -208,14 +233,13 @@ void CStatsPlot::ShowBars(const QStringList &categories, const QVector<double> &
     setCategories(categories);
     auto *chart = new QwtPlotBarChart(title);
     chart->setOrientation(m_orientation);
-    chart->setLayoutPolicy(QwtPlotAbstractBarChart::AutoAdjustSamples);
-    chart->setSpacing(categories.size() > 40 ? 1 : 8);
-    chart->setMargin(2);
+    layOut(chart, categories.size());
     chart->setSymbol(barSymbol(color));
     QVector<QPointF> samples;
     double max = 0;
     for (int c = 0; c < categories.size(); ++c) {
-        samples << QPointF(positionOf(c), values.value(c));
+        if (values.value(c) > 0)
+            samples << QPointF(positionOf(c), values.value(c));
         max = qMax(max, values.value(c));
     }
     chart->setSamples(samples);
@@ -234,7 +258,8 @@ void CStatsPlot::ShowLines(const QStringList &categories, const QList<Series> &s
         auto *curve = new QwtPlotCurve(s.title);
         curve->setRenderHint(QwtPlotItem::RenderAntialiased, true);
         curve->setPen(QPen(s.color, 2));
-        curve->setSymbol(new QwtSymbol(QwtSymbol::Ellipse, QBrush(Qt::white), QPen(s.color, 2), QSize(6, 6)));
+        const int dot = categories.size() > 14 ? 4 : 6;
+        curve->setSymbol(new QwtSymbol(QwtSymbol::Ellipse, QBrush(Qt::white), QPen(s.color, dot / 3), QSize(dot, dot)));
         curve->setLegendAttribute(QwtPlotCurve::LegendShowLine, true);
         QVector<QPointF> points;
         for (int c = 0; c < categories.size(); ++c) {

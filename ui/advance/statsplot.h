@@ -37,10 +37,15 @@ public:
     void ClearChart();
 
     QStringList Categories() const { return m_categories; }
-    // At most this many category labels are written; the others keep only their tick.
-    static constexpr int MaxLabels = 10;
+    // Room for one category label along its axis; labels that would crowd each other are left
+    // out (the last category, today on a day axis, always keeps its label).
+    static constexpr int DayLabelWidth = 56;
+    static constexpr int LabelHeight = 20;
     // Room names and reasons longer than this are cut with an ellipsis.
     static constexpr int MaxLabelChars = 10;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void setCategories(const QStringList &categories);

@@ -9,7 +9,7 @@ namespace {
 // One hue per reason, apart enough to tell stacked parts from each other.
 const char *const kReasonColors[] = {
     "#A0AEC0", // 0 other
-    "#0A5AE2", "#36B37E", "#FFAB00", "#FF5630", "#6554C0", "#00B8D9", "#F78C40", "#E5484D",
+    "#0A5AE2", "#36B37E", "#FFAB00", "#FF5630", "#6554C0", "#00B8D9", "#F78C40", "#8B5E3C",
     "#8E9AAF", "#2F855A", "#B7791F", "#805AD5", "#D53F8C", "#319795", "#4A5568",
 };
 
