@@ -89,6 +89,8 @@ QList<CGuiScreenshots::Shot> CGuiScreenshots::PluginShots()
                   {click(QStringLiteral("pbtnBatchOperate")), click(QStringLiteral("cboxSelectAll")), click(QStringLiteral("pBBatchOut"))},
                   {click(QStringLiteral("pbtnBatchOperate"))}});
     shots.append({QStringLiteral("global_settings"), QStringLiteral("CGlobalSettingPage"), {click(QStringLiteral("pBGlobalCfg"))}, {}});
+    shots.append({QStringLiteral("statistics"), QStringLiteral("CStatsPage"), {click(QStringLiteral("pbtnStats"))},
+                  {click(QStringLiteral("pbtnStatsBack"))}});
     return shots;
 }
 
