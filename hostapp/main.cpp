@@ -21,6 +21,7 @@ const QString kKey = QStringLiteral("key");
 const QString kQuiet = QStringLiteral("quiet-ms");
 const QString kSettle = QStringLiteral("settle-ms");
 const QString kRecords = QStringLiteral("records");
+const QString kStats = QStringLiteral("stats");
 const QString kPlugin = QStringLiteral("plugin");
 const QString kVerbose = QStringLiteral("verbose");
 const QString kTimings = QStringLiteral("timings");
@@ -47,6 +48,7 @@ void addOptions(QCommandLineParser *parser)
          QStringLiteral("Feed the events back to back, without waiting for the plug-in to come to rest "
                         "(the journal's order may vary).")},
         {kRecords, QStringLiteral("Print the violations stored on the server after the journal.")},
+        {kStats, QStringLiteral("Print the server's figures for all plans and all time after the journal and records.")},
         {kPlugin, QStringLiteral("The plug-in library to load."), QStringLiteral("PATH")},
         {kVerbose, QStringLiteral("Show the embedded server's log.")},
         {kTimings,
@@ -110,6 +112,7 @@ int runReplay(const QCommandLineParser &parser)
     QString error;
     options.scenarioPath = args.at(1);
     options.records = parser.isSet(kRecords);
+    options.stats = parser.isSet(kStats);
     options.timings = parser.isSet(kTimings);
     options.pipeline = parser.isSet(kPipeline);
     if (!readMs(parser, kQuiet, &options.quietMs, &error) || !readMs(parser, kSettle, &options.settleMs, &error)

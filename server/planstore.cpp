@@ -4,6 +4,7 @@
 #include "server/planrules.h"
 #include "server/serverdb.h"
 #include "server/sqlquery.h"
+#include "server/statsaggregates.h"
 
 #include <QJsonDocument>
 
@@ -183,7 +184,7 @@ StoreResult CPlanStore::Delete(qint64 accountId, qint64 planId)
         return StoreResult::DbError();
     CSqlQuery records(m_db.Handle(), "DELETE FROM violations WHERE account_id = ?1 AND plan_id = ?2;");
     CSqlQuery plan(m_db.Handle(), "DELETE FROM plans WHERE account_id = ?1 AND id = ?2;");
-    if (!records.Bind(1, accountId).Bind(2, planId).Exec() || !plan.Bind(1, accountId).Bind(2, planId).Exec())
+    if (!StatsAggregates::RemovePlan(m_db.Handle(), accountId, planId, QString()) || !records.Bind(1, accountId).Bind(2, planId).Exec() || !plan.Bind(1, accountId).Bind(2, planId).Exec())
         return StoreResult::DbError();
     return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
 }
@@ -208,7 +209,7 @@ StoreResult CPlanStore::DeleteRoom(qint64 accountId, qint64 planId, const QStrin
     CSqlQuery records(m_db.Handle(),
                       "DELETE FROM violations WHERE account_id = ?1 AND plan_id = ?2 AND room_id = ?3;");
     if (!update.Bind(1, rooms.join(QLatin1Char(','))).Bind(2, planId).Exec()
-        || !records.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Exec())
+        || !StatsAggregates::RemovePlan(m_db.Handle(), accountId, planId, roomId) || !records.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Exec())
         return StoreResult::DbError();
     return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
 }

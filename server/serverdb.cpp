@@ -77,7 +77,11 @@ const QByteArray kMigrations[] = {
                " account_id INTEGER NOT NULL, plan_id INTEGER NOT NULL, room_id TEXT NOT NULL,"
                " wxid TEXT NOT NULL, nickname TEXT NOT NULL, count INTEGER NOT NULL,"
                " PRIMARY KEY (account_id, plan_id, room_id, wxid)) WITHOUT ROWID;"
-               "CREATE INDEX stat_members_rank ON stat_members (account_id, plan_id, count);")
+               "CREATE INDEX stat_members_rank ON stat_members (account_id, plan_id, count);"
+               "CREATE TABLE stat_member_days ("
+               " account_id INTEGER NOT NULL, plan_id INTEGER NOT NULL, room_id TEXT NOT NULL,"
+               " wxid TEXT NOT NULL, day INTEGER NOT NULL, count INTEGER NOT NULL,"
+               " PRIMARY KEY (account_id, plan_id, room_id, wxid, day)) WITHOUT ROWID;")
         + StatsAggregates::RebuildSql(),
 };
 

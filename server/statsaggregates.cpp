@@ -23,17 +23,24 @@ bool addTimes(sqlite3 *db, qint64 accountId, const ViolationRow &row, const int 
         for (const QString &room : rooms) {
             for (int span = 0; span < StatsAggregates::SpanCount; ++span) {
                 const qint64 slot = floorDiv(row.ctime, StatsAggregates::SpanSeconds[span]);
-                const qint64 phase = slot - floorDiv(slot, StatsAggregates::SpanPhases[span]) * StatsAggregates::SpanPhases[span];
-                CSqlQuery upsert(db,
-                                 "INSERT INTO stat_times (account_id, plan_id, room_id, span, phase, slot, reason, total,"
-                                 " removed, warned, recorded, failed, trial, mistaken)"
-                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"
-                                 " ON CONFLICT (account_id, plan_id, room_id, span, phase, slot, reason) DO UPDATE SET"
-                                 " total = total + excluded.total, removed = removed + excluded.removed,"
-                                 " warned = warned + excluded.warned, recorded = recorded + excluded.recorded,"
-                                 " failed = failed + excluded.failed, trial = trial + excluded.trial,"
-                                 " mistaken = mistaken + excluded.mistaken;");
-                upsert.Bind(1, accountId).Bind(2, plan).Bind(3, room).Bind(4, span).Bind(5, phase).Bind(6, slot)
+                const qint64 phase
+                    = slot - floorDiv(slot, StatsAggregates::SpanPhases[span]) * StatsAggregates::SpanPhases[span];
+                CSqlQuery upsert(
+                    db,
+                    "INSERT INTO stat_times (account_id, plan_id, room_id, span, phase, slot, reason, total,"
+                    " removed, warned, recorded, failed, trial, mistaken)"
+                    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"
+                    " ON CONFLICT (account_id, plan_id, room_id, span, phase, slot, reason) DO UPDATE SET"
+                    " total = total + excluded.total, removed = removed + excluded.removed,"
+                    " warned = warned + excluded.warned, recorded = recorded + excluded.recorded,"
+                    " failed = failed + excluded.failed, trial = trial + excluded.trial,"
+                    " mistaken = mistaken + excluded.mistaken;");
+                upsert.Bind(1, accountId)
+                    .Bind(2, plan)
+                    .Bind(3, room)
+                    .Bind(4, span)
+                    .Bind(5, phase)
+                    .Bind(6, slot)
                     .Bind(7, row.reason);
                 for (int c = 0; c < StatsAggregates::ColumnCount; ++c)
                     upsert.Bind(8 + c, delta[c]);
@@ -50,12 +57,16 @@ bool addRooms(sqlite3 *db, qint64 accountId, const ViolationRow &row)
     const qint64 plans[] = {row.planId, 0};
     for (const qint64 plan : plans) {
         for (int span = 0; span < StatsAggregates::SpanCount; ++span) {
-            CSqlQuery upsert(db,
-                             "INSERT INTO stat_rooms (account_id, plan_id, span, slot, room_id, total)"
-                             " VALUES (?1, ?2, ?3, ?4, ?5, 1)"
-                             " ON CONFLICT (account_id, plan_id, span, slot, room_id) DO UPDATE SET total = total + 1;");
-            upsert.Bind(1, accountId).Bind(2, plan).Bind(3, span)
-                .Bind(4, floorDiv(row.ctime, StatsAggregates::SpanSeconds[span])).Bind(5, row.roomId);
+            CSqlQuery upsert(
+                db,
+                "INSERT INTO stat_rooms (account_id, plan_id, span, slot, room_id, total)"
+                " VALUES (?1, ?2, ?3, ?4, ?5, 1)"
+                " ON CONFLICT (account_id, plan_id, span, slot, room_id) DO UPDATE SET total = total + 1;");
+            upsert.Bind(1, accountId)
+                .Bind(2, plan)
+                .Bind(3, span)
+                .Bind(4, floorDiv(row.ctime, StatsAggregates::SpanSeconds[span]))
+                .Bind(5, row.roomId);
             if (!upsert.Exec())
                 return false;
         }
@@ -68,14 +79,32 @@ bool addMember(sqlite3 *db, qint64 accountId, const ViolationRow &row, int count
 {
     const qint64 plans[] = {row.planId, 0};
     for (const qint64 plan : plans) {
-        CSqlQuery upsert(db,
-                         "INSERT INTO stat_members (account_id, plan_id, room_id, wxid, nickname, count)"
-                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
-                         " ON CONFLICT (account_id, plan_id, room_id, wxid) DO UPDATE SET count = count + excluded.count,"
-                         " nickname = CASE WHEN excluded.nickname <> '' THEN excluded.nickname ELSE nickname END;");
-        upsert.Bind(1, accountId).Bind(2, plan).Bind(3, row.roomId).Bind(4, row.member.wxid)
-            .Bind(5, count > 0 ? row.member.nickname : QString(QLatin1String(""))).Bind(6, count);
+        CSqlQuery upsert(
+            db,
+            "INSERT INTO stat_members (account_id, plan_id, room_id, wxid, nickname, count)"
+            " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
+            " ON CONFLICT (account_id, plan_id, room_id, wxid) DO UPDATE SET count = count + excluded.count,"
+            " nickname = CASE WHEN excluded.nickname <> '' THEN excluded.nickname ELSE nickname END;");
+        upsert.Bind(1, accountId)
+            .Bind(2, plan)
+            .Bind(3, row.roomId)
+            .Bind(4, row.member.wxid)
+            .Bind(5, count > 0 ? row.member.nickname : QString(QLatin1String("")))
+            .Bind(6, count);
         if (!upsert.Exec())
+            return false;
+        CSqlQuery day(
+            db,
+            "INSERT INTO stat_member_days (account_id, plan_id, room_id, wxid, day, count)"
+            " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
+            " ON CONFLICT (account_id, plan_id, room_id, wxid, day) DO UPDATE SET count = count + excluded.count;");
+        day.Bind(1, accountId)
+            .Bind(2, plan)
+            .Bind(3, row.roomId)
+            .Bind(4, row.member.wxid)
+            .Bind(5, floorDiv(row.ctime, StatsAggregates::SpanSeconds[StatsAggregates::SpanCount - 1]))
+            .Bind(6, count);
+        if (!day.Exec())
             return false;
     }
     return true;
@@ -126,6 +155,60 @@ bool MarkMistaken(sqlite3 *db, qint64 accountId, const ViolationRow &row)
     return addTimes(db, accountId, row, delta) && (!isCounted(category) || addMember(db, accountId, row, -1));
 }
 
+bool RemovePlan(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roomId)
+{
+    // The plan's own rows are exactly what its records added; the same amounts come off the rows
+    // that sum over plans (and, for one room, over rooms), then the plan's rows go.
+    struct Target
+    {
+        qint64 plan;
+        const char *room; // nullptr: the source row's room
+    };
+    const Target planTargets[] = {{0, nullptr}};
+    const Target roomTargets[] = {{planId, ""}, {0, nullptr}, {0, ""}};
+    const bool oneRoom = !roomId.isEmpty();
+    const Target *targets = oneRoom ? roomTargets : planTargets;
+    const int targetCount = oneRoom ? 3 : 1;
+    for (int i = 0; i < targetCount; ++i) {
+        CSqlQuery update(
+            db,
+            "UPDATE stat_times AS t SET total = t.total - d.total, removed = t.removed - d.removed,"
+            " warned = t.warned - d.warned, recorded = t.recorded - d.recorded, failed = t.failed - d.failed,"
+            " trial = t.trial - d.trial, mistaken = t.mistaken - d.mistaken"
+            " FROM (SELECT * FROM stat_times WHERE account_id = ?1 AND plan_id = ?2"
+            "  AND (?3 = '' OR room_id = ?3)) AS d"
+            " WHERE t.account_id = ?1 AND t.plan_id = ?4 AND t.room_id = IFNULL(?5, d.room_id)"
+            " AND t.span = d.span AND t.phase = d.phase AND t.slot = d.slot AND t.reason = d.reason;");
+        update.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Bind(4, targets[i].plan);
+        if (targets[i].room)
+            update.Bind(5, QString::fromLatin1(targets[i].room));
+        if (!update.Exec())
+            return false;
+    }
+    const char *const sums[] = {
+        "UPDATE stat_rooms AS t SET total = t.total - d.total"
+        " FROM (SELECT * FROM stat_rooms WHERE account_id = ?1 AND plan_id = ?2 AND (?3 = '' OR room_id = ?3)) AS d"
+        " WHERE t.account_id = ?1 AND t.plan_id = 0 AND t.span = d.span AND t.slot = d.slot AND t.room_id = d.room_id;",
+        "UPDATE stat_members AS t SET count = t.count - d.count"
+        " FROM (SELECT * FROM stat_members WHERE account_id = ?1 AND plan_id = ?2 AND (?3 = '' OR room_id = ?3)) AS d"
+        " WHERE t.account_id = ?1 AND t.plan_id = 0 AND t.room_id = d.room_id AND t.wxid = d.wxid;",
+        "UPDATE stat_member_days AS t SET count = t.count - d.count"
+        " FROM (SELECT * FROM stat_member_days WHERE account_id = ?1 AND plan_id = ?2"
+        "  AND (?3 = '' OR room_id = ?3)) AS d"
+        " WHERE t.account_id = ?1 AND t.plan_id = 0 AND t.room_id = d.room_id AND t.wxid = d.wxid AND t.day = d.day;",
+        "DELETE FROM stat_times WHERE account_id = ?1 AND plan_id = ?2 AND (?3 = '' OR room_id = ?3);",
+        "DELETE FROM stat_rooms WHERE account_id = ?1 AND plan_id = ?2 AND (?3 = '' OR room_id = ?3);",
+        "DELETE FROM stat_members WHERE account_id = ?1 AND plan_id = ?2 AND (?3 = '' OR room_id = ?3);",
+        "DELETE FROM stat_member_days WHERE account_id = ?1 AND plan_id = ?2 AND (?3 = '' OR room_id = ?3);",
+    };
+    for (const char *sql : sums) {
+        CSqlQuery query(db, sql);
+        if (!query.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Exec())
+            return false;
+    }
+    return true;
+}
+
 const char *RebuildSql()
 {
     // Category numbers follow Column; the CASE is CategoryOf.
@@ -137,18 +220,19 @@ const char *RebuildSql()
            " recorded, failed, trial, mistaken)"
            " SELECT account_id, plan_id, room_id, 0, (ctime / 900) % 96, ctime / 900, reason, COUNT(*), SUM(cat = 1),"
            " SUM(cat = 2), SUM(cat = 3), SUM(cat = 4), SUM(cat = 5), SUM(cat = 6)"
-           " FROM stat_source GROUP BY account_id, plan_id, room_id, ctime / 900, reason;"
+           " FROM stat_source GROUP BY account_id, plan_id, room_id, (ctime / 900) % 96, ctime / 900, reason;"
            // Every room, then every plan, from the quarters just made.
            "INSERT INTO stat_times SELECT account_id, plan_id, '', 0, phase, slot, reason, SUM(total), SUM(removed),"
            " SUM(warned), SUM(recorded), SUM(failed), SUM(trial), SUM(mistaken)"
-           " FROM stat_times WHERE span = 0 AND plan_id <> 0 GROUP BY account_id, plan_id, slot, reason;"
+           " FROM stat_times WHERE span = 0 AND plan_id <> 0 GROUP BY account_id, plan_id, phase, slot, reason;"
            "INSERT INTO stat_times SELECT account_id, 0, room_id, 0, phase, slot, reason, SUM(total), SUM(removed),"
            " SUM(warned), SUM(recorded), SUM(failed), SUM(trial), SUM(mistaken)"
-           " FROM stat_times WHERE span = 0 AND plan_id <> 0 GROUP BY account_id, room_id, slot, reason;"
+           " FROM stat_times WHERE span = 0 AND plan_id <> 0 GROUP BY account_id, room_id, phase, slot, reason;"
            // Hours from quarters, days from hours.
-           "INSERT INTO stat_times SELECT account_id, plan_id, room_id, 1, (slot / 4) % 24, slot / 4, reason, SUM(total),"
+           "INSERT INTO stat_times SELECT account_id, plan_id, room_id, 1, (slot / 4) % 24, slot / 4, reason, "
+           "SUM(total),"
            " SUM(removed), SUM(warned), SUM(recorded), SUM(failed), SUM(trial), SUM(mistaken)"
-           " FROM stat_times WHERE span = 0 GROUP BY account_id, plan_id, room_id, slot / 4, reason;"
+           " FROM stat_times WHERE span = 0 GROUP BY account_id, plan_id, room_id, (slot / 4) % 24, slot / 4, reason;"
            "INSERT INTO stat_times SELECT account_id, plan_id, room_id, 2, 0, slot / 24, reason, SUM(total),"
            " SUM(removed), SUM(warned), SUM(recorded), SUM(failed), SUM(trial), SUM(mistaken)"
            " FROM stat_times WHERE span = 1 GROUP BY account_id, plan_id, room_id, slot / 24, reason;"
@@ -163,8 +247,15 @@ const char *RebuildSql()
            "  FROM stat_source WHERE cat BETWEEN 1 AND 4 GROUP BY account_id, plan_id, room_id, wxid);"
            "INSERT INTO stat_members (account_id, plan_id, room_id, wxid, nickname, count)"
            " SELECT account_id, 0, room_id, wxid, nickname, n FROM ("
-           "  SELECT account_id, room_id, wxid, nickname, COUNT(*) AS n, MAX(CASE WHEN nickname <> '' THEN id ELSE 0 END)"
+           "  SELECT account_id, room_id, wxid, nickname, COUNT(*) AS n, MAX(CASE WHEN nickname <> '' THEN id ELSE 0 "
+           "END)"
            "  FROM stat_source WHERE cat BETWEEN 1 AND 4 GROUP BY account_id, room_id, wxid);"
+           "INSERT INTO stat_member_days (account_id, plan_id, room_id, wxid, day, count)"
+           " SELECT account_id, plan_id, room_id, wxid, ctime / 86400, COUNT(*) FROM stat_source"
+           " WHERE cat BETWEEN 1 AND 4 GROUP BY account_id, plan_id, room_id, wxid, ctime / 86400;"
+           "INSERT INTO stat_member_days (account_id, plan_id, room_id, wxid, day, count)"
+           " SELECT account_id, 0, room_id, wxid, ctime / 86400, COUNT(*) FROM stat_source"
+           " WHERE cat BETWEEN 1 AND 4 GROUP BY account_id, room_id, wxid, ctime / 86400;"
            "DROP TABLE stat_source;";
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 struct sqlite3;
 struct ViolationRow;
@@ -15,6 +15,7 @@ struct ViolationRow;
 // stat_rooms: records per (account, plan, span, slot, room), plan_id 0 summing every plan.
 // stat_members: per (account, plan, room, member) the records that are neither trial verdicts
 //   nor mistaken, with the member's latest nickname; plan_id 0 sums every plan.
+// stat_member_days: the same counts per UTC day.
 namespace StatsAggregates {
 
 // Columns of stat_times after the key, in this order.
@@ -31,6 +32,9 @@ int CategoryOf(const ViolationRow &row);
 bool AddRecord(sqlite3 *db, qint64 accountId, const ViolationRow &row);
 // A record that was not mistaken became mistaken.
 bool MarkMistaken(sqlite3 *db, qint64 accountId, const ViolationRow &row);
+
+// The records of a plan (of one of its rooms when roomId is not empty) are about to be deleted.
+bool RemovePlan(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roomId);
 
 // Fills the empty aggregate tables from the stored records (migration, fixtures).
 const char *RebuildSql();

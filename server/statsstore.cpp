@@ -55,7 +55,8 @@ QString dateText(qint64 day)
 }
 
 // A member in the top list.
-struct TopMember {
+struct TopMember
+{
     QString wxid;
     QString roomId;
     QString nickname;
@@ -96,10 +97,13 @@ private:
     bool readRoomSlots(int span, qint64 from, qint64 to, QMap<QString, qint64> *rooms);
     bool inRange(qint64 localDay) const
     {
-        return (!m_filter.hasBegin || localDay >= m_filter.beginDay) && (!m_filter.hasEnd || localDay <= m_filter.endDay);
+        return (!m_filter.hasBegin || localDay >= m_filter.beginDay)
+            && (!m_filter.hasEnd || localDay <= m_filter.endDay);
     }
     qint64 localDay(qint64 utcSeconds) const { return floorDiv(utcSeconds + m_offset, kDay); }
+    // The member's records in the range that are neither trial nor mistaken.
     qint64 memberCount(const TopMember &member, bool *ok);
+    qint64 recordCount(const TopMember &member, qint64 from, qint64 to, bool *ok);
 
     sqlite3 *m_db;
     const qint64 m_account;
@@ -117,8 +121,13 @@ bool CFigureReader::readTimes(int span, int phase, qint64 firstDay, qint64 lastD
                     "SELECT slot, reason, total, removed, warned, recorded, failed, trial, mistaken FROM stat_times"
                     " WHERE account_id = ?1 AND plan_id = ?2 AND room_id = ?3 AND span = ?4 AND phase = ?5"
                     " AND slot BETWEEN ?6 AND ?7;");
-    query.Bind(1, m_account).Bind(2, m_filter.planId).Bind(3, m_filter.roomId)
-        .Bind(4, span).Bind(5, phase).Bind(6, firstDay * perDaySlots).Bind(7, lastDay * perDaySlots + perDaySlots - 1);
+    query.Bind(1, m_account)
+        .Bind(2, m_filter.planId)
+        .Bind(3, m_filter.roomId)
+        .Bind(4, span)
+        .Bind(5, phase)
+        .Bind(6, firstDay * perDaySlots)
+        .Bind(7, lastDay * perDaySlots + perDaySlots - 1);
     while (query.Next()) {
         const int reason = static_cast<int>(query.Int(1));
         if (reason < 0 || reason >= kReasons)
@@ -193,10 +202,11 @@ bool CFigureReader::readRoomSlots(int span, qint64 from, qint64 to, QMap<QString
     if (from >= to)
         return true;
     const bool oneRoom = !m_filter.roomId.isEmpty();
-    CSqlQuery query(m_db, oneRoom ? "SELECT room_id, total FROM stat_rooms WHERE account_id = ?1 AND plan_id = ?2"
-                                    " AND span = ?3 AND slot >= ?4 AND slot < ?5 AND room_id = ?6;"
-                                  : "SELECT room_id, total FROM stat_rooms WHERE account_id = ?1 AND plan_id = ?2"
-                                    " AND span = ?3 AND slot >= ?4 AND slot < ?5;");
+    CSqlQuery query(m_db,
+                    oneRoom ? "SELECT room_id, total FROM stat_rooms WHERE account_id = ?1 AND plan_id = ?2"
+                              " AND span = ?3 AND slot >= ?4 AND slot < ?5 AND room_id = ?6;"
+                            : "SELECT room_id, total FROM stat_rooms WHERE account_id = ?1 AND plan_id = ?2"
+                              " AND span = ?3 AND slot >= ?4 AND slot < ?5;");
     query.Bind(1, m_account).Bind(2, m_filter.planId).Bind(3, span).Bind(4, from).Bind(5, to);
     if (oneRoom)
         query.Bind(6, m_filter.roomId);
@@ -227,13 +237,55 @@ bool CFigureReader::ReadRooms(QMap<QString, qint64> *rooms)
 
 qint64 CFigureReader::memberCount(const TopMember &member, bool *ok)
 {
+    // Whole UTC days [firstDay, endDay) from the member's day counts; the ragged ends from the
+    // records, and only when the member has any on those days.
+    const qint64 firstDay = ceilDiv(m_begin, kDay);
+    const qint64 endDay = floorDiv(m_end, kDay);
+    if (firstDay >= endDay)
+        return recordCount(member, m_begin, m_end, ok);
+    CSqlQuery query(m_db,
+                    "SELECT SUM(CASE WHEN day >= ?5 AND day < ?6 THEN count ELSE 0 END),"
+                    " SUM(CASE WHEN day < ?5 THEN count ELSE 0 END), SUM(CASE WHEN day >= ?6 THEN count ELSE 0 END)"
+                    " FROM stat_member_days WHERE account_id = ?1 AND plan_id = ?2 AND room_id = ?3 AND wxid = ?4"
+                    " AND day >= ?7 AND day <= ?8;");
+    query.Bind(1, m_account)
+        .Bind(2, m_filter.planId)
+        .Bind(3, member.roomId)
+        .Bind(4, member.wxid)
+        .Bind(5, firstDay)
+        .Bind(6, endDay)
+        .Bind(7, floorDiv(m_begin, kDay))
+        .Bind(8, floorDiv(m_end - 1, kDay));
+    qint64 whole = 0;
+    qint64 before = 0;
+    qint64 after = 0;
+    if (query.Next()) {
+        whole = query.Int(0);
+        before = query.Int(1);
+        after = query.Int(2);
+    }
+    *ok = !query.Failed();
+    qint64 count = whole;
+    if (*ok && before > 0)
+        count += recordCount(member, m_begin, firstDay * kDay, ok);
+    if (*ok && after > 0)
+        count += recordCount(member, endDay * kDay, m_end, ok);
+    return count;
+}
+
+qint64 CFigureReader::recordCount(const TopMember &member, qint64 from, qint64 to, bool *ok)
+{
+    *ok = true;
+    if (from >= to)
+        return 0;
     const bool onePlan = m_filter.planId != 0;
-    CSqlQuery query(m_db, onePlan ? "SELECT COUNT(*) FROM violations WHERE account_id = ?1 AND room_id = ?2 AND wxid = ?3"
-                                    " AND ctime >= ?4 AND ctime < ?5 AND kind <> 2 AND is_trial = 0 AND mistaken = 0"
-                                    " AND plan_id = ?6;"
-                                  : "SELECT COUNT(*) FROM violations WHERE account_id = ?1 AND room_id = ?2 AND wxid = ?3"
-                                    " AND ctime >= ?4 AND ctime < ?5 AND kind <> 2 AND is_trial = 0 AND mistaken = 0;");
-    query.Bind(1, m_account).Bind(2, member.roomId).Bind(3, member.wxid).Bind(4, m_begin).Bind(5, m_end);
+    CSqlQuery query(m_db,
+                    onePlan ? "SELECT COUNT(*) FROM violations WHERE account_id = ?1 AND room_id = ?2 AND wxid = ?3"
+                              " AND ctime >= ?4 AND ctime < ?5 AND kind <> 2 AND is_trial = 0 AND mistaken = 0"
+                              " AND plan_id = ?6;"
+                            : "SELECT COUNT(*) FROM violations WHERE account_id = ?1 AND room_id = ?2 AND wxid = ?3"
+                              " AND ctime >= ?4 AND ctime < ?5 AND kind <> 2 AND is_trial = 0 AND mistaken = 0;");
+    query.Bind(1, m_account).Bind(2, member.roomId).Bind(3, member.wxid).Bind(4, from).Bind(5, to);
     if (onePlan)
         query.Bind(6, m_filter.planId);
     const qint64 count = query.Next() ? query.Int(0) : 0;
@@ -244,10 +296,12 @@ qint64 CFigureReader::memberCount(const TopMember &member, bool *ok)
 bool CFigureReader::ReadTop(std::vector<TopMember> *top)
 {
     const bool oneRoom = !m_filter.roomId.isEmpty();
-    CSqlQuery query(m_db, oneRoom ? "SELECT wxid, room_id, nickname, count FROM stat_members WHERE account_id = ?1"
-                                    " AND plan_id = ?2 AND room_id = ?3 AND count > 0 ORDER BY count DESC, wxid, room_id;"
-                                  : "SELECT wxid, room_id, nickname, count FROM stat_members WHERE account_id = ?1"
-                                    " AND plan_id = ?2 AND count > 0 ORDER BY count DESC, wxid, room_id;");
+    // One room: its members by the primary key (the count's index would walk every member).
+    CSqlQuery query(m_db,
+                    oneRoom ? "SELECT wxid, room_id, nickname, count FROM stat_members WHERE account_id = ?1"
+                              " AND plan_id = ?2 AND room_id = ?3 AND +count > 0 ORDER BY -count, wxid, room_id;"
+                            : "SELECT wxid, room_id, nickname, count FROM stat_members WHERE account_id = ?1"
+                              " AND plan_id = ?2 AND count > 0 ORDER BY count DESC, wxid, room_id;");
     query.Bind(1, m_account).Bind(2, m_filter.planId);
     if (oneRoom)
         query.Bind(3, m_filter.roomId);
@@ -296,9 +350,9 @@ StoreResult CStatsStore::Figures(qint64 accountId, const StatsFilter &filter, QJ
         return StoreResult::DbError();
 
     using namespace StatsAggregates;
-    static const QString kColumnKeys[ColumnCount] = {
-        QStringLiteral("total"),  QStringLiteral("removed"), QStringLiteral("warned"),  QStringLiteral("recorded"),
-        QStringLiteral("failed"), QStringLiteral("trial"),   QStringLiteral("mistaken")};
+    static const QString kColumnKeys[ColumnCount]
+        = {QStringLiteral("total"),  QStringLiteral("removed"), QStringLiteral("warned"),  QStringLiteral("recorded"),
+           QStringLiteral("failed"), QStringLiteral("trial"),   QStringLiteral("mistaken")};
     Counts totals{};
     std::array<qint64, kReasons> byReason{};
     std::array<qint64, kReasons> trialByReason{};

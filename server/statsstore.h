@@ -8,9 +8,10 @@
 class CServerDb;
 
 // What the statistics route sums: one plan or all, one room or all, local days in a range.
-struct StatsFilter {
+struct StatsFilter
+{
     qint64 planId = 0; // 0: every plan
-    QString roomId;    // empty: every room
+    QString roomId; // empty: every room
     // Local days since 1970-01-01, inclusive; a missing bound is open.
     bool hasBegin = false;
     bool hasEnd = false;
@@ -24,7 +25,10 @@ struct StatsFilter {
 class CStatsStore
 {
 public:
-    explicit CStatsStore(CServerDb &db) : m_db(db) {}
+    explicit CStatsStore(CServerDb &db)
+        : m_db(db)
+    {
+    }
 
     // The reply's payload: totals per category, by_reason, by_room, by_day, top_members, days,
     // trial_by_reason.

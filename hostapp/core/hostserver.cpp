@@ -96,6 +96,12 @@ bool CHostServer::Records(QJsonArray *records, QString *error)
     return true;
 }
 
+bool CHostServer::Stats(int tzMinutes, QJsonObject *figures, QString *error)
+{
+    return request(QStringLiteral("/member-remove/stats"), QJsonObject(), figures, error,
+                   {{QStringLiteral("tz"), QString::number(tzMinutes)}});
+}
+
 bool CHostServer::Plans(QJsonArray *plans, QString *error)
 {
     QJsonObject data;
@@ -105,7 +111,8 @@ bool CHostServer::Plans(QJsonArray *plans, QString *error)
     return true;
 }
 
-bool CHostServer::request(const QString &path, const QJsonObject &body, QJsonObject *data, QString *error)
+bool CHostServer::request(const QString &path, const QJsonObject &body, QJsonObject *data, QString *error,
+                          const QList<QPair<QString, QString>> &queryItems)
 {
     QEventLoop loop;
     bool done = false;
@@ -116,6 +123,8 @@ bool CHostServer::request(const QString &path, const QJsonObject &body, QJsonObj
         *data = reply;
         loop.quit();
     });
+    for (const auto &item : queryItems)
+        task->SetQueryItem(item.first, item.second);
     m_http->AddTask(task);
     if (!done)
         loop.exec();

@@ -34,13 +34,16 @@ public:
     bool Seed(const CScenario &scenario, QString *error);
     // Every violation the server holds for the account, oldest first.
     bool Records(QJsonArray *records, QString *error);
+    // The account's figures for all plans and all time, local days at this offset (minutes east of UTC).
+    bool Stats(int tzMinutes, QJsonObject *figures, QString *error);
     // The account's plans as the server lists them.
     bool Plans(QJsonArray *plans, QString *error);
 
 private:
     bool startEmbedded(const QString &dataDir, const QString &accountId, bool verbose, QString *error);
     // Sends one request and runs the event loop until its handler has run.
-    bool request(const QString &path, const QJsonObject &body, QJsonObject *data, QString *error);
+    bool request(const QString &path, const QJsonObject &body, QJsonObject *data, QString *error,
+                 const QList<QPair<QString, QString>> &queryItems = {});
 
     std::unique_ptr<CQkaServer> m_embedded;
     std::unique_ptr<CHttpMgr> m_http;

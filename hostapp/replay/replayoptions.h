@@ -14,6 +14,8 @@ struct ReplayOptions : HostOptions
     // events overlap, so the journal's order may vary between runs.
     bool pipeline = false;
     bool records = false;
+    // After the records, the server's figures for all plans and all time.
+    bool stats = false;
     // Print when the events began and the plug-in last acted (for the replay benchmark).
     bool timings = false;
 };

@@ -131,6 +131,8 @@ int CReplayRunner::Run()
             host.Unload();
             if (m_options.records)
                 printRecords(&server);
+            if (m_options.stats)
+                printStats(&server);
         }
     }
     QCoreApplication::sendPostedEvents();
@@ -215,6 +217,25 @@ void CReplayRunner::printRecords(CHostServer *server)
         out += '\n';
     }
     writeOut(out);
+}
+
+void CReplayRunner::printStats(CHostServer *server)
+{
+    QJsonObject figures;
+    QString error;
+    // Local days of the host's own time zone.
+    const int tzMinutes = QDateTime::currentDateTime().offsetFromUtc() / 60;
+    if (!server->Stats(tzMinutes, &figures, &error)) {
+        warn(QStringLiteral("reading the statistics failed: %1").arg(error));
+        return;
+    }
+    QJsonObject stats;
+    for (const QString &key : {QStringLiteral("total"), QStringLiteral("removed"), QStringLiteral("warned"),
+                               QStringLiteral("recorded"), QStringLiteral("failed"), QStringLiteral("trial"),
+                               QStringLiteral("mistaken"), QStringLiteral("by_reason"), QStringLiteral("by_room"),
+                               QStringLiteral("by_day"), QStringLiteral("top_members")})
+        stats.insert(key, figures.value(key));
+    writeOut(QJsonDocument(QJsonObject{{QStringLiteral("stats"), stats}}).toJson(QJsonDocument::Compact) + '\n');
 }
 
 void CReplayRunner::writeOut(const QByteArray &bytes)

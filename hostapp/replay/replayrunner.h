@@ -27,6 +27,7 @@ private:
     void runFor(int ms);
     void printTimings() const;
     void printRecords(CHostServer *server);
+    void printStats(CHostServer *server);
     static void writeOut(const QByteArray &bytes);
 
     const CScenario m_scenario;

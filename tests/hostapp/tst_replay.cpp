@@ -1,5 +1,6 @@
 // qka-host replay, end to end: scenario files in, journal out, compared line by line; the
 // embedded server and a separate qka-server; scenarios that must be refused.
+#include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,12 +10,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 struct Run
 {
     int exitCode = -1;
     QList<QJsonObject> journal;
     QList<QJsonObject> records;
+    QJsonObject stats;
     QByteArray out;
     QString err;
 };
@@ -65,6 +69,8 @@ Run host(const QStringList &args)
     for (const QJsonObject &line : lines) {
         if (line.contains(QStringLiteral("violation")))
             run.records.append(line.value(QStringLiteral("violation")).toObject());
+        else if (line.contains(QStringLiteral("stats")))
+            run.stats = line.value(QStringLiteral("stats")).toObject();
         else
             run.journal.append(line);
     }
@@ -98,6 +104,56 @@ QString recordKey(const QJsonObject &r)
         .arg(r.value("is_kick").toInt());
 }
 
+void bump(QJsonObject *object, const QString &key)
+{
+    object->insert(key, object->value(key).toInt() + 1);
+}
+
+// What --stats must print, counted from the records: categories, reasons, rooms, local days and
+// the members with most records that are neither trial verdicts nor mistaken.
+QJsonObject statsOfRecords(const QList<QJsonObject> &records)
+{
+    QJsonObject stats{{"total", 0}, {"removed", 0}, {"warned", 0}, {"recorded", 0},
+                      {"failed", 0}, {"trial", 0},  {"mistaken", 0}};
+    QJsonObject byReason, byRoom, byDay;
+    QMap<QPair<QString, QString>, QPair<int, QString>> members; // (wxid, room) -> count, nickname
+    for (const QJsonObject &r : records) {
+        QString category = r.value("is_kick").toInt() == 2 ? "recorded" : "removed";
+        if (r.value("is_trial").toInt() == 1)
+            category = "trial";
+        else if (r.value("mistaken").toInt() == 1)
+            category = "mistaken";
+        else if (r.value("kick_status").toInt() == 2)
+            category = "failed";
+        else if (r.value("is_kick").toInt() == 0)
+            category = "warned";
+        bump(&stats, "total");
+        bump(&stats, category);
+        bump(&byReason, QString::number(r.value("violation_reason").toInt()));
+        bump(&byRoom, r.value("room_id").toString());
+        bump(&byDay, QDateTime::fromSecsSinceEpoch(qint64(r.value("ctime").toDouble())).date().toString("yyyy-MM-dd"));
+        if (category != "trial" && category != "mistaken") {
+            auto &member = members[{r.value("violation_wxid").toString(), r.value("room_id").toString()}];
+            ++member.first;
+            member.second = r.value("nickname").toString();
+        }
+    }
+    QList<QPair<int, QPair<QString, QString>>> ranked;
+    for (auto it = members.begin(); it != members.end(); ++it)
+        ranked.append({-it.value().first, it.key()});
+    std::sort(ranked.begin(), ranked.end());
+    QJsonArray top;
+    for (const auto &entry : ranked.mid(0, 10)) {
+        top.append(QJsonObject{{"wxid", entry.second.first}, {"room_id", entry.second.second},
+                               {"nickname", members.value(entry.second).second}, {"count", -entry.first}});
+    }
+    stats.insert("by_reason", byReason);
+    stats.insert("by_room", byRoom);
+    stats.insert("by_day", byDay);
+    stats.insert("top_members", top);
+    return stats;
+}
+
 void compareJournals(const QList<QJsonObject> &actual, const QList<QJsonObject> &expected)
 {
     for (int i = 0; i < std::min(actual.size(), expected.size()); ++i) {
@@ -119,6 +175,8 @@ private slots:
     void journal();
     void records_data();
     void records();
+    void statsAgreeWithRecords_data();
+    void statsAgreeWithRecords();
     void optionsOffChangeNothing();
     void evidenceAndTrialInRecords_data();
     void evidenceAndTrialInRecords();
@@ -286,6 +344,24 @@ void TestReplay::records()
     for (const QJsonObject &record : run.records)
         actual.append(recordKey(record));
     QCOMPARE(actual, expected);
+}
+
+void TestReplay::statsAgreeWithRecords_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("trial verdicts beside a removal") << QStringLiteral("options_trial_exempt");
+    QTest::newRow("removals beside a recorded violation") << QStringLiteral("options_newcomers");
+}
+
+void TestReplay::statsAgreeWithRecords()
+{
+    QFETCH(QString, name);
+    const Run run = replay({scenario(name + QStringLiteral(".json")), QStringLiteral("--records"), QStringLiteral("--stats")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    compareJournals(run.journal, expectedJournal(name));
+    QVERIFY(!run.records.isEmpty());
+    QVERIFY(run.out.trimmed().endsWith('}') && run.out.trimmed().split('\n').last().startsWith("{\"stats\""));
+    QCOMPARE(run.stats, statsOfRecords(run.records));
 }
 
 void TestReplay::externalServer()

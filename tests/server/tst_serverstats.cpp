@@ -105,8 +105,10 @@ QJsonObject Expected(const QJsonArray &records, qint64 plan, const QString &room
     QJsonArray topMembers;
     for (int i = 0; i < int(ranked.size()) && i < top; ++i) {
         const auto &member = ranked.at(size_t(i)).second;
-        topMembers.append(QJsonObject{{"wxid", member.first}, {"room_id", member.second},
-                                      {"nickname", names[member]}, {"count", -ranked.at(size_t(i)).first}});
+        topMembers.append(QJsonObject{{"wxid", member.first},
+                                      {"room_id", member.second},
+                                      {"nickname", names[member]},
+                                      {"count", -ranked.at(size_t(i)).first}});
     }
     QJsonArray dayList;
     for (const auto &entry : days)
@@ -143,6 +145,7 @@ private slots:
     void badQuery_data();
     void badQuery();
     void mistakenMarking();
+    void deletedPlansAndRoomsLeaveTheFigures();
     void migrationBuildsAggregatesFromRecords();
 
 private:
@@ -194,14 +197,19 @@ void TestServerStats::initTestCase()
     m_p2 = m_a->AddPlan({{"name", "P2"}, {"room_wxids", "r1,r3"}});
     QVERIFY(m_p1 > 0 && m_p2 > 0);
 
-    const auto violation = [](qint64 plan, const QString &room, const QString &wxid, int reason, int isKick,
-                              int kickStatus = 0) {
-        QJsonObject body{{"plan_id", plan}, {"room_id", room}, {"violation_wxid", wxid}, {"violation_reason", reason},
-                         {"nickname", "nick_" + wxid}, {"is_kick", isKick}, {"is_count_violation_times", 1}};
-        if (kickStatus != 0)
-            body.insert("kick_status", kickStatus);
-        return body;
-    };
+    const auto violation
+        = [](qint64 plan, const QString &room, const QString &wxid, int reason, int isKick, int kickStatus = 0) {
+              QJsonObject body{{"plan_id", plan},
+                               {"room_id", room},
+                               {"violation_wxid", wxid},
+                               {"violation_reason", reason},
+                               {"nickname", "nick_" + wxid},
+                               {"is_kick", isKick},
+                               {"is_count_violation_times", 1}};
+              if (kickStatus != 0)
+                  body.insert("kick_status", kickStatus);
+              return body;
+          };
     QJsonObject trial = violation(m_p2, "r3", "u4", 1, 0);
     trial.insert("is_trial", 1);
     trial.insert("would_punish", 1);
@@ -215,14 +223,20 @@ void TestServerStats::initTestCase()
     QVERIFY(AddAt(*m_a, At(2, "00:00"), trial) >= 0);
     QVERIFY(AddAt(*m_a, At(2, "10:00"), violation(m_p1, "r2", "u5", 3, 0)) >= 0);
     CServerClockProbe::Set(At(2, "12:00"));
-    const QJsonObject relation{{"plan_id", QString::number(m_p1)}, {"room_id", "r1"}, {"violation_wxid", "u1"},
-                               {"is_kick", 1}, {"kick_status", 1},
+    const QJsonObject relation{{"plan_id", QString::number(m_p1)},
+                               {"room_id", "r1"},
+                               {"violation_wxid", "u1"},
+                               {"is_kick", 1},
+                               {"kick_status", 1},
                                {"violation_sub_wxids", QJsonArray{QJsonObject{{"wxid", "c1"}, {"nickname", "C1"}}}}};
     QCOMPARE(m_a->Post("/member-remove/relationPunish", relation).Code(), 0);
     // A removal report is no record.
     const QJsonObject kick{{"violation_reason", 3},
-                           {"room_ids", QJsonArray{QJsonObject{{"room_id", "r1"}, {"violation_times", 1}, {"kick_status", 1},
-                                                               {"violation_wxids", QJsonArray{QJsonObject{{"wxid", "u1"}}}}}}}};
+                           {"room_ids",
+                            QJsonArray{QJsonObject{{"room_id", "r1"},
+                                                   {"violation_times", 1},
+                                                   {"kick_status", 1},
+                                                   {"violation_wxids", QJsonArray{QJsonObject{{"wxid", "u1"}}}}}}}};
     QCOMPARE(m_a->Post("/member-remove/kick", kick).Code(), 0);
     CServerClockProbe::Set(0);
     QVERIFY(AddAt(*m_a, At(2, "20:00"), renamed) >= 0);
@@ -252,28 +266,74 @@ void TestServerStats::figuresMatchRecords_data()
     // Worked out by hand from the records' times; "" where the row checks only against the records.
     QTest::addColumn<QString>("byDay");
 
-    QTest::newRow("all time, UTC") << "" << "" << "" << "" << 0 << 10
-                                   << "2026-03-10=3,2026-03-11=2,2026-03-12=4";
-    QTest::newRow("all time, +480") << "" << "" << "" << "" << 480 << 10
-                                    << "2026-03-10=1,2026-03-11=3,2026-03-12=4,2026-03-13=1";
-    QTest::newRow("all time, -300") << "" << "" << "" << "" << -300 << 10
-                                    << "2026-03-09=1,2026-03-10=3,2026-03-11=2,2026-03-12=3";
-    QTest::newRow("all time, +330") << "" << "" << "" << "" << 330 << 10
-                                    << "2026-03-10=2,2026-03-11=3,2026-03-12=3,2026-03-13=1";
-    QTest::newRow("one day, +480") << "" << "" << "2026-03-11" << "2026-03-11" << 480 << 10 << "2026-03-11=3";
-    QTest::newRow("one day, -300") << "" << "" << "2026-03-10" << "2026-03-10" << -300 << 10 << "2026-03-10=3";
-    QTest::newRow("two days, +330") << "" << "" << "2026-03-11" << "2026-03-12" << 330 << 10
-                                    << "2026-03-11=3,2026-03-12=3";
-    QTest::newRow("open begin, +45") << "" << "" << "" << "2026-03-11" << 45 << 10 << "";
-    QTest::newRow("open end, -720") << "" << "" << "2026-03-10" << "" << -720 << 10 << "";
-    QTest::newRow("open end, +840") << "" << "" << "2026-03-11" << "" << 840 << 10 << "";
-    QTest::newRow("plan P1, +480") << "P1" << "" << "" << "" << 480 << 10 << "";
-    QTest::newRow("plan P2 room r1, -300") << "P2" << "r1" << "" << "" << -300 << 10 << "2026-03-11=1";
-    QTest::newRow("room r1 all plans, range, +330") << "" << "r1" << "2026-03-10" << "2026-03-12" << 330 << 10 << "";
-    QTest::newRow("room r2, UTC") << "" << "r2" << "" << "" << 0 << 10 << "2026-03-11=1,2026-03-12=1";
-    QTest::newRow("top one, range") << "" << "" << "2026-03-10" << "2026-03-12" << 0 << 1 << "";
-    QTest::newRow("no records in range") << "" << "" << "2025-01-01" << "2025-01-31" << 480 << 10 << "";
-    QTest::newRow("unknown room") << "P1" << "r9" << "" << "" << 0 << 10 << "";
+    QTest::newRow("all time, UTC") << ""
+                                   << ""
+                                   << ""
+                                   << "" << 0 << 10 << "2026-03-10=3,2026-03-11=2,2026-03-12=4";
+    QTest::newRow("all time, +480") << ""
+                                    << ""
+                                    << ""
+                                    << "" << 480 << 10 << "2026-03-10=1,2026-03-11=3,2026-03-12=4,2026-03-13=1";
+    QTest::newRow("all time, -300") << ""
+                                    << ""
+                                    << ""
+                                    << "" << -300 << 10 << "2026-03-09=1,2026-03-10=3,2026-03-11=2,2026-03-12=3";
+    QTest::newRow("all time, +330") << ""
+                                    << ""
+                                    << ""
+                                    << "" << 330 << 10 << "2026-03-10=2,2026-03-11=3,2026-03-12=3,2026-03-13=1";
+    QTest::newRow("one day, +480") << ""
+                                   << ""
+                                   << "2026-03-11"
+                                   << "2026-03-11" << 480 << 10 << "2026-03-11=3";
+    QTest::newRow("one day, -300") << ""
+                                   << ""
+                                   << "2026-03-10"
+                                   << "2026-03-10" << -300 << 10 << "2026-03-10=3";
+    QTest::newRow("two days, +330") << ""
+                                    << ""
+                                    << "2026-03-11"
+                                    << "2026-03-12" << 330 << 10 << "2026-03-11=3,2026-03-12=3";
+    QTest::newRow("open begin, +45") << ""
+                                     << ""
+                                     << ""
+                                     << "2026-03-11" << 45 << 10 << "";
+    QTest::newRow("open end, -720") << ""
+                                    << ""
+                                    << "2026-03-10"
+                                    << "" << -720 << 10 << "";
+    QTest::newRow("open end, +840") << ""
+                                    << ""
+                                    << "2026-03-11"
+                                    << "" << 840 << 10 << "";
+    QTest::newRow("plan P1, +480") << "P1"
+                                   << ""
+                                   << ""
+                                   << "" << 480 << 10 << "";
+    QTest::newRow("plan P2 room r1, -300") << "P2"
+                                           << "r1"
+                                           << ""
+                                           << "" << -300 << 10 << "2026-03-11=1";
+    QTest::newRow("room r1 all plans, range, +330") << ""
+                                                    << "r1"
+                                                    << "2026-03-10"
+                                                    << "2026-03-12" << 330 << 10 << "";
+    QTest::newRow("room r2, UTC") << ""
+                                  << "r2"
+                                  << ""
+                                  << "" << 0 << 10 << "2026-03-11=1,2026-03-12=1";
+    QTest::newRow("top one, range") << ""
+                                    << ""
+                                    << "2026-03-10"
+                                    << "2026-03-12" << 0 << 1 << "";
+    QTest::newRow("no records in range") << ""
+                                         << ""
+                                         << "2025-01-01"
+                                         << "2025-01-31" << 480 << 10 << "";
+    QTest::newRow("unknown room") << "P1"
+                                  << "r9"
+                                  << ""
+                                  << "" << 0 << 10 << "";
 }
 
 void TestServerStats::figuresMatchRecords()
@@ -328,16 +388,26 @@ void TestServerStats::badQuery_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("field");
-    QTest::newRow("tz too far east") << "tz=841" << "tz";
-    QTest::newRow("tz too far west") << "tz=-721" << "tz";
-    QTest::newRow("tz not on a quarter hour") << "tz=7" << "tz";
-    QTest::newRow("tz not a number") << "tz=abc" << "tz";
-    QTest::newRow("date without padding") << "begin_date=2026-3-1" << "begin_date";
-    QTest::newRow("date that does not exist") << "end_date=2026-02-30" << "end_date";
-    QTest::newRow("end before begin") << "begin_date=2026-03-02&end_date=2026-03-01" << "end_date";
-    QTest::newRow("top zero") << "top=0" << "top";
-    QTest::newRow("top above 100") << "top=101" << "top";
-    QTest::newRow("plan not a number") << "plan_id=x" << "plan_id";
+    QTest::newRow("tz too far east") << "tz=841"
+                                     << "tz";
+    QTest::newRow("tz too far west") << "tz=-721"
+                                     << "tz";
+    QTest::newRow("tz not on a quarter hour") << "tz=7"
+                                              << "tz";
+    QTest::newRow("tz not a number") << "tz=abc"
+                                     << "tz";
+    QTest::newRow("date without padding") << "begin_date=2026-3-1"
+                                          << "begin_date";
+    QTest::newRow("date that does not exist") << "end_date=2026-02-30"
+                                              << "end_date";
+    QTest::newRow("end before begin") << "begin_date=2026-03-02&end_date=2026-03-01"
+                                      << "end_date";
+    QTest::newRow("top zero") << "top=0"
+                              << "top";
+    QTest::newRow("top above 100") << "top=101"
+                                   << "top";
+    QTest::newRow("plan not a number") << "plan_id=x"
+                                       << "plan_id";
 }
 
 void TestServerStats::badQuery()
@@ -354,8 +424,9 @@ void TestServerStats::mistakenMarking()
     const qint64 plan = m_c->AddPlan({{"name", "Undo"}, {"room_wxids", "r1"}});
     const qint64 other = m_c->AddPlan({{"name", "Other"}, {"room_wxids", "r1"}});
     QCOMPARE(m_c->AddViolation(plan, "r1", "m", 3), 1);
-    QJsonObject black{{"plan_id", plan}, {"room_id", "r1"}, {"violation_wxid", "m"}, {"violation_reason", 3},
-                      {"is_kick", 1}, {"is_count_violation_times", 1}, {"is_black", 1}};
+    QJsonObject black{{"plan_id", plan},       {"room_id", "r1"}, {"violation_wxid", "m"},
+                      {"violation_reason", 3}, {"is_kick", 1},    {"is_count_violation_times", 1},
+                      {"is_black", 1}};
     QCOMPARE(m_c->Post("/member-remove/addViolation", black).object.value("current_violation_times").toInt(), 2);
     QCOMPARE(m_c->AddViolation(other, "r1", "m", 3), 1);
     QCOMPARE(m_c->AddViolation(plan, "r1", "keep", 3), 1);
@@ -380,7 +451,8 @@ void TestServerStats::mistakenMarking()
     const auto members = [&](const QString &status) {
         QStringList out;
         for (const QJsonValue &v : m_c->List(plan, QUrlQuery("status=" + status)).value("data").toArray())
-            out.append(v.toObject().value("room_id").toString() + '/' + v.toObject().value("violation_wxid").toString());
+            out.append(v.toObject().value("room_id").toString() + '/'
+                       + v.toObject().value("violation_wxid").toString());
         out.sort();
         return out.join(' ');
     };
@@ -390,7 +462,8 @@ void TestServerStats::mistakenMarking()
     QCOMPARE(members("0"), QString("r1/keep r1/m r2/m"));
     const QJsonArray details = m_c->Get("/member-remove/violationDetail",
                                         QUrlQuery("plan_id=" + QString::number(plan) + "&room_id=r1&violation_wxid=m"))
-                                   .object.value("data").toArray();
+                                   .object.value("data")
+                                   .toArray();
     QCOMPARE(details.size(), 2);
     QCOMPARE(details.at(0).toObject().value("mistaken").toInt(), 1);
     QVERIFY(!details.at(0).toObject().contains("is_black"));
@@ -410,7 +483,45 @@ void TestServerStats::mistakenMarking()
     QCOMPARE(stats.value("mistaken").toInt(), 2);
     QCOMPARE(stats.value("warned").toInt(), 3);
     QCOMPARE(Figures(stats), Expected(Records(*m_c), plan, "", "", "", 0, 10));
-    QCOMPARE(Figures(Stats(*m_c, QUrlQuery("begin_date=2000-01-01"))), Expected(Records(*m_c), 0, "", "2000-01-01", "", 0, 10));
+    QCOMPARE(Figures(Stats(*m_c, QUrlQuery("begin_date=2000-01-01"))),
+             Expected(Records(*m_c), 0, "", "2000-01-01", "", 0, 10));
+}
+
+void TestServerStats::deletedPlansAndRoomsLeaveTheFigures()
+{
+    AccountCredentials credentials;
+    QString error;
+    QVERIFY(m_server.CreateAccount("wxid_d", &credentials, &error));
+    const ApiClient d(m_server.Port(),
+                      Account{credentials.wxid, credentials.token, QByteArray::fromHex(credentials.key.toLatin1())});
+    const qint64 keep = d.AddPlan({{"name", "Keep"}, {"room_wxids", "r1,r2"}});
+    const qint64 drop = d.AddPlan({{"name", "Drop"}, {"room_wxids", "r1,r2"}});
+    const qint64 trim = d.AddPlan({{"name", "Trim"}, {"room_wxids", "r1,r2"}});
+    int hour = 0;
+    for (const qint64 plan : {keep, drop, trim}) {
+        for (const QString room : {"r1", "r2"}) {
+            for (const QString wxid : {"m1", "m2"}) {
+                QJsonObject body{{"plan_id", plan},        {"room_id", room},
+                                 {"violation_wxid", wxid}, {"violation_reason", 1 + hour % 4},
+                                 {"is_kick", hour % 3},    {"nickname", wxid}};
+                QVERIFY(AddAt(d, At(hour / 24, QTime(hour % 24, 0).toString("hh:mm")), body) >= 0);
+                hour += 5;
+            }
+        }
+    }
+    QCOMPARE(d.Get("/member-remove/delPlan", QUrlQuery("id=" + QString::number(drop))).Code(), 0);
+    QCOMPARE(d.Post("/member-remove/delPlanRoom", {{"id", QString::number(trim)}, {"room_id", "r2"}}).Code(), 0);
+    const QJsonArray records = Records(d);
+    QCOMPARE(records.size(), 6);
+    for (const int tz : {0, 330}) {
+        const QString query = "tz=" + QString::number(tz);
+        QCOMPARE(Figures(Stats(d, QUrlQuery(query))), Expected(records, 0, "", "", "", tz, 10));
+        QCOMPARE(Figures(Stats(d, QUrlQuery(query + "&begin_date=2026-03-10&end_date=2026-03-10"))),
+                 Expected(records, 0, "", "2026-03-10", "2026-03-10", tz, 10));
+        QCOMPARE(Figures(Stats(d, QUrlQuery(query + "&room_id=r2"))), Expected(records, 0, "r2", "", "", tz, 10));
+        QCOMPARE(Figures(Stats(d, QUrlQuery(query + "&plan_id=" + QString::number(trim)))),
+                 Expected(records, trim, "", "", "", tz, 10));
+    }
 }
 
 void TestServerStats::migrationBuildsAggregatesFromRecords()
@@ -423,10 +534,11 @@ void TestServerStats::migrationBuildsAggregatesFromRecords()
         // Back to the previous schema: no aggregates, no new columns.
         sqlite3 *db = nullptr;
         QCOMPARE(sqlite3_open(m_dir.filePath("stats.db").toUtf8().constData(), &db), SQLITE_OK);
-        const char *sql = "DROP TABLE stat_times; DROP TABLE stat_rooms; DROP TABLE stat_members;"
-                          "DROP INDEX violations_room_member;"
-                          "ALTER TABLE violations DROP COLUMN is_black; ALTER TABLE violations DROP COLUMN mistaken;"
-                          "PRAGMA user_version = 2;";
+        const char *sql
+            = "DROP TABLE stat_times; DROP TABLE stat_rooms; DROP TABLE stat_members; DROP TABLE stat_member_days;"
+              "DROP INDEX violations_room_member;"
+              "ALTER TABLE violations DROP COLUMN is_black; ALTER TABLE violations DROP COLUMN mistaken;"
+              "PRAGMA user_version = 2;";
         char *error = nullptr;
         const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
         const QString message = QString::fromUtf8(error ? error : "");
