@@ -585,6 +585,22 @@ void CAdvanceChatRoomMgr::GetRelationPunishList(QString parentWxid, QString plan
     m_records->Relations(parentWxid, planId, roomId, wxid, page, pageSize, keyword, status, reason, serial);
 }
 
+int CAdvanceChatRoomMgr::QueryStats(const StatsQuery &query)
+{
+    const int serial = ++m_statsSerial;
+    http()->QueryStats(query, [reply = CReply(this, RoomTexts::TipGetStats), serial](
+                                  int code, const StatsReport &report, const QString &message) {
+        CAdvanceChatRoomMgr *const self = reply.InTime();
+        if (!self)
+            return;
+        if (reply.Accept(code, message))
+            emit self->SgnStatsReply(serial, report);
+        else
+            emit self->SgnStatsFailed(serial, message);
+    });
+    return serial;
+}
+
 void CAdvanceChatRoomMgr::BatchKickRoom(QHash<QString, QStringList> roomMembers, bool addToBlack)
 {
     m_removals->ReportBatch(roomMembers, addToBlack);

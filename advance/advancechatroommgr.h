@@ -5,6 +5,7 @@
 #include "model/editwarningtimemode.h"
 #include "model/globalsetting.h"
 #include "model/planviolationcfg.h"
+#include "model/statsreport.h"
 #include "model/violationrecord.h"
 #include "model/warningrecord.h"
 
@@ -143,6 +144,10 @@ public:
     // one and invites no one. SgnUndoDone or SgnUndoFailed (after its tip) answers.
     void UndoRemoval(const ViolationRecord &record);
 
+    // The statistics page's figures. Returns the serial that SgnStatsReply or SgnStatsFailed
+    // carries; a failure also shows its tip. Replies to a query made before Clear never come.
+    int QueryStats(const StatsQuery &query);
+
     // IAdvanceRoomOwner
     bool PlanOfRoom(const QString &roomId, CPlanViolationCfg *plan) const override;
     QString PlanNameOfRoom(const QString &roomId) const override;
@@ -168,6 +173,8 @@ signals:
     void SgnRecordListReply(int serial, QList<ViolationRecord> lists, int pagenum, int recordnum);
     void SgnRecordDetailReply(int serial, QList<ViolationRecord> lists);
     void SgnRelationListReply(int serial, QList<ViolationRecord> lists, QString wxid, QString roomid);
+    void SgnStatsReply(int serial, StatsReport report);
+    void SgnStatsFailed(int serial, QString message);
     // An add-plan request failed (the tip is shown); the page may offer adding again.
     void SgnAddPlanFailed(QString strPlanName);
     void SgnSaveViolationRuleCfgSucceed();
@@ -215,6 +222,7 @@ private:
     CRemovalQueue *m_removals = nullptr;
     CRecordQueries *m_records = nullptr;
     quint64 m_generation = 0; // GUI thread only; counts Clear calls
+    int m_statsSerial = 0;    // GUI thread only
     QMutex m_postLock;
     std::vector<std::function<void()>> m_postedCalls; // post lock
 };

@@ -32,6 +32,7 @@ const TipEntry kTips[] = {
     {RoomTexts::TipKickAfterWarnings, "踢出失败", false},
     {RoomTexts::TipRelationPunish, "连带惩罚失败，%1", false},
     {RoomTexts::TipMarkMistaken, "%1", false},
+    {RoomTexts::TipGetStats, "获取统计数据失败，%1", false},
 };
 
 const TipEntry &tipEntry(RoomTexts::Tip tip)
@@ -39,7 +40,7 @@ const TipEntry &tipEntry(RoomTexts::Tip tip)
     return kTips[tip];
 }
 
-static_assert(sizeof(kTips) / sizeof(kTips[0]) == RoomTexts::TipMarkMistaken + 1, "one text per tip");
+static_assert(sizeof(kTips) / sizeof(kTips[0]) == RoomTexts::TipGetStats + 1, "one text per tip");
 
 } // namespace
 

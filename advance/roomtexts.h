@@ -73,6 +73,7 @@ enum Tip {
     TipKickAfterWarnings,
     TipRelationPunish,
     TipMarkMistaken,
+    TipGetStats,
 };
 QString TipText(Tip tip, const QString &message);
 // The failure is also written to the error log.

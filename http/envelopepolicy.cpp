@@ -36,9 +36,11 @@ const CEnvelopePolicy kPolicies[] = {
     {QStringLiteral("/member-remove/relationPunish"), Post, false, Host, {}, {}, QStringLiteral("get  error"), false},
     {QStringLiteral("/member-remove/mistaken"), Post, false, Task, kAccessError,
      QStringLiteral("自动踢人：撤销处理时应答数据为空"), {}, true},
+    {QStringLiteral("/member-remove/stats"), Get, false, Task, kAccessError,
+     QStringLiteral("自动踢人：获取统计数据时应答数据为空"), {}, true},
 };
 
-static_assert(sizeof(kPolicies) / sizeof(kPolicies[0]) == EnvelopePolicy::MarkMistaken + 1,
+static_assert(sizeof(kPolicies) / sizeof(kPolicies[0]) == EnvelopePolicy::GetStats + 1,
               "one policy per request");
 
 } // namespace

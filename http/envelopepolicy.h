@@ -37,6 +37,7 @@ enum Request {
     PostBatchKickRoom,
     PostRelationPunish,
     MarkMistaken,
+    GetStats,
 };
 
 const CEnvelopePolicy &Of(Request request);

@@ -148,3 +148,8 @@ void RoomRemoveMemberHttpMgr::PostRelationPunish(QString planId, QString roomId,
 {
     AddTask(new CPostRelationPunish(planId, roomId, wxid, members, isOwner, isKick, std::move(handler)));
 }
+
+void RoomRemoveMemberHttpMgr::QueryStats(StatsQuery query, CHttpTaskStats::Handler handler)
+{
+    AddTask(new CHttpTaskStats(query, std::move(handler)));
+}

@@ -10,6 +10,7 @@
 #include "http/getviolationrecorddetail.h"
 #include "http/getviolationrecordlist.h"
 #include "http/httptaskmarkmistaken.h"
+#include "http/httptaskstats.h"
 #include "http/modifyplan.h"
 #include "http/postbatchkickroom.h"
 #include "http/postrelationpunish.h"
@@ -54,6 +55,7 @@ public:
                             int isKick, CPostRelationPunish::Handler handler);
     // Every record of the member in the room, under every plan, becomes mistaken.
     void MarkMistaken(QString roomId, QString memberId, CHttpTaskMarkMistaken::Handler handler);
+    void QueryStats(StatsQuery query, CHttpTaskStats::Handler handler);
 
 private:
     RoomRemoveMemberHttpMgr();

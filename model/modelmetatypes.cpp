@@ -5,6 +5,7 @@
 #include "model/planviolationcfg.h"
 #include "model/punishmentcfg.h"
 #include "model/removemembertype.h"
+#include "model/statsreport.h"
 #include "model/violationrecord.h"
 #include "model/violationrulecfg.h"
 #include "model/warningrecord.h"
@@ -23,6 +24,8 @@ void RegisterModelMetaTypes()
     qRegisterMetaType<WarningRecord>("WarningRecord");
     qRegisterMetaType<ViolationRecord>("ViolationRecord");
     qRegisterMetaType<CPlanViolationCfg>("CPlanViolationCfg");
+    qRegisterMetaType<StatsQuery>("StatsQuery");
+    qRegisterMetaType<StatsReport>("StatsReport");
     qRegisterMetaType<QList<ViolationRecord>>();
     qRegisterMetaType<QList<WarningRecord>>();
     qRegisterMetaType<QList<CPlanViolationCfg>>();

@@ -7,6 +7,7 @@ packages=(
     qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite
     libzxing-dev libjpeg-dev libhyperscan-dev
     libcpp-httplib-dev libssl-dev libsqlite3-dev
+    libqwt-qt5-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-noto-cjk
 )

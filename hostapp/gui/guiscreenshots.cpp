@@ -79,6 +79,8 @@ QList<CGuiScreenshots::Shot> CGuiScreenshots::PluginShots()
                       {click(QStringLiteral("pbtnClose"))}});
     }
     shots.append({QStringLiteral("room_assignment"), QStringLiteral("CSetRoomWidget"), {click(QStringLiteral("pbtnAddRoom2"))}, {}});
+    shots.append({QStringLiteral("statistics"), QStringLiteral("CStatsPage"), {click(QStringLiteral("pbtnStats"))},
+                  {click(QStringLiteral("pbtnStatsBack"))}});
     // Record table parts by the delegate's areas: 3 the invitation link (actions column 5);
     // column 3 holds the violation count.
     const QString table = QStringLiteral("removeMemberRecordTable");

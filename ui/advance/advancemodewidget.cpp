@@ -15,6 +15,7 @@
 #include "ui/advance/removedailymodel.h"
 #include "ui/advance/roomcolumn.h"
 #include "ui/advance/setroomwidget.h"
+#include "ui/advance/statspage.h"
 #include "ui/advance/userplanlistview.h"
 
 #include "host/qkabasic.h"
@@ -42,6 +43,8 @@ CAdvanceModeWidget::CAdvanceModeWidget(QWidget *parent)
     m_query->SetBusy([this] {
         return QApplication::activeModalWidget() || QApplication::activePopupWidget() || m_detail->IsShown();
     });
+    m_stats = new CStatsPage(m_ui->stackedWidgetAdvance);
+    m_ui->stackedWidgetAdvance->addWidget(m_stats);
     connectParts();
     connectManager();
 }
@@ -101,6 +104,9 @@ void CAdvanceModeWidget::connectParts()
         connect(button, &QPushButton::clicked, this, [this] { openRoomAssignment(false); });
     for (QPushButton *button : {m_ui->pbtnRuleSet, m_ui->pbnruleSetting, m_ui->pbtnSetSchemeRule})
         connect(button, &QPushButton::clicked, this, &CAdvanceModeWidget::openRuleEditor);
+    connect(m_ui->pbtnStats, &QPushButton::clicked, this, &CAdvanceModeWidget::openStats);
+    connect(m_stats, &CStatsPage::SgnBack, this, &CAdvanceModeWidget::closeStats);
+    connect(m_stats, &CStatsPage::SgnOpenMemberRecords, this, &CAdvanceModeWidget::openMemberRecords);
 }
 
 // The manager is replaced after a release: LoadCfg wires the one that is current, once.
@@ -128,6 +134,7 @@ void CAdvanceModeWidget::connectManager()
     connect(m, &CAdvanceChatRoomMgr::SgnViolationRecordStored, m_query, &CRecordQuery::OnRecordStored, unique);
     connect(m, &CAdvanceChatRoomMgr::SgnUndoDone, m_actions, &CRecordActions::OnUndoDone, unique);
     connect(m, &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed, this, &CAdvanceModeWidget::onRulesSaved, unique);
+    m_stats->ConnectManager();
 }
 
 CPlanRuleCfg *CAdvanceModeWidget::ruleEditor()
@@ -196,6 +203,9 @@ void CAdvanceModeWidget::Clear()
         if (dialog->isVisible())
             dialog->reject();
     }
+    m_stats->Clear();
+    if (m_ui->stackedWidgetAdvance->currentWidget() == m_stats)
+        m_ui->stackedWidgetAdvance->setCurrentWidget(m_ui->adModepage);
     m_plans->Clear();
     m_detail->Hide();
     m_query->Clear();
@@ -360,6 +370,47 @@ void CAdvanceModeWidget::onRulesSaved()
         return;
     m_ui->widget_NoRuleWarn->setVisible(
         !CAdvanceChatRoomMgr::Instance()->GetPlanByName(m_plans->CurrentPlan()).IsOpen());
+}
+
+// ---- statistics ----
+
+void CAdvanceModeWidget::openStats()
+{
+    m_detail->Hide();
+    if (m_ruleCfg)
+        m_ruleCfg->hide();
+    if (m_setRoom)
+        m_setRoom->hide();
+    m_ui->stackedWidgetAdvance->setCurrentWidget(m_stats);
+    m_stats->Open(CAdvanceChatRoomMgr::Instance()->GetPlanIdByPlanName(m_plans->CurrentPlan()));
+}
+
+void CAdvanceModeWidget::closeStats()
+{
+    m_stats->Close();
+    m_ui->stackedWidgetAdvance->setCurrentWidget(m_ui->adModepage);
+}
+
+// The member's records in that room: the plan the figures were of, else the plan the room is in
+// now; the room itself when the plan still has it, else all its rooms.
+void CAdvanceModeWidget::openMemberRecords(int planId, const QString &roomId, const QString &memberId)
+{
+    closeStats();
+    CAdvanceChatRoomMgr *mgr = CAdvanceChatRoomMgr::Instance();
+    QString planName = planId > 0 ? mgr->GetPlanNameByPlanIdText(QString::number(planId)) : QString();
+    if (planName.isEmpty())
+        planName = mgr->GetPlanNameByRoomId(roomId);
+    if (planName.isEmpty())
+        return;
+    m_plans->Select(planName);
+    if (mgr->GetRoomListByPlanName(planName).contains(roomId))
+        m_rooms->SelectRoom(roomId);
+    else
+        m_rooms->ChooseAllRooms();
+    m_ui->widgetSearchUser->SetTypeText(QStringLiteral("搜微信号"));
+    m_ui->widgetSearchUser->SetTextPlaceholder(QStringLiteral("搜群成员的微信号"));
+    m_query->SetSearchType(ViolationRecord::SearchById);
+    m_query->SetKeyword(memberId);
 }
 
 // ---- events ----

@@ -14,6 +14,7 @@ class CRecordQuery;
 class CRecordsPane;
 class CRoomColumn;
 class CSetRoomWidget;
+class CStatsPage;
 
 namespace Ui {
 class CAdvanceModeWidget;
@@ -68,6 +69,9 @@ private:
     void onRuleEditorClosed(bool showNoData);
     void onRulesSaved();
     void fitOverlays();
+    void openStats();
+    void closeStats();
+    void openMemberRecords(int planId, const QString &roomId, const QString &memberId);
 
     Ui::CAdvanceModeWidget *m_ui;
     CPlanColumn *m_plans;
@@ -79,4 +83,5 @@ private:
     CPlanRuleCfg *m_ruleCfg = nullptr;
     CSetRoomWidget *m_setRoom = nullptr;
     CNewPlanWizard *m_wizard = nullptr;
+    CStatsPage *m_stats;
 };

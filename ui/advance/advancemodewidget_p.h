@@ -5,6 +5,7 @@
 #include "ui/advance/plancolumn.h"
 #include "ui/advance/recordquery.h"
 #include "ui/advance/recordspane.h"
+#include "ui/advance/statspage.h"
 
 class CAdvanceModeWidgetProbe
 {
@@ -21,6 +22,7 @@ public:
     CPlanRuleCfg *RuleEditor() const { return m_page->m_ruleCfg; }
     CSetRoomWidget *RoomAssignment() const { return m_page->m_setRoom; }
     CNewPlanWizard *Wizard() const { return m_page->m_wizard; }
+    CStatsPage *Stats() const { return m_page->m_stats; }
 
 private:
     CAdvanceModeWidget *m_page;
