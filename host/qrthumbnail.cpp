@@ -47,41 +47,45 @@ bool finderRuns(const int *runs, double *module)
     return true;
 }
 
-// 1 for pixels darker than the mean of the box around them.
+// 1 for pixels darker than the mean of the box around them. Column sums slide down the
+// picture and a window slides along each row: a few operations a pixel.
 std::vector<uchar> darkMask(const QImage &gray)
 {
     const int w = gray.width();
     const int h = gray.height();
-    std::vector<qint32> sums(size_t(w + 1) * size_t(h + 1), 0);
-    for (int y = 0; y < h; ++y) {
+    std::vector<qint32> columns(static_cast<size_t>(w), 0);
+    std::vector<int> widths(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x)
+        widths[size_t(x)] = qMin(w, x + kMeanRadius + 1) - qMax(0, x - kMeanRadius);
+    for (int y = 0; y < qMin(h, kMeanRadius); ++y) {
         const uchar *row = gray.constScanLine(y);
-        const qint32 *above = &sums[size_t(y) * size_t(w + 1) + 1];
-        qint32 *out = &sums[size_t(y + 1) * size_t(w + 1) + 1];
-        qint32 run = 0;
-        for (int x = 0; x < w; ++x) {
-            run += row[x];
-            out[x] = above[x] + run;
-        }
-    }
-    std::vector<int> left(static_cast<size_t>(w));
-    std::vector<int> right(static_cast<size_t>(w));
-    for (int x = 0; x < w; ++x) {
-        left[size_t(x)] = qMax(0, x - kMeanRadius);
-        right[size_t(x)] = qMin(w, x + kMeanRadius + 1);
+        for (int x = 0; x < w; ++x)
+            columns[size_t(x)] += row[x];
     }
     std::vector<uchar> mask(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y) {
-        const int top = qMax(0, y - kMeanRadius);
-        const int bottom = qMin(h, y + kMeanRadius + 1);
-        const qint32 *t = &sums[size_t(top) * size_t(w + 1)];
-        const qint32 *b = &sums[size_t(bottom) * size_t(w + 1)];
+        if (y + kMeanRadius < h) {
+            const uchar *entering = gray.constScanLine(y + kMeanRadius);
+            for (int x = 0; x < w; ++x)
+                columns[size_t(x)] += entering[x];
+        }
+        if (y - kMeanRadius - 1 >= 0) {
+            const uchar *leaving = gray.constScanLine(y - kMeanRadius - 1);
+            for (int x = 0; x < w; ++x)
+                columns[size_t(x)] -= leaving[x];
+        }
+        const int height = qMin(h, y + kMeanRadius + 1) - qMax(0, y - kMeanRadius);
         const uchar *row = gray.constScanLine(y);
         uchar *out = &mask[size_t(y) * size_t(w)];
+        qint32 window = 0;
+        for (int x = 0; x < qMin(w, kMeanRadius); ++x)
+            window += columns[size_t(x)];
         for (int x = 0; x < w; ++x) {
-            const int x0 = left[size_t(x)];
-            const int x1 = right[size_t(x)];
-            const qint32 sum = b[x1] - b[x0] - t[x1] + t[x0];
-            out[x] = qint32(row[x]) * (x1 - x0) * (bottom - top) < sum ? 1 : 0;
+            if (x + kMeanRadius < w)
+                window += columns[size_t(x + kMeanRadius)];
+            if (x - kMeanRadius - 1 >= 0)
+                window -= columns[size_t(x - kMeanRadius - 1)];
+            out[x] = qint32(row[x]) * widths[size_t(x)] * height < window ? 1 : 0;
         }
     }
     return mask;
@@ -127,11 +131,17 @@ private:
             const int start = x;
             while (x < m_w && mask[x] == value)
                 ++x;
-            std::copy(runs + 1, runs + 5, runs);
+            runs[0] = runs[1];
+            runs[1] = runs[2];
+            runs[2] = runs[3];
+            runs[3] = runs[4];
             runs[4] = x - start;
             ++count;
+            // Most dark runs end nothing like a finder: a centre no longer than its dark rim.
+            if (count < 5 || value != 1 || runs[2] < 2 || runs[2] < qMin(runs[0], runs[4]))
+                continue;
             double module = 0;
-            if (count < 5 || value != 1 || !finderRuns(runs, &module))
+            if (!finderRuns(runs, &module))
                 continue;
             const int first = x - runs[0] - runs[1] - runs[2] - runs[3] - runs[4];
             const int cx = first + runs[0] + runs[1] + runs[2] / 2;
