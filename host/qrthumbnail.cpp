@@ -12,6 +12,9 @@ namespace {
 // Box radius of the local mean that tells dark from light: wider than a finder pattern's
 // centre at thumbnail sizes, narrow enough to follow uneven lighting.
 constexpr int kMeanRadius = 5;
+// Dark means this much below the local mean: flat areas then read as one long light run
+// instead of noise that splits every row into thousands of runs.
+constexpr int kDarkMargin = 8;
 // A finder's centre must be this much darker than its light ring: weak photo texture
 // repeats the run pattern everywhere, printed codes have strong contrast.
 constexpr int kMinContrast = 40;
@@ -47,7 +50,7 @@ bool finderRuns(const int *runs, double *module)
     return true;
 }
 
-// 1 for pixels darker than the mean of the box around them. Column sums slide down the
+// 1 for pixels clearly darker than the mean of the box around them. Column sums slide down the
 // picture and a window slides along each row: a few operations a pixel.
 std::vector<uchar> darkMask(const QImage &gray)
 {
@@ -80,12 +83,23 @@ std::vector<uchar> darkMask(const QImage &gray)
         qint32 window = 0;
         for (int x = 0; x < qMin(w, kMeanRadius); ++x)
             window += columns[size_t(x)];
-        for (int x = 0; x < w; ++x) {
+        // Borders keep the counts of the clipped box; the inner loop has no branch.
+        const qint32 inner = (2 * kMeanRadius + 1) * height;
+        const qint32 *column = columns.data();
+        int x = 0;
+        for (; x <= kMeanRadius && x < w; ++x) {
             if (x + kMeanRadius < w)
-                window += columns[size_t(x + kMeanRadius)];
+                window += column[x + kMeanRadius];
+            out[x] = (qint32(row[x]) + kDarkMargin) * widths[size_t(x)] * height < window ? 1 : 0;
+        }
+        for (; x + kMeanRadius < w; ++x) {
+            window += column[x + kMeanRadius] - column[x - kMeanRadius - 1];
+            out[x] = (qint32(row[x]) + kDarkMargin) * inner < window ? 1 : 0;
+        }
+        for (; x < w; ++x) {
             if (x - kMeanRadius - 1 >= 0)
-                window -= columns[size_t(x - kMeanRadius - 1)];
-            out[x] = qint32(row[x]) * widths[size_t(x)] * height < window ? 1 : 0;
+                window -= column[x - kMeanRadius - 1];
+            out[x] = (qint32(row[x]) + kDarkMargin) * widths[size_t(x)] * height < window ? 1 : 0;
         }
     }
     return mask;
@@ -94,7 +108,7 @@ std::vector<uchar> darkMask(const QImage &gray)
 class FinderScan
 {
 public:
-    FinderScan(const QImage &gray)
+    explicit FinderScan(const QImage &gray)
         : m_gray(gray)
         , m_w(gray.width())
         , m_h(gray.height())
