@@ -1,8 +1,10 @@
 // The picture reader of the QR check: any file reads as a gray image within the bounds, or as
-// an error, never a crash nor an allocation beyond the bounds.
+// an error, never a crash nor an allocation beyond the bounds. The finder scan and the enlarged
+// copy of small pictures take any pixels, and the area they mark lies inside the picture.
 
 #include "fuzz/fuzzinput.h"
 #include "host/grayimagereader.h"
+#include "host/qrthumbnail.h"
 
 #include <QImage>
 
@@ -19,6 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!image.isNull()
         && (image.format() != QImage::Format_Grayscale8 || image.width() > CGrayImageReader::MaxSide
             || image.height() > CGrayImageReader::MaxSide || reader.error() != CGrayImageReader::NoError))
+        __builtin_trap();
+    if (image.isNull())
+        return 0;
+    const QRect area = QrThumbnail::FinderArea(image);
+    if (area.isEmpty())
+        return 0;
+    if (!image.rect().contains(area))
+        __builtin_trap();
+    const QImage larger = QrThumbnail::SharpUpscale(image, area, QrThumbnail::UpscaleFactor);
+    if (larger.size() != area.size() * QrThumbnail::UpscaleFactor)
         __builtin_trap();
     return 0;
 }

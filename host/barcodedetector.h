@@ -6,7 +6,9 @@
 
 // Finds QR codes in pictures with ZXing. Only the QR format is searched: the other
 // detectors cost time, and some of them (MicroQR in the distribution build, which keeps
-// its assertions) abort the process on certain pictures. Reentrant.
+// its assertions) abort the process on certain pictures. Small pictures (thumbnails) where
+// nothing is found but three finder patterns sit as in a code are read a second time, the
+// area enlarged (QrThumbnail): ZXing misses codes with modules under about two pixels. Reentrant.
 class CBarcodeDetector
 {
 public:

@@ -5,9 +5,12 @@
 // and as 300-pixel JPEG thumbnails. Negatives are real photos shipped by Debian packages
 // (found under /usr/share/backgrounds, or the folders in QKA_BENCH_PHOTOS, separated by
 // ':'), brought to the same sizes, plus generated pictures without a code.
+// Thumbnail recall is also measured on a larger set of thumbnails, by module size, against the
+// check as it was (one reading of the picture as it is), shown side by side.
 // --keep leaves the pictures in their temporary folder.
 
 #include "host/barcodedetector.h"
+#include "host/grayimagereader.h"
 #include "testpictures.h"
 
 #include <QDir>
@@ -18,6 +21,8 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
 #include <iterator>
@@ -30,6 +35,8 @@ constexpr int ThumbSide = 300;
 constexpr int Repeats = 3;
 constexpr double GoalThumbNegativeMs = 0.5;
 constexpr double GoalFullJpegMs = 6.0;
+constexpr double GoalThumbRecall = 0.95;
+constexpr int RecallThumbnails = 360;
 const QSize FullSizes[] = {{1080, 1920}, {1920, 1080}, {1280, 960}, {1440, 1080}, {2048, 1536}, {960, 1280}};
 
 struct Sample
@@ -133,6 +140,24 @@ using Check = bool (*)(const QString &file);
 bool hasTexts(const QString &file)
 {
     return !QKaUtils::BarcodeTexts(file).isEmpty();
+}
+
+// The check as it was before small codes were read again enlarged.
+bool singlePass(const QString &file)
+{
+    CGrayImageReader reader(file);
+    const QImage gray = reader.read();
+    if (gray.isNull() || gray.width() < CBarcodeDetector::MinSide || gray.height() < CBarcodeDetector::MinSide)
+        return false;
+    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
+                                gray.bytesPerLine());
+    const ZXing::DecodeHints hints = ZXing::DecodeHints()
+                                         .setFormats(ZXing::BarcodeFormat::QRCode)
+                                         .setTryHarder(true)
+                                         .setTryRotate(false)
+                                         .setTryDownscale(false)
+                                         .setMaxNumberOfSymbols(CBarcodeDetector::MaxSymbols);
+    return !ZXing::ReadBarcodes(view, hints).empty();
 }
 
 Figures measure(const Category &category, Check check)
@@ -263,8 +288,74 @@ int main(int argc, char *argv[])
         if ((category == &fullPos || category == &fullNeg) && f.median > GoalFullJpegMs)
             goalsMet = false;
     }
+    // Thumbnail recall by module size, the check as it was and as it is.
+    Category recall{QStringLiteral("thumbnail recall"), thumbPos.samples};
+    for (int i = 0; i < RecallThumbnails; ++i) {
+        const QSize size = FullSizes[i % int(std::size(FullSizes))];
+        double modulePx = 0;
+        const QImage picture = withQr(background(size, i), rng, &modulePx);
+        const QImage small = thumbnail(picture);
+        const QString file = dir.filePath(QStringLiteral("r%1-t.jpg").arg(i));
+        if (saveJpeg(small, file, 75))
+            recall.samples.push_back({file, true, modulePx * small.width() / picture.width()});
+    }
+    const double bands[] = {0, 1.0, 1.5, 2.0, 2.5, 3.0, 1e9};
+    std::vector<bool> before;
+    std::vector<bool> after;
+    for (const Sample &sample : recall.samples) {
+        before.push_back(singlePass(sample.file));
+        after.push_back(hasTexts(sample.file));
+    }
+    std::printf("\nthumbnail QR codes found, by module size (%d thumbnails of %d px): before = one reading of the "
+                "picture as it is, after = the check now\n",
+                int(recall.samples.size()), ThumbSide);
+    std::printf("%-16s %8s %16s %16s\n", "module px", "codes", "before", "after");
+    int legible = 0, legibleBefore = 0, legibleAfter = 0;
+    for (size_t band = 0; band + 1 < std::size(bands); ++band) {
+        int codes = 0, foundBefore = 0, foundAfter = 0;
+        for (size_t i = 0; i < recall.samples.size(); ++i) {
+            const double px = recall.samples[i].modulePx;
+            if (px < bands[band] || px >= bands[band + 1])
+                continue;
+            ++codes;
+            foundBefore += before[i] ? 1 : 0;
+            foundAfter += after[i] ? 1 : 0;
+            if (px >= LegibleModulePx) {
+                ++legible;
+                legibleBefore += before[i] ? 1 : 0;
+                legibleAfter += after[i] ? 1 : 0;
+            }
+        }
+        const QString name = bands[band + 1] > 100 ? QStringLiteral("%1 or more").arg(bands[band], 0, 'f', 1)
+                                                   : QStringLiteral("%1 to %2").arg(bands[band], 0, 'f', 1).arg(bands[band + 1], 0, 'f', 1);
+        const auto share = [codes](int found) {
+            return QStringLiteral("%1 (%2 %)").arg(found).arg(codes ? 100.0 * found / codes : 0.0, 0, 'f', 1);
+        };
+        std::printf("%-16s %8d %16s %16s\n", qPrintable(name), codes, qPrintable(share(foundBefore)),
+                    qPrintable(share(foundAfter)));
+    }
+    const double recallBefore = legible ? double(legibleBefore) / legible : 0;
+    const double recallAfter = legible ? double(legibleAfter) / legible : 0;
+    std::printf("%-16s %8d %10d (%.1f %%) %10d (%.1f %%)\n", "1.5 or more", legible, legibleBefore,
+                100 * recallBefore, legibleAfter, 100 * recallAfter);
+    if (recallAfter < GoalThumbRecall)
+        goalsMet = false;
+
+    int fpBefore = 0;
+    for (const Category *category : {&thumbNeg, &fullNeg, &originals}) {
+        for (const Sample &sample : category->samples)
+            fpBefore += singlePass(sample.file) ? 1 : 0;
+    }
+    const Figures negBefore = measure(thumbNeg, singlePass);
+    const Figures negAfter = measure(thumbNeg, hasTexts);
+    std::printf("%-16s %8s %16d %16d\n", "false positives", "", fpBefore, falsePositives);
+    std::printf("%-16s %8s %16s %16s\n", "thumbnail, no QR", "",
+                qPrintable(QStringLiteral("%1 / %2 ms").arg(negBefore.median, 0, 'f', 2).arg(negBefore.p95, 0, 'f', 2)),
+                qPrintable(QStringLiteral("%1 / %2 ms").arg(negAfter.median, 0, 'f', 2).arg(negAfter.p95, 0, 'f', 2)));
+    std::printf("%-16s %8s %16s %16s\n", "", "", "(median / p95)", "");
+
     std::printf("\ngoals (thumbnail negative <= %.1f ms median, full-size JPEG <= %.0f ms median, no false "
-                "positive): %s\n",
-                GoalThumbNegativeMs, GoalFullJpegMs, goalsMet && falsePositives == 0 ? "met" : "MISSED");
+                "positive, %.0f %% of thumbnail codes with modules of %.1f px or more): %s\n",
+                GoalThumbNegativeMs, GoalFullJpegMs, 100 * GoalThumbRecall, LegibleModulePx, goalsMet && falsePositives == 0 ? "met" : "MISSED");
     return 0;
 }

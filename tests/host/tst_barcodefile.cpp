@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <ZXing/ReadBarcode.h>
+
 #include <atomic>
 #include <cstdio>
 #include <jpeglib.h>
@@ -92,6 +94,31 @@ bool writeAll(const QString &path, const QByteArray &data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
+// A picture as a phone's thumbnail shows it: the code drawn at four times the module size
+// into a 1200x800 picture, turned, then the whole brought down to 300x200.
+QImage thumbnailWithCode(const std::string &text, qreal modulePx, qreal angle, quint32 seed)
+{
+    QImage picture = busyPicture(QSize(1200, 800), seed);
+    const QImage code = SymbolImage(ZXing::BarcodeFormat::QRCode, text);
+    const qreal side = code.width() * modulePx * 4;
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(700, 400);
+    painter.rotate(angle);
+    painter.drawImage(QRectF(-side / 2, -side / 2, side, side), code);
+    painter.end();
+    return picture.scaled(300, 200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// One ZXing reading of the picture as it is.
+bool foundAsItIs(const QString &file)
+{
+    const QImage gray = CGrayImageReader(file).read();
+    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
+                                gray.bytesPerLine());
+    return ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode)).isValid();
+}
+
 } // namespace
 
 class TestBarcodeFile : public QObject
@@ -102,6 +129,8 @@ private slots:
     void initTestCase();
     void qrPictures_data();
     void qrPictures();
+    void smallThumbnailCodes_data();
+    void smallThumbnailCodes();
     void picturesWithoutQr_data();
     void picturesWithoutQr();
     void hostileFiles_data();
@@ -168,6 +197,33 @@ void TestBarcodeFile::qrPictures()
 {
     QFETCH(QString, file);
     QVERIFY(QKaUtils::IsBarcodeFile(file));
+}
+
+void TestBarcodeFile::smallThumbnailCodes_data()
+{
+    QTest::addColumn<qreal>("modulePx");
+    QTest::addColumn<qreal>("angle");
+    QTest::addColumn<quint32>("seed");
+
+    QTest::newRow("modules of 1.6 px") << 1.6 << 0.0 << 11u;
+    QTest::newRow("modules of 1.7 px, turned 9 degrees") << 1.7 << 9.0 << 12u;
+    QTest::newRow("modules of 1.5 px, turned -13 degrees") << 1.5 << -13.0 << 13u;
+    QTest::newRow("modules of 2.0 px, turned 6 degrees") << 2.0 << 6.0 << 14u;
+}
+
+void TestBarcodeFile::smallThumbnailCodes()
+{
+    QFETCH(qreal, modulePx);
+    QFETCH(qreal, angle);
+    QFETCH(quint32, seed);
+    const std::string text = "https://shop.example.com/s/" + std::to_string(seed) + "q7kd2ma";
+    const QString file = path(QStringLiteral("small-%1.jpg").arg(seed));
+    QVERIFY(TestPictures::Save(thumbnailWithCode(text, modulePx, angle, seed), file, "jpeg", 75));
+    // Otherwise the row would not reach the enlarged reading.
+    QVERIFY2(!foundAsItIs(file), "fixture: one reading of the thumbnail as it is already finds the code");
+
+    QVERIFY(QKaUtils::IsBarcodeFile(file));
+    QCOMPARE(QKaUtils::BarcodeTexts(file), QStringList{QString::fromStdString(text)});
 }
 
 void TestBarcodeFile::picturesWithoutQr_data()
