@@ -134,7 +134,8 @@ void TstPictureText::refusesBrokenFiles_data()
     }
     // A PNG header claiming 40000 x 40000 pixels, and nothing behind it.
     const QByteArray hugePng = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452"
-                                                   "00009c4000009c400806000000510c0e05");
+                                                   "00009c4000009c400806000000510c0e05"
+                                                   "000000004944415435af061e");
 
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("not a picture") << QByteArray("GIF89 is what it says, but it is not");
