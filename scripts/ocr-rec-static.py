@@ -1,12 +1,22 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Rewrite the PP-OCRv4 text-line recogniser (ONNX) for OpenCV 4.6 dnn.
 
 OpenCV 4.6 cannot run the shape arithmetic (Shape -> Cast -> Slice -> Concat
--> Reshape) the exporter emits for a dynamic width.  With the input fixed to
-1x3x48xW every such chain is a constant, so this script folds it away and
-writes the result as initializers.  Deterministic: same input, same bytes.
+-> Reshape) that the exporter emits for a dynamic width, and its importer
+bakes the import-time shape into ReduceMean and Squeeze.  This script folds
+the shape arithmetic into constants and spells the remaining shape-bound
+operations so that OpenCV gets them right:
 
-usage: ocr-rec-static.py IN.onnx OUT.onnx [WIDTH]      (WIDTH default 320)
+  default      any input width (a multiple of 8): every reshape keeps the
+               sequence length as -1, layer-norm means become a product with
+               a 1/C column, per-feature constants are applied on a 2-D view;
+  WIDTH given  the input is fixed to 1x3x48xWIDTH (per-feature constants are
+               written out at full size instead).
+
+The declared input is 1x3x48xWIDTH (320 by default) either way.
+Deterministic: same input, same bytes.
+
+usage: ocr-rec-static.py IN.onnx OUT.onnx [WIDTH]
 """
 import sys
 
@@ -28,8 +38,7 @@ def fold(node, args):
     """Value of a node whose inputs are all known, or None if not handled."""
     op = node.op_type
     if op == 'Cast':
-        to = attr(node, 'to')
-        return args[0].astype(onnx.mapping.TENSOR_TYPE_TO_NP_TYPE[to])
+        return args[0].astype(onnx.mapping.TENSOR_TYPE_TO_NP_TYPE[attr(node, 'to')])
     if op == 'Slice' and len(args) == 1:
         out = args[0]
         axes = attr(node, 'axes') or list(range(len(attr(node, 'starts'))))
@@ -62,24 +71,25 @@ def fold(node, args):
 
 
 def static_shape(vi):
-    dims = vi.type.tensor_type.shape.dim
     if not vi.type.tensor_type.HasField('shape'):
         return None
+    dims = vi.type.tensor_type.shape.dim
     if any(not d.HasField('dim_value') for d in dims):
         return None
     return [d.dim_value for d in dims]
 
 
-def convert(model, width):
-    graph = model.graph
-    inp = graph.input[0]
-    for d, v in zip(inp.type.tensor_type.shape.dim, (1, 3, HEIGHT, width)):
+def fold_at(model, width):
+    """(nodes, constants, shapes) of the graph with its input fixed to width."""
+    m = onnx.ModelProto()
+    m.CopyFrom(model)
+    graph = m.graph
+    for d, v in zip(graph.input[0].type.tensor_type.shape.dim, (1, 3, HEIGHT, width)):
         d.Clear()
         d.dim_value = v
     for o in graph.output:
         for d in o.type.tensor_type.shape.dim:
             d.Clear()
-
     known = {t.name: numpy_helper.to_array(t) for t in graph.initializer}
     nodes = []
     for n in graph.node:
@@ -87,21 +97,18 @@ def convert(model, width):
             known[n.output[0]] = numpy_helper.to_array(attr(n, 'value'))
         else:
             nodes.append(n)
-
     changed = True
     while changed:
         changed = False
-        probe = onnx.ModelProto()
-        probe.CopyFrom(model)
-        del probe.graph.node[:]
-        probe.graph.node.extend(nodes)
-        del probe.graph.initializer[:]
-        probe.graph.initializer.extend(
-            numpy_helper.from_array(v, k) for k, v in known.items())
-        del probe.graph.value_info[:]
-        inferred = shape_inference.infer_shapes(probe).graph
+        del graph.node[:]
+        graph.node.extend(nodes)
+        del graph.initializer[:]
+        graph.initializer.extend(numpy_helper.from_array(v, k) for k, v in known.items())
+        del graph.value_info[:]
+        inferred = shape_inference.infer_shapes(m).graph
         shapes = {vi.name: static_shape(vi)
-                  for vi in list(inferred.value_info) + list(inferred.input)}
+                  for vi in list(inferred.value_info) + list(inferred.input)
+                  + list(inferred.output)}
         rest = []
         for n in nodes:
             value = None
@@ -115,26 +122,78 @@ def convert(model, width):
                 known[n.output[0]] = np.asarray(value)
                 changed = True
         nodes = rest
+    return m, nodes, known, shapes
 
-    # OpenCV broadcasts a constant operand only along axis 1 (or as a scalar);
-    # a per-feature vector on a (1, T, C) tensor must be spelt out in full.
+
+def free_length(a, b):
+    """Shape a with the dimensions that differ from b (the sequence) set to -1."""
+    out = [x if x == y else -1 for x, y in zip(a, b)]
+    if out.count(-1) > 1:
+        raise SystemExit('more than one width-dependent dimension: %s / %s' % (a, b))
+    return np.array(out, dtype=np.int64)
+
+
+def convert(model, width, dynamic):
+    m, nodes, known, shapes = fold_at(model, width)
+    other = fold_at(model, width * 2)[3] if dynamic else None
+    out_nodes = []
+
+    def const(name, value):
+        known[name] = value
+        return name
+
     for n in nodes:
-        if n.op_type not in ('Add', 'Sub', 'Mul', 'Div'):
-            continue
-        out_shape = shapes.get(n.output[0])
-        for k, name in enumerate(n.input):
-            c = known.get(name)
-            if c is None or c.size == 1 or out_shape is None:
-                continue
-            if list(c.shape) != out_shape:
-                full = name + '_full'
-                known[full] = np.ascontiguousarray(np.broadcast_to(c, out_shape))
-                n.input[k] = full
+        op = n.op_type
+        out = n.output[0]
+        if dynamic and op == 'Reshape':
+            shape = shapes[out]
+            n.input[1] = const(out + '_shape', free_length(shape, other[out]))
+        elif dynamic and op in ('Squeeze', 'Unsqueeze'):
+            # OpenCV turns these into a reshape to the import-time shape
+            target = const(out + '_shape', free_length(shapes[out], other[out]))
+            n = helper.make_node('Reshape', [n.input[0], target], [out], name=n.name)
+        elif dynamic and op == 'ReduceMean':
+            # OpenCV lowers it to a pooling with the import-time extent
+            src = shapes[n.input[0]]
+            axes = [a % len(src) for a in attr(n, 'axes')]
+            if axes != [len(src) - 1] or attr(n, 'keepdims', 1) != 1:
+                raise SystemExit('unexpected ReduceMean ' + n.name)
+            c = src[-1]
+            col = const(out + '_col', np.full((c, 1), 1.0 / c, dtype=np.float32))
+            n = helper.make_node('MatMul', [n.input[0], col], [out], name=n.name)
+        elif op in ('Add', 'Sub', 'Mul', 'Div'):
+            # OpenCV broadcasts a constant operand only along axis 1 or as a
+            # scalar; a per-feature vector on (1, T, C) needs another form.
+            vec = [k for k, i in enumerate(n.input) if i in known and known[i].size > 1
+                   and list(known[i].shape) != shapes[out]]
+            if vec:
+                k = vec[0]
+                c = known[n.input[k]]
+                if not dynamic:
+                    n.input[k] = const(n.input[k] + '_full', np.ascontiguousarray(
+                        np.broadcast_to(c, shapes[out])))
+                else:
+                    shape = shapes[out]
+                    if len(shape) != 3 or c.size != shape[-1]:
+                        raise SystemExit('unexpected broadcast in ' + n.name)
+                    x = n.input[1 - k]
+                    flat = const(out + '_flat', np.array([-1, shape[-1]], dtype=np.int64))
+                    back = const(out + '_back', np.array([shape[0], -1, shape[-1]],
+                                                         dtype=np.int64))
+                    ins = [out + '_2d', n.input[k] + '_vec']
+                    known[ins[1]] = c.reshape(-1)
+                    if k == 0:
+                        ins.reverse()
+                    out_nodes.append(helper.make_node('Reshape', [x, flat], [out + '_2d']))
+                    out_nodes.append(helper.make_node(op, ins, [out + '_op']))
+                    n = helper.make_node('Reshape', [out + '_op', back], [out])
+        out_nodes.append(n)
 
     # keep what is still reachable from the output
+    graph = m.graph
     needed = {o.name for o in graph.output}
     live = []
-    for n in reversed(nodes):
+    for n in reversed(out_nodes):
         if any(o in needed for o in n.output):
             live.append(n)
             needed.update(n.input)
@@ -146,18 +205,23 @@ def convert(model, width):
     graph.initializer.extend(numpy_helper.from_array(known[k], k)
                              for k in sorted(known) if k in needed)
     del graph.value_info[:]
-    model = shape_inference.infer_shapes(model)
-    onnx.checker.check_model(model)
-    return model
+    if dynamic:
+        for d in graph.output[0].type.tensor_type.shape.dim:
+            d.Clear()
+    else:
+        m = shape_inference.infer_shapes(m)
+    onnx.checker.check_model(m)
+    return m
 
 
 def main(argv):
     if len(argv) not in (3, 4):
         sys.exit(__doc__)
-    width = int(argv[3]) if len(argv) == 4 else 320
+    dynamic = len(argv) == 3
+    width = 320 if dynamic else int(argv[3])
     if width <= 0 or width % 8:
         sys.exit('WIDTH must be a positive multiple of 8')
-    model = convert(onnx.load(argv[1]), width)
+    model = convert(onnx.load(argv[1]), width, dynamic)
     onnx.save(model, argv[2])
 
 

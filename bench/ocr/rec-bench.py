@@ -7,10 +7,12 @@ glyphs of 28-80 px, coloured or textured backgrounds, outlines, a slight
 tilt, JPEG.  Each crop is read by the PP-OCRv4 recogniser through OpenCV dnn
 (models written by scripts/ocr-rec-static.py) and by Tesseract chi_sim.
 
-usage: rec-bench.py KEYS.txt OUTDIR MODEL.onnx [MODEL.onnx ...] [--n 100]
-       [--no-tesseract]
-Each MODEL is a static-width file; its width is read from the file.  A line
-goes to the narrowest model that holds it, the widest one squeezes the rest.
+usage: rec-bench.py KEYS.txt OUTDIR MODEL.onnx [--n 100] [--hard]
+       [--width W | --min-width W] [--no-tesseract]
+MODEL comes from scripts/ocr-rec-static.py: without --width the crop keeps
+its aspect (width rounded up to a multiple of 8, at least --min-width); with
+--width the model must have been written for that width, wider crops are
+squeezed into it.
 """
 import argparse
 import os
@@ -54,23 +56,30 @@ def background(rng, h, w):
     return cv2.GaussianBlur(cv2.resize(noise, (w, h)), (0, 0), 3)
 
 
-def render(rng, fonts):
+def render(rng, fonts, hard=False):
+    """One detector-style crop.  hard: small glyphs, weak contrast, more tilt,
+    blur, a down- and up-scale and stronger JPEG."""
     text, kw = make_text(rng)
     ft = fonts[rng.integers(0, len(fonts))]
-    size = int(rng.integers(28, 81))
+    size = int(rng.integers(16, 41) if hard else rng.integers(28, 81))
     (tw, th), base = ft.getTextSize(text, size, -1)
     pad = int(size * 0.6)
     h, w = th + base + 2 * pad, tw + 2 * pad
     img = background(rng, h, w)
     mean = img.mean()
-    fg = rng.integers(0, 70, 3) if mean > 128 else rng.integers(190, 256, 3)
+    if hard:
+        step = rng.integers(60, 100)
+        fg = np.clip(img.reshape(-1, 3).mean(0) + (-step if mean > 128 else step), 0, 255)
+    else:
+        fg = rng.integers(0, 70, 3) if mean > 128 else rng.integers(190, 256, 3)
     fg = tuple(int(v) for v in fg)
     org = (pad, pad + th)
     if rng.random() < 0.3:
         edge = tuple(int(255 - v) for v in fg)
         ft.putText(img, text, org, size, edge, max(2, size // 12), cv2.LINE_AA, True)
     ft.putText(img, text, org, size, fg, -1, cv2.LINE_AA, True)
-    angle = rng.uniform(-3, 3)
+    tilt = 6 if hard else 3
+    angle = rng.uniform(-tilt, tilt)
     rot = cv2.getRotationMatrix2D((w / 2, h / 2), angle, 1.0)
     img = cv2.warpAffine(img, rot, (w, h), borderMode=cv2.BORDER_REPLICATE)
     # the detector's box: the line plus a margin of 10-30 % of its height
@@ -80,37 +89,45 @@ def render(rng, fonts):
     y1 = min(h, pad + th + base + m + slack)
     x0, x1 = max(0, pad - m), min(w, pad + tw + m)
     img = img[y0:y1, x0:x1]
-    if rng.random() < 0.3:
+    if hard:
+        img = cv2.GaussianBlur(img, (0, 0), rng.uniform(0.6, 1.4))
+        f = rng.uniform(0.6, 0.9)
+        small = cv2.resize(img, None, fx=f, fy=f, interpolation=cv2.INTER_AREA)
+        img = cv2.resize(small, (img.shape[1], img.shape[0]))
+    elif rng.random() < 0.3:
         img = cv2.GaussianBlur(img, (0, 0), rng.uniform(0.5, 1.2))
-    q = int(rng.integers(75, 93))
+    q = int(rng.integers(50, 76) if hard else rng.integers(75, 93))
     img = cv2.imdecode(cv2.imencode('.jpg', img, [cv2.IMWRITE_JPEG_QUALITY, q])[1],
                        cv2.IMREAD_COLOR)
     return img, text, kw
 
 
 class PaddleRec:
-    def __init__(self, keys_path, models):
+    """Crop -> text, as the engine does it: height 48, BGR, (x/255-0.5)/0.5,
+    padded on the right with 0, greedy CTC over the character list."""
+
+    def __init__(self, keys_path, model, fixed_width=0, min_width=0, max_width=1600):
         keys = open(keys_path, encoding='utf-8').read().split('\n')
         if keys[-1] == '':
             keys.pop()
         self.chars = [''] + keys + [' ']
-        self.nets = []
-        for path in models:
-            width = onnx.load(path).graph.input[0].type.tensor_type.shape.dim[3].dim_value
-            self.nets.append((width, cv2.dnn.readNetFromONNX(path)))
-        self.nets.sort(key=lambda p: p[0])
+        self.net = cv2.dnn.readNetFromONNX(model)
+        self.fixed, self.min, self.max = fixed_width, min_width, max_width
 
     def __call__(self, bgr):
         h, w = bgr.shape[:2]
         want = int(np.ceil(48.0 * w / h))
-        width, net = next((p for p in self.nets if p[0] >= want), self.nets[-1])
+        if self.fixed:
+            width = self.fixed
+        else:
+            width = min(max(self.min, (want + 7) // 8 * 8), self.max)
         nw = min(want, width)
         x = cv2.resize(bgr, (nw, 48), interpolation=cv2.INTER_LINEAR)
         x = (x.astype(np.float32) / 255.0 - 0.5) / 0.5
         blob = np.zeros((1, 3, 48, width), np.float32)
         blob[0, :, :, :nw] = x.transpose(2, 0, 1)
-        net.setInput(blob)
-        prob = net.forward()[0]
+        self.net.setInput(blob)
+        prob = self.net.forward()[0]
         best = prob.argmax(1)
         out, prev = [], 0
         for i in best:
@@ -144,7 +161,10 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('keys')
     ap.add_argument('outdir')
-    ap.add_argument('models', nargs='+')
+    ap.add_argument('model')
+    ap.add_argument('--width', type=int, default=0)
+    ap.add_argument('--min-width', type=int, default=0)
+    ap.add_argument('--hard', action='store_true')
     ap.add_argument('--n', type=int, default=100)
     ap.add_argument('--seed', type=int, default=7)
     ap.add_argument('--no-tesseract', action='store_true')
@@ -157,14 +177,14 @@ def main():
         f = cv2.freetype.createFreeType2()
         f.loadFontData(path, idx)
         fonts.append(f)
-    rec = PaddleRec(a.keys, a.models)
+    rec = PaddleRec(a.keys, a.model, a.width, a.min_width)
     engines = {'ppocr': rec}
     if not a.no_tesseract:
         engines['tesseract'] = None
     stats = {k: dict(err=0, chars=0, exact=0, kw=0, ms=[]) for k in engines}
     rec(np.full((48, 96, 3), 255, np.uint8))  # first run allocates
     for n in range(a.n):
-        img, text, kw = render(rng, fonts)
+        img, text, kw = render(rng, fonts, a.hard)
         path = os.path.join(a.outdir, 'line%03d.png' % n)
         cv2.imwrite(path, img)
         for name in engines:
