@@ -13,7 +13,12 @@ operations so that OpenCV gets them right:
   WIDTH given  the input is fixed to 1x3x48xWIDTH (per-feature constants are
                written out at full size instead).
 
+Both also fold scalar affines into the convolutions and split depthwise 5x5
+convolutions into 3x3 ones, which OpenCV runs about 3 times faster; the
+output stays equal to the original graph's up to float rounding.
+
 The declared input is 1x3x48xWIDTH (320 by default) either way.
+Needs Debian's python3-onnx (hence /usr/bin/python3).
 Deterministic: same input, same bytes.
 
 usage: ocr-rec-static.py IN.onnx OUT.onnx [WIDTH]
@@ -133,6 +138,98 @@ def free_length(a, b):
     return np.array(out, dtype=np.int64)
 
 
+def scalar_of(node, known):
+    """(index of the other input, value) when node has one scalar constant input."""
+    ks = [k for k, i in enumerate(node.input) if i in known and known[i].size == 1]
+    if len(node.input) != 2 or len(ks) != 1:
+        return None
+    return 1 - ks[0], float(known[node.input[ks[0]]].reshape(()))
+
+
+def fold_scalars(nodes, known):
+    """Fold scalar Mul/Add after a convolution into its weights, and x/k*c
+    into x*(c/k): each of these is a separate pass over the tensor in OpenCV."""
+    changed = True
+    while changed:
+        changed = False
+        users = {}
+        for n in nodes:
+            for i in n.input:
+                users.setdefault(i, []).append(n)
+        for n in nodes:
+            nxt = users.get(n.output[0], [])
+            if len(nxt) != 1 or nxt[0].op_type not in ('Mul', 'Add'):
+                continue
+            s = scalar_of(nxt[0], known)
+            if s is None or nxt[0].input[s[0]] != n.output[0]:
+                continue
+            if n.op_type == 'Conv':
+                w = known[n.input[1]]
+                b = known[n.input[2]] if len(n.input) > 2 else np.zeros(w.shape[0], w.dtype)
+                if nxt[0].op_type == 'Mul':
+                    w, b = w * np.float32(s[1]), b * np.float32(s[1])
+                else:
+                    b = b + np.float32(s[1])
+                name = nxt[0].output[0]
+                known[name + '_w'], known[name + '_b'] = w.astype(np.float32), b.astype(np.float32)
+                del n.input[1:]
+                n.input.extend([name + '_w', name + '_b'])
+            elif n.op_type == 'Div' and nxt[0].op_type == 'Mul':
+                d = scalar_of(n, known)
+                if d is None or d[0] != 0:
+                    continue
+                name = nxt[0].output[0]
+                known[name + '_k'] = np.array(s[1] / d[1], dtype=np.float32)
+                n.op_type = 'Mul'
+                n.input[1] = name + '_k'
+            else:
+                continue
+            n.output[0] = nxt[0].output[0]
+            nodes.remove(nxt[0])
+            changed = True
+            break
+    return nodes
+
+
+def split_depthwise5(nodes, known):
+    """Depthwise 5x5 convolutions as the sum of four 3x3 ones.
+
+    OpenCV 4.6 has a vectorised path for depthwise 3x3 only; the 5x5 ones
+    took about half of the forward time.  The four 3x3 kernels are centred
+    at (+-1, +-1) and shifted through asymmetric padding; the middle row and
+    column of the 5x5 kernel go to the blocks on the negative side."""
+    out = []
+    for n in nodes:
+        w = known.get(n.input[1]) if n.op_type == 'Conv' else None
+        if (w is None or w.shape[1:] != (1, 5, 5) or attr(n, 'group') != w.shape[0]
+                or list(attr(n, 'pads', [0] * 4)) != [2, 2, 2, 2]
+                or list(attr(n, 'dilations', [1, 1])) != [1, 1]):
+            out.append(n)
+            continue
+        strides = list(attr(n, 'strides', [1, 1]))
+        parts = []
+        for dy in (-1, 1):
+            for dx in (-1, 1):
+                k = np.zeros(w.shape[:2] + (3, 3), dtype=w.dtype)
+                for i in range(3):
+                    for j in range(3):
+                        oy, ox = dy + i - 1, dx + j - 1
+                        if (dy == 1 and oy == 0) or (dx == 1 and ox == 0):
+                            continue
+                        k[:, :, i, j] = w[:, :, oy + 2, ox + 2]
+                part = '%s_dw%d%d' % (n.output[0], dy + 1, dx + 1)
+                known[part + '_w'] = k
+                ins = [n.input[0], part + '_w']
+                if not parts and len(n.input) > 2:
+                    ins.append(n.input[2])
+                out.append(helper.make_node(
+                    'Conv', ins, [part], group=w.shape[0], kernel_shape=[3, 3],
+                    strides=strides, pads=[1 - dy, 1 - dx, 1 + dy, 1 + dx]))
+                parts.append(part)
+        out.append(helper.make_node('Sum', parts, [n.output[0]]))
+    return out
+
+
 def convert(model, width, dynamic):
     m, nodes, known, shapes = fold_at(model, width)
     other = fold_at(model, width * 2)[3] if dynamic else None
@@ -188,6 +285,8 @@ def convert(model, width, dynamic):
                     out_nodes.append(helper.make_node(op, ins, [out + '_op']))
                     n = helper.make_node('Reshape', [out + '_op', back], [out])
         out_nodes.append(n)
+
+    out_nodes = split_depthwise5(fold_scalars(out_nodes, known), known)
 
     # keep what is still reachable from the output
     graph = m.graph
