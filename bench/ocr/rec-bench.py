@@ -7,10 +7,11 @@ glyphs of 28-80 px, coloured or textured backgrounds, outlines, a slight
 tilt, JPEG.  Each crop is read by the PP-OCRv4 recogniser through OpenCV dnn
 (models written by scripts/ocr-rec-static.py) and by Tesseract chi_sim.
 
-usage: rec-bench.py KEYS.txt OUTDIR MODEL.onnx [--n 100] [--hard]
-       [--width W | --min-width W] [--no-tesseract]
+usage: rec-bench.py KEYS.txt OUTDIR MODEL.onnx [--n 100] [--hard] [--long]
+       [--width W | --min-width W --max-width W] [--no-tesseract]
 MODEL comes from scripts/ocr-rec-static.py: without --width the crop keeps
-its aspect (width rounded up to a multiple of 8, at least --min-width); with
+its aspect (width rounded up to a multiple of 8, at least --min-width, wider
+than --max-width squeezed); with
 --width the model must have been written for that width, wider crops are
 squeezed into it.
 """
@@ -35,8 +36,9 @@ FONTS = [('/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc', 2),
          ('/usr/share/fonts/opentype/noto/NotoSerifCJK-Bold.ttc', 2)]
 
 
-def make_text(rng):
-    parts = [rng.choice(FILLER) for _ in range(rng.integers(1, 4))]
+def make_text(rng, long=False):
+    n = rng.integers(5, 9) if long else rng.integers(1, 4)
+    parts = [rng.choice(FILLER) for _ in range(n)]
     kw = rng.choice(KEYWORDS)
     parts.insert(rng.integers(0, len(parts) + 1), kw)
     if rng.random() < 0.4:
@@ -56,10 +58,10 @@ def background(rng, h, w):
     return cv2.GaussianBlur(cv2.resize(noise, (w, h)), (0, 0), 3)
 
 
-def render(rng, fonts, hard=False):
+def render(rng, fonts, hard=False, long=False):
     """One detector-style crop.  hard: small glyphs, weak contrast, more tilt,
-    blur, a down- and up-scale and stronger JPEG."""
-    text, kw = make_text(rng)
+    blur, a down- and up-scale and stronger JPEG.  long: 12-30 characters."""
+    text, kw = make_text(rng, long)
     ft = fonts[rng.integers(0, len(fonts))]
     size = int(rng.integers(16, 41) if hard else rng.integers(28, 81))
     (tw, th), base = ft.getTextSize(text, size, -1)
@@ -165,6 +167,8 @@ def main():
     ap.add_argument('--width', type=int, default=0)
     ap.add_argument('--min-width', type=int, default=0)
     ap.add_argument('--hard', action='store_true')
+    ap.add_argument('--long', action='store_true')
+    ap.add_argument('--max-width', type=int, default=1600)
     ap.add_argument('--n', type=int, default=100)
     ap.add_argument('--seed', type=int, default=7)
     ap.add_argument('--no-tesseract', action='store_true')
@@ -177,14 +181,14 @@ def main():
         f = cv2.freetype.createFreeType2()
         f.loadFontData(path, idx)
         fonts.append(f)
-    rec = PaddleRec(a.keys, a.model, a.width, a.min_width)
+    rec = PaddleRec(a.keys, a.model, a.width, a.min_width, a.max_width)
     engines = {'ppocr': rec}
     if not a.no_tesseract:
         engines['tesseract'] = None
     stats = {k: dict(err=0, chars=0, exact=0, kw=0, ms=[]) for k in engines}
     rec(np.full((48, 96, 3), 255, np.uint8))  # first run allocates
     for n in range(a.n):
-        img, text, kw = render(rng, fonts, a.hard)
+        img, text, kw = render(rng, fonts, a.hard, a.long)
         path = os.path.join(a.outdir, 'line%03d.png' % n)
         cv2.imwrite(path, img)
         for name in engines:
