@@ -13,11 +13,9 @@ operations so that OpenCV gets them right:
   WIDTH given  the input is fixed to 1x3x48xWIDTH (per-feature constants are
                written out at full size instead).
 
-Both also fold scalar affines into the convolutions, split depthwise 5x5
-convolutions into 3x3 ones (which OpenCV runs about 3 times faster) and
-write x*clip(x+3,0,6)/6 as HardSwish, which OpenCV fuses into the
-convolution; that op needs opset 14, so the few attribute-form nodes left are
-respelt.  The output stays equal to the original graph's up to float rounding.
+Both also fold scalar affines into the convolutions and split depthwise 5x5
+convolutions into 3x3 ones, which OpenCV runs about 3 times faster; the
+output stays equal to the original graph's up to float rounding.
 
 The declared input is 1x3x48xWIDTH (320 by default) either way.
 Needs Debian's python3-onnx (hence /usr/bin/python3).
@@ -193,71 +191,6 @@ def fold_scalars(nodes, known):
     return nodes
 
 
-def use_hardswish(nodes, known):
-    """x * clip(x + 3, 0, 6) * s  ->  HardSwish(x) * 6s.
-
-    OpenCV fuses a HardSwish into the convolution before it, which saves
-    three passes over the tensor.  Returns False when a Clip is left."""
-    by_out = {n.output[0]: n for n in nodes}
-    users = {}
-    for n in nodes:
-        for i in n.input:
-            users.setdefault(i, []).append(n)
-
-    def only_user(name):
-        u = users.get(name, [])
-        return u[0] if len(u) == 1 else None
-
-    drop = set()
-    for n in nodes:
-        if n.op_type != 'Clip' or attr(n, 'min') != 0.0 or attr(n, 'max') != 6.0:
-            continue
-        add = by_out.get(n.input[0])
-        s = scalar_of(add, known) if add is not None and add.op_type == 'Add' else None
-        mul = only_user(n.output[0])
-        if (s is None or s[1] != 3.0 or only_user(add.output[0]) is not n
-                or mul is None or mul.op_type != 'Mul'):
-            continue
-        x = add.input[s[0]]
-        if sorted(mul.input) != sorted([x, n.output[0]]):
-            continue
-        scale = only_user(mul.output[0])
-        k = scalar_of(scale, known) if scale is not None and scale.op_type == 'Mul' else None
-        if k is None:
-            continue
-        name = scale.output[0]
-        hs = helper.make_node('HardSwish', [x], [name + '_hs'])
-        known[name + '_k'] = np.array(6.0 * k[1], dtype=np.float32)
-        scale.input[:] = [name + '_hs', name + '_k']
-        by_out[name + '_hs'] = hs
-        drop.update(id(v) for v in (add, n, mul))
-        mul.CopyFrom(hs)
-        drop.discard(id(mul))
-    nodes[:] = [n for n in nodes if id(n) not in drop]
-    return all(n.op_type != 'Clip' for n in nodes)
-
-
-def to_opset14(nodes, known, shapes):
-    """The attribute forms this graph uses, in their opset-14 spelling."""
-    for n in nodes:
-        if n.op_type == 'Slice' and len(n.input) == 1:
-            starts, ends = attr(n, 'starts'), attr(n, 'ends')
-            axes = attr(n, 'axes') or list(range(len(starts)))
-            base = n.output[0]
-            for suffix, v in (('_starts', starts), ('_ends', ends), ('_axes', axes)):
-                known[base + suffix] = np.array(v, dtype=np.int64)
-                n.input.append(base + suffix)
-            del n.attribute[:]
-        elif n.op_type in ('Squeeze', 'Unsqueeze'):
-            # OpenCV 4.6 reads only the attribute form; a reshape says the same
-            known[n.output[0] + '_shape'] = np.array(shapes[n.output[0]], dtype=np.int64)
-            n.op_type = 'Reshape'
-            n.input.append(n.output[0] + '_shape')
-            del n.attribute[:]
-        elif n.op_type == 'Clip':
-            raise SystemExit('Clip left in the graph')
-
-
 def split_depthwise5(nodes, known):
     """Depthwise 5x5 convolutions as the sum of four 3x3 ones.
 
@@ -354,11 +287,6 @@ def convert(model, width, dynamic):
         out_nodes.append(n)
 
     out_nodes = split_depthwise5(fold_scalars(out_nodes, known), known)
-    if use_hardswish(out_nodes, known):
-        to_opset14(out_nodes, known, shapes)
-        for o in m.opset_import:
-            if o.domain in ('', 'ai.onnx'):
-                o.version = 14
 
     # keep what is still reachable from the output
     graph = m.graph
