@@ -108,7 +108,7 @@ QKaRecvMsg picture(const QString &room, const QString &from, const QString &file
 
 } // namespace
 
-class TstPictureText : public QObject
+class TstPictureTextJudge : public QObject
 {
     Q_OBJECT
 private slots:
@@ -136,13 +136,13 @@ private:
     std::shared_ptr<CFakeReader> m_reader;
 };
 
-void TstPictureText::initTestCase()
+void TstPictureTextJudge::initTestCase()
 {
     QString error;
     QVERIFY2(m_env.SetUp(&error), qPrintable(error));
 }
 
-void TstPictureText::init()
+void TstPictureTextJudge::init()
 {
     QVERIFY(m_env.Mend());
     QString error;
@@ -152,14 +152,14 @@ void TstPictureText::init()
         [reader = m_reader](const QString &file, QDeadlineTimer budget) { return reader->Read(file, budget); });
 }
 
-void TstPictureText::cleanup()
+void TstPictureTextJudge::cleanup()
 {
     m_reader->Open();
     QVERIFY(settle());
     probe().SetPictureTextReader(nullptr);
 }
 
-void TstPictureText::cleanupTestCase()
+void TstPictureTextJudge::cleanupTestCase()
 {
     settle();
     CAdvanceChatRoomMgr::Release();
@@ -168,7 +168,7 @@ void TstPictureText::cleanupTestCase()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-bool TstPictureText::plan(const QString &name, const QString &words)
+bool TstPictureTextJudge::plan(const QString &name, const QString &words)
 {
     PunishmentMap modes = keywordModes();
     if (words.contains(QLatin1String("closed")))
@@ -182,7 +182,7 @@ bool TstPictureText::plan(const QString &name, const QString &words)
     return addPlan(name, {kRoom1}, modes, rule) && saveOptions(name, modes, rule, options);
 }
 
-QString TstPictureText::textFile(const QString &name, const QString &text) const
+QString TstPictureTextJudge::textFile(const QString &name, const QString &text) const
 {
     const QString path = m_dir.filePath(name);
     QFile out(path);
@@ -193,7 +193,7 @@ QString TstPictureText::textFile(const QString &name, const QString &text) const
 
 // Spaces the recogniser puts between Chinese characters go, lines are joined; other white space
 // stays as one space where a line ended.
-void TstPictureText::matchText_data()
+void TstPictureTextJudge::matchText_data()
 {
     QTest::addColumn<QString>("read");
     QTest::addColumn<QString>("matched");
@@ -208,7 +208,7 @@ void TstPictureText::matchText_data()
     QTest::newRow("extension B") << QStringLiteral("\U00020000 \U00020001") << QStringLiteral("\U00020000\U00020001");
 }
 
-void TstPictureText::matchText()
+void TstPictureTextJudge::matchText()
 {
     QFETCH(QString, read);
     QFETCH(QString, matched);
@@ -217,7 +217,7 @@ void TstPictureText::matchText()
 
 // Only plans with the option read pictures, after the picture's own checks found nothing, and
 // only from members a verdict can reach; the keywords then act as on a text message.
-void TstPictureText::whichPicturesAreRead_data()
+void TstPictureTextJudge::whichPicturesAreRead_data()
 {
     QTest::addColumn<QString>("words");
     QTest::addColumn<QString>("sender");
@@ -237,7 +237,7 @@ void TstPictureText::whichPicturesAreRead_data()
     QTest::newRow("trial") << "ocr trial" << "wxid_u1" << false << 1 << none << int(ViolationReason::MsgKeyword);
 }
 
-void TstPictureText::whichPicturesAreRead()
+void TstPictureTextJudge::whichPicturesAreRead()
 {
     QFETCH(QString, words);
     QFETCH(QString, sender);
@@ -273,7 +273,7 @@ void TstPictureText::whichPicturesAreRead()
 }
 
 // A picture the host has not saved yet is read when its file comes.
-void TstPictureText::readOnceTheFileArrives()
+void TstPictureTextJudge::readOnceTheFileArrives()
 {
     QVERIFY(plan(QStringLiteral("P-later"), QStringLiteral("ocr")));
     QString key;
@@ -290,7 +290,7 @@ void TstPictureText::readOnceTheFileArrives()
 
 // While one picture is being read, kQueueLimit more wait and the rest are skipped; texts are
 // judged all the while. Once reading goes on, the waiting ones are read.
-void TstPictureText::floodIsBoundedWhileTextsFlow()
+void TstPictureTextJudge::floodIsBoundedWhileTextsFlow()
 {
     QVERIFY(plan(QStringLiteral("P-flood"), QStringLiteral("ocr")));
     m_reader->Shut();
@@ -316,7 +316,7 @@ void TstPictureText::floodIsBoundedWhileTextsFlow()
 
 // Each picture gets the budget from when its reading starts; the text read when it ran out is
 // judged, and at most kMaxKeptText characters of it are kept.
-void TstPictureText::budgetPerPictureAndPartialTextJudged()
+void TstPictureTextJudge::budgetPerPictureAndPartialTextJudged()
 {
     QVERIFY(plan(QStringLiteral("P-budget"), QStringLiteral("ocr")));
     m_reader->SetStatus(Vision::PictureText::OutOfTime);
@@ -333,5 +333,5 @@ void TstPictureText::budgetPerPictureAndPartialTextJudged()
     QCOMPARE(evidence.value("ocr_text").toString(), longText.left(CPictureTextJudge::kMaxKeptText));
 }
 
-QTEST_MAIN(TstPictureText)
-#include "tst_picturetext.moc"
+QTEST_MAIN(TstPictureTextJudge)
+#include "tst_picturetextjudge.moc"

@@ -13,7 +13,7 @@
 
 using namespace MgrFixture;
 
-class TstPictureTextRead : public QObject
+class TstPictureTextPosters : public QObject
 {
     Q_OBJECT
 private slots:
@@ -29,7 +29,7 @@ private:
     CMgrEnv m_env;
 };
 
-void TstPictureTextRead::initTestCase()
+void TstPictureTextPosters::initTestCase()
 {
     QString why;
     QVERIFY2(Vision::CPictureTextReader::Available(&why), qPrintable(why));
@@ -37,13 +37,13 @@ void TstPictureTextRead::initTestCase()
     QVERIFY2(m_env.SetUp(&error), qPrintable(error));
 }
 
-void TstPictureTextRead::init()
+void TstPictureTextPosters::init()
 {
     QString error;
     QVERIFY2(m_env.Reset(&error), qPrintable(error));
 }
 
-void TstPictureTextRead::cleanupTestCase()
+void TstPictureTextPosters::cleanupTestCase()
 {
     settle();
     CAdvanceChatRoomMgr::Release();
@@ -52,7 +52,7 @@ void TstPictureTextRead::cleanupTestCase()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void TstPictureTextRead::pictures_data()
+void TstPictureTextPosters::pictures_data()
 {
     QTest::addColumn<QStringList>("lines"); // empty: a photo
     QTest::addColumn<bool>("trial");
@@ -65,7 +65,7 @@ void TstPictureTextRead::pictures_data()
     QTest::newRow("trial plan") << QStringList{"加微信 abc888", "兼职日结 日赚三百"} << true << "加微信";
 }
 
-void TstPictureTextRead::pictures()
+void TstPictureTextPosters::pictures()
 {
     QFETCH(QStringList, lines);
     QFETCH(bool, trial);
@@ -103,5 +103,5 @@ void TstPictureTextRead::pictures()
     QCOMPARE(removed, !trial);
 }
 
-QTEST_MAIN(TstPictureTextRead)
-#include "tst_picturetextread.moc"
+QTEST_MAIN(TstPictureTextPosters)
+#include "tst_picturetextposters.moc"
