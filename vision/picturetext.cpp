@@ -1,7 +1,9 @@
 #include "vision/picturetext.h"
 
 #include "vision/linecrop.h"
+#include "vision/paddlelinereader.h"
 #include "vision/picturefile.h"
+#include "vision/picturetext_p.h"
 #include "vision/tesseractlinereader.h"
 #include "vision/textlinedetector.h"
 
@@ -11,38 +13,60 @@
 
 #include <opencv2/core/utility.hpp>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 
 namespace Vision {
 
 namespace {
 
 const char DetectorFile[] = "ppocr-det.onnx";
+const char RecogniserFile[] = "ppocr-rec.onnx";
+const char CharactersFile[] = "ppocr-keys.txt";
 
 // The models of one thread, loaded from one folder.
 struct Engine
 {
     QString dir;
+    CPictureTextReaderProbe::LineReader kind = CPictureTextReaderProbe::Paddle;
     QString error; // empty once loaded
     CTextLineDetector detector;
     std::unique_ptr<ILineReader> reader;
 };
 
 thread_local std::unique_ptr<Engine> t_engine;
+thread_local CPictureTextReaderProbe::LineReader t_lineReader = CPictureTextReaderProbe::Paddle;
+
+bool modelFile(const Engine &engine, const char *name, QString *path, QString *error)
+{
+    *path = QDir(engine.dir).filePath(QLatin1String(name));
+    if (QFileInfo(*path).isFile())
+        return true;
+    *error = QStringLiteral("text recognition model missing: %1").arg(*path);
+    return false;
+}
 
 void load(Engine *engine)
 {
-    const QString detector = QDir(engine->dir).filePath(QLatin1String(DetectorFile));
-    if (!QFileInfo(detector).isFile()) {
-        engine->error = QStringLiteral("text detector model missing: %1").arg(detector);
+    QString detector, recogniser, characters;
+    if (!modelFile(*engine, DetectorFile, &detector, &engine->error)
+        || !modelFile(*engine, RecogniserFile, &recogniser, &engine->error)
+        || !modelFile(*engine, CharactersFile, &characters, &engine->error))
         return;
-    }
     if (!engine->detector.Load(detector, &engine->error))
         return;
-    auto tesseract = std::make_unique<CTesseractLineReader>();
-    if (!tesseract->Load(&engine->error))
-        return;
-    engine->reader = std::move(tesseract);
+    if (engine->kind == CPictureTextReaderProbe::Tesseract) {
+        auto tesseract = std::make_unique<CTesseractLineReader>();
+        if (!tesseract->Load(&engine->error))
+            return;
+        engine->reader = std::move(tesseract);
+    } else {
+        auto paddle = std::make_unique<CPaddleLineReader>();
+        if (!paddle->Load(recogniser, characters, &engine->error))
+            return;
+        engine->reader = std::move(paddle);
+    }
     engine->error.clear();
 }
 
@@ -51,12 +75,13 @@ void load(Engine *engine)
 Engine *threadEngine()
 {
     const QString dir = CPictureTextReader::ModelDir();
-    if (!t_engine || t_engine->dir != dir || !t_engine->error.isEmpty()) {
-        // Each reader runs on one core: the pool of reading threads decides the parallelism.
+    if (!t_engine || t_engine->dir != dir || t_engine->kind != t_lineReader || !t_engine->error.isEmpty()) {
+        // Each read runs on one core: the pool of reading threads decides the parallelism.
         static const bool oneThread = (cv::setNumThreads(1), true);
         Q_UNUSED(oneThread);
         t_engine = std::make_unique<Engine>();
         t_engine->dir = dir;
+        t_engine->kind = t_lineReader;
         t_engine->error = QStringLiteral("not loaded");
         load(t_engine.get());
     }
@@ -77,23 +102,36 @@ PictureText readPixels(const cv::Mat &bgr, QDeadlineTimer budget)
         return result;
     }
     QString error;
-    const std::vector<cv::RotatedRect> lines = engine->detector.Detect(bgr, &error);
+    const std::vector<cv::RotatedRect> boxes = engine->detector.Detect(bgr, &error);
     if (!error.isEmpty()) {
         result.status = PictureText::Unreadable;
         result.error = error;
         return result;
     }
-    QStringList texts;
-    for (const cv::RotatedRect &line : lines) {
+    std::vector<cv::Mat> lines;
+    lines.reserve(boxes.size());
+    for (const cv::RotatedRect &box : boxes)
+        lines.push_back(LineCrop::Upright(bgr, box));
+    // Read by input width, so that the recogniser changes width as rarely as possible; the
+    // text is given in reading order all the same.
+    std::vector<size_t> order(lines.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return CPaddleLineReader::InputWidth(lines[a].size()) < CPaddleLineReader::InputWidth(lines[b].size());
+    });
+    std::vector<QString> texts(lines.size());
+    for (size_t i : order) {
         if (budget.hasExpired()) {
             result.status = PictureText::OutOfTime;
             break;
         }
-        const QString text = engine->reader->Read(LineCrop::Upright(bgr, line));
-        if (!text.isEmpty())
-            texts << text;
+        texts[i] = engine->reader->Read(lines[i]);
     }
-    result.text = texts.join(QLatin1Char('\n'));
+    QStringList read;
+    for (const QString &text : texts)
+        if (!text.isEmpty())
+            read << text;
+    result.text = read.join(QLatin1Char('\n'));
     return result;
 }
 
@@ -106,6 +144,11 @@ PictureText unreadable(const QString &why)
 }
 
 } // namespace
+
+void CPictureTextReaderProbe::UseLineReader(LineReader reader)
+{
+    t_lineReader = reader;
+}
 
 bool CPictureTextReader::Available(QString *why)
 {

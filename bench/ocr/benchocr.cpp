@@ -1,9 +1,11 @@
 // Measures the text reader on a generated corpus (bench/ocr/ocrcorpus.cpp): posters whose ad
 // line holds a keyword, posters whose text holds none, photographs without text, all 1080 x 1920
 // JPEG. Reports keyword recall, false verdicts, time per picture on one thread and peak memory;
-// --baseline runs Tesseract on the whole picture instead, the plain OCR the engine replaces.
+// --baseline runs Tesseract on the whole picture instead, the plain OCR the engine replaces;
+// --tesseract-lines reads the detected lines with Tesseract instead of the PP-OCR recogniser.
 //
-// usage: qka-bench-ocr [--corpus DIR] [--regenerate] [--baseline] [--limit N] [--verbose]
+// usage: qka-bench-ocr [--corpus DIR] [--regenerate] [--baseline | --tesseract-lines] [--limit N]
+//                      [--verbose]
 // Real photographs are taken from /usr/share/backgrounds (or QKA_BENCH_PHOTOS, folders split
 // by ':') when present. Run it pinned to one core (taskset -c 0) for the per-core figures.
 
@@ -11,6 +13,7 @@
 
 #include "vision/picturefile.h"
 #include "vision/picturetext.h"
+#include "vision/picturetext_p.h"
 #include "vision/tesseractlinereader.h"
 
 #include <QCoreApplication>
@@ -77,6 +80,9 @@ int main(int argc, char **argv)
     const QString corpus = value(QStringLiteral("--corpus"), QDir::current().filePath(QStringLiteral("ocr-corpus")));
     const bool baseline = args.contains(QStringLiteral("--baseline"));
     const bool verbose = args.contains(QStringLiteral("--verbose"));
+    const bool tesseractLines = args.contains(QStringLiteral("--tesseract-lines"));
+    if (tesseractLines)
+        Vision::CPictureTextReaderProbe::UseLineReader(Vision::CPictureTextReaderProbe::Tesseract);
     const int limit = value(QStringLiteral("--limit"), QStringLiteral("0")).toInt();
 
     std::vector<OcrCorpus::Sample> samples = OcrCorpus::Load(corpus);
@@ -107,7 +113,9 @@ int main(int argc, char **argv)
     }
 
     std::printf("engine: %s, %d pictures, models in %s\n",
-                baseline ? "Tesseract chi_sim on the whole picture" : "line detector + line reader",
+                baseline         ? "Tesseract chi_sim on the whole picture"
+                : tesseractLines ? "PP-OCRv4 line detector + Tesseract chi_sim on each line"
+                                 : "PP-OCRv4 line detector + PP-OCRv4 recogniser",
                 int(samples.size()), qPrintable(Vision::CPictureTextReader::ModelDir()));
     QMap<QString, Tally> byKind;
     QMap<int, Tally> byGlyph; // ad posters by glyph size band
