@@ -37,6 +37,7 @@ struct Engine
 
 thread_local std::unique_ptr<Engine> t_engine;
 thread_local CPictureTextReaderProbe::LineReader t_lineReader = CPictureTextReaderProbe::Paddle;
+thread_local int t_detectorSide = 0;
 
 bool modelFile(const Engine &engine, const char *name, QString *path, QString *error)
 {
@@ -101,6 +102,7 @@ PictureText readPixels(const cv::Mat &bgr, QDeadlineTimer budget)
         result.status = PictureText::OutOfTime;
         return result;
     }
+    engine->detector.SetInputSide(t_detectorSide > 0 ? t_detectorSide : CTextLineDetector::DefaultInputSide);
     QString error;
     const std::vector<cv::RotatedRect> boxes = engine->detector.Detect(bgr, &error);
     if (!error.isEmpty()) {
@@ -148,6 +150,11 @@ PictureText unreadable(const QString &why)
 void CPictureTextReaderProbe::UseLineReader(LineReader reader)
 {
     t_lineReader = reader;
+}
+
+void CPictureTextReaderProbe::SetDetectorSide(int side)
+{
+    t_detectorSide = side;
 }
 
 bool CPictureTextReader::Available(QString *why)

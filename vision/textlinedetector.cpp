@@ -92,7 +92,7 @@ bool CTextLineDetector::Load(const QString &modelFile, QString *error)
 std::vector<cv::RotatedRect> CTextLineDetector::Detect(const cv::Mat &bgr, QString *error)
 {
     const int longSide = std::max(bgr.cols, bgr.rows);
-    const double scale = longSide > InputSide ? double(InputSide) / longSide : 1.0;
+    const double scale = longSide > m_inputSide ? double(m_inputSide) / longSide : 1.0;
     const int w = std::max(1, int(std::lround(bgr.cols * scale)));
     const int h = std::max(1, int(std::lround(bgr.rows * scale)));
 

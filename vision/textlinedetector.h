@@ -13,10 +13,11 @@ class CTextLineDetector
 {
 public:
     // The long side the picture is scaled to before detection.
-    static constexpr int InputSide = 960;
+    static constexpr int DefaultInputSide = 800;
 
     bool Load(const QString &modelFile, QString *error);
     bool IsLoaded() const { return !m_net.empty(); }
+    void SetInputSide(int side) { m_inputSide = side; }
 
     // Boxes around the lines in the picture's own coordinates, in reading order (top to
     // bottom, left to right within a row). Empty on failure, with error set.
@@ -24,4 +25,5 @@ public:
 
 private:
     cv::dnn::Net m_net;
+    int m_inputSide = DefaultInputSide;
 };

@@ -5,7 +5,7 @@
 // --tesseract-lines reads the detected lines with Tesseract instead of the PP-OCR recogniser.
 //
 // usage: qka-bench-ocr [--corpus DIR] [--regenerate] [--baseline | --tesseract-lines] [--limit N]
-//                      [--verbose]
+//                      [--detector-side PX] [--verbose]
 // Real photographs are taken from /usr/share/backgrounds (or QKA_BENCH_PHOTOS, folders split
 // by ':') when present. Run it pinned to one core (taskset -c 0) for the per-core figures.
 
@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 #include <vector>
 
@@ -51,6 +52,13 @@ double percentile(std::vector<double> v, double p)
         return 0;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 long peakRssMb()
@@ -83,6 +91,8 @@ int main(int argc, char **argv)
     const bool tesseractLines = args.contains(QStringLiteral("--tesseract-lines"));
     if (tesseractLines)
         Vision::CPictureTextReaderProbe::UseLineReader(Vision::CPictureTextReaderProbe::Tesseract);
+    const int detectorSide = value(QStringLiteral("--detector-side"), QStringLiteral("0")).toInt();
+    Vision::CPictureTextReaderProbe::SetDetectorSide(detectorSide);
     const int limit = value(QStringLiteral("--limit"), QStringLiteral("0")).toInt();
 
     std::vector<OcrCorpus::Sample> samples = OcrCorpus::Load(corpus);
@@ -112,19 +122,20 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::printf("engine: %s, %d pictures, models in %s\n",
+    std::printf("engine: %s, detector side %d, %d pictures, models in %s\n",
                 baseline         ? "Tesseract chi_sim on the whole picture"
                 : tesseractLines ? "PP-OCRv4 line detector + Tesseract chi_sim on each line"
                                  : "PP-OCRv4 line detector + PP-OCRv4 recogniser",
-                int(samples.size()), qPrintable(Vision::CPictureTextReader::ModelDir()));
+                detectorSide, int(samples.size()), qPrintable(Vision::CPictureTextReader::ModelDir()));
     QMap<QString, Tally> byKind;
     QMap<int, Tally> byGlyph; // ad posters by glyph size band
-    std::vector<double> ms;
+    std::vector<double> ms, cpuMs;
     int outOfTime = 0;
     for (const OcrCorpus::Sample &s : samples) {
         const QString file = QDir(corpus).filePath(s.name);
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadCpuMs();
         QString text;
         if (baseline) {
             QString error;
@@ -138,6 +149,7 @@ int main(int argc, char **argv)
                 std::printf("  %s: status %d %s\n", qPrintable(s.name), int(read.status), qPrintable(read.error));
         }
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpuMs.push_back(threadCpuMs() - cpuStart);
 
         const QStringList found = keywordsIn(text);
         const bool hit = !s.keyword.isEmpty() && found.contains(s.keyword);
@@ -174,6 +186,8 @@ int main(int argc, char **argv)
     std::printf("ad posters judged on a keyword they do not hold: %d\n", ads.wrong);
     std::printf("time per picture: median %.0f ms, p95 %.0f ms, max %.0f ms (one thread, decode included)\n",
                 percentile(ms, 0.5), percentile(ms, 0.95), percentile(ms, 1.0));
+    std::printf("CPU time per picture: median %.0f ms, p95 %.0f ms, max %.0f ms\n", percentile(cpuMs, 0.5),
+                percentile(cpuMs, 0.95), percentile(cpuMs, 1.0));
     if (!baseline)
         std::printf("out of time (5 s budget): %d\n", outOfTime);
     std::printf("peak RSS: %ld MB\n", peakRssMb());
