@@ -147,6 +147,14 @@ bool CAdvanceChatRoom::IsRoomOwner(const QString &memberId) const
     return QKaBasic::IsRoomOwner(memberId, RoomId());
 }
 
+bool CAdvanceChatRoom::IsNeverJudged(const QString &memberId) const
+{
+    const QString roomId = RoomId();
+    return memberId == QKaBasic::LoginUserID() || QKaBasic::IsRoomOwner(memberId, roomId)
+        || QKaCfg::IsWhiteUser(memberId)
+        || (GetGlobalSetting().exempt_managers == 1 && QKaBasic::IsRoomManager(memberId, roomId));
+}
+
 bool CAdvanceChatRoom::IsRemovedMember(const QString &memberId) const
 {
     QMutexLocker lock(&m_stateMutex);

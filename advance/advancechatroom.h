@@ -55,6 +55,9 @@ public:
     GlobalSetting GetGlobalSetting() const;
     // The member is the room's owner.
     bool IsRoomOwner(const QString &memberId) const;
+    // No verdict of the plan applies to the member: the account, the owner, the white list and,
+    // with the global option, the managers.
+    bool IsNeverJudged(const QString &memberId) const;
     bool IsRemovedMember(const QString &memberId) const;
 
     // Keyword checks; 0 (and no keyword) when nothing matches or the room has no plan.

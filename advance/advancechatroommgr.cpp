@@ -488,6 +488,7 @@ void CAdvanceChatRoomMgr::SaveViolationRuleCfgByPlanName(const QString &planName
         wanted.stored = changed.GetOptions().stored;
         wanted.storedArrival = changed.GetOptions().storedArrival;
         wanted.storedCrossRoom = changed.GetOptions().storedCrossRoom;
+        wanted.storedOcr = changed.GetOptions().storedOcr;
         changed.SetOptions(wanted);
     }
     const PlanOptions savedOptions = changed.GetOptions();

@@ -3,6 +3,7 @@
 // Not part of the manager's interface: the reply path its own files share, and the probe
 // through which the tests look inside.
 #include "advance/advancechatroommgr.h"
+#include "advance/picturetextjudge.h"
 #include "advance/roomtexts.h"
 
 #include <QPointer>
@@ -50,6 +51,12 @@ public:
     bool IsRemovalTimerActive() const;
     // Rooms waiting for the timer, with their members.
     QMap<QString, QStringList> RemovalQueue() const;
+    // Reads the text of pictures with this instead of the recogniser (null: the recogniser).
+    // Only while no picture is being read.
+    void SetPictureTextReader(const CPictureTextJudge::Reader &reader) const;
+    int PictureTextsInFlight() const;
+    // Pictures skipped because the queue of the picture-text judge was full, since it was made.
+    int PictureTextsSkipped() const;
 
 private:
     CAdvanceChatRoomMgr *m_mgr;

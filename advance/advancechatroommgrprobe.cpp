@@ -38,7 +38,8 @@ int CAdvanceChatRoomMgrProbe::PendingImageTaskCount() const
 bool CAdvanceChatRoomMgrProbe::WaitForAnalyses(int msecs) const
 {
     const bool msgsDone = m_mgr->m_rooms->m_msgPool->waitForDone(msecs);
-    return m_mgr->m_rooms->m_imagePool->waitForDone(msecs) && msgsDone;
+    const bool picturesDone = m_mgr->m_rooms->m_imagePool->waitForDone(msecs);
+    return m_mgr->m_rooms->m_pictureTexts.WaitUntilIdle(msecs) && msgsDone && picturesDone;
 }
 
 void CAdvanceChatRoomMgrProbe::SetRemovalInterval(int ms) const
@@ -60,4 +61,19 @@ QMap<QString, QStringList> CAdvanceChatRoomMgrProbe::RemovalQueue() const
 {
     QMutexLocker lock(&m_mgr->m_removals->m_lock);
     return m_mgr->m_removals->m_queue;
+}
+
+void CAdvanceChatRoomMgrProbe::SetPictureTextReader(const CPictureTextJudge::Reader &reader) const
+{
+    m_mgr->m_rooms->m_pictureTexts.m_reader = reader ? reader : CPictureTextJudge::Reader(&Vision::CPictureTextReader::ReadFile);
+}
+
+int CAdvanceChatRoomMgrProbe::PictureTextsInFlight() const
+{
+    return m_mgr->m_rooms->m_pictureTexts.InFlight();
+}
+
+int CAdvanceChatRoomMgrProbe::PictureTextsSkipped() const
+{
+    return m_mgr->m_rooms->m_pictureTexts.m_skipped.load();
 }

@@ -1,6 +1,7 @@
 #include "advance/advancemsganalyzer.h"
 
 #include "advance/appmsgreader.h"
+#include "advance/picturetextjudge.h"
 #include "advance/roomenforcers.h"
 #include "advance/roomtexts.h"
 #include "advance/urlwhitelist.h"
@@ -121,10 +122,32 @@ void CAdvanceMsgAnalyzer::run()
     const bool checked = m_msg.type != QKaRecvMsg::Image || ruleOf(plan).qr_code_config != 0 || !m_burst.IsNull()
         || m_room->NewcomerAt(plan, sender, m_msg.timestamp).is;
     const Verdict verdict = checked ? Check(plan) : Verdict();
-    if (!verdict.IsNull() && plan && plan->Punishment(verdict.mode).open)
+    const bool acted = !verdict.IsNull() && plan && plan->Punishment(verdict.mode).open;
+    if (acted)
         m_room->Add2BlackAndMoveout(sender, verdict.reason, verdict.mode, false, verdict.detail, verdict.evidence);
     // A pattern over rooms rather than a check of this message: it applies whatever the verdict.
     countAcrossRooms(plan);
+    if (!acted)
+        readPictureText(plan);
+}
+
+bool CAdvanceMsgAnalyzer::ReadsPictureText(const CAdvanceChatRoom::PlanPtr &plan)
+{
+    return plan && plan->Options().IsOcrOn() && plan->HasOpenKeywordRule();
+}
+
+void CAdvanceMsgAnalyzer::readPictureText(const CAdvanceChatRoom::PlanPtr &plan) const
+{
+    if (!m_pictureTexts || m_msg.type != QKaRecvMsg::Image || !ReadsPictureText(plan))
+        return;
+    const QString sender = m_msg.SendUserId();
+    // Reading costs seconds: not for members no verdict can reach.
+    if (m_room->IsNeverJudged(sender))
+        return;
+    const QString key = m_msg.image();
+    const QString file = key.isEmpty() ? QString() : QKaBasicPrivate::CreateMsgImageName(key);
+    if (!file.isEmpty())
+        m_pictureTexts->Submit(CPictureTextJudge::Picture{m_room, plan, sender, file});
 }
 
 void CAdvanceMsgAnalyzer::countAcrossRooms(const CAdvanceChatRoom::PlanPtr &plan) const

@@ -12,6 +12,7 @@
 
 // Examines one received message of a room against the room's plan and hands the first
 // verdict to the room's punishment step. Runs on a pool thread; the pool deletes it.
+class CPictureTextJudge;
 class CRoomEnforcers;
 
 class CAdvanceMsgAnalyzer : public QRunnable
@@ -31,6 +32,11 @@ public:
     void SetCrossRoomJudge(CRoomEnforcers *judge) { m_crossRoomJudge = judge; }
     // The message was judged already (a burst acted): only count it across rooms.
     void SetCrossRoomOnly(bool only) { m_crossRoomOnly = only; }
+    // Where a picture goes to have its text read once its own checks found nothing; none: the
+    // text is not read.
+    void SetPictureTextJudge(CPictureTextJudge *judge) { m_pictureTexts = judge; }
+    // The plan reads the text in pictures: its option is on and some message keyword can match.
+    static bool ReadsPictureText(const CAdvanceChatRoom::PlanPtr &plan);
 
     void run() override;
 
@@ -52,6 +58,8 @@ private:
 
     // Hands the message's content to the rule on the same content across rooms, when it is on.
     void countAcrossRooms(const CAdvanceChatRoom::PlanPtr &plan) const;
+    // Hands a picture of a plan that reads the text in pictures to the judge.
+    void readPictureText(const CAdvanceChatRoom::PlanPtr &plan) const;
 
     // Appends the verdicts in check order; stops after the first unless all are wanted.
     void collect(const CAdvanceChatRoom::PlanPtr &plan, bool all, QList<Verdict> *found) const;
@@ -70,6 +78,7 @@ private:
 
     CAdvanceChatRoom *const m_room;
     CRoomEnforcers *m_crossRoomJudge = nullptr;
+    CPictureTextJudge *m_pictureTexts = nullptr;
     bool m_crossRoomOnly = false;
     QKaRecvMsg m_msg;
     Verdict m_burst;

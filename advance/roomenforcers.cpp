@@ -60,6 +60,7 @@ void CRoomEnforcers::OnRecvRoomMsg(const QKaRecvMsg &msg)
     task->SetBurst(burst);
     task->SetCrossRoomJudge(this);
     task->SetCrossRoomOnly(burstActed);
+    task->SetPictureTextJudge(&m_pictureTexts);
     if (msg.type != QKaRecvMsg::Image) {
         m_msgPool->start(task, 0);
         return;
@@ -68,6 +69,7 @@ void CRoomEnforcers::OnRecvRoomMsg(const QKaRecvMsg &msg)
     const CAdvanceChatRoom::PlanPtr roomPlan = room->Plan();
     const bool readPicture = roomPlan
         && (roomPlan->Rule().qr_code_config != 0 || roomPlan->Options().IsCrossRoomOn()
+            || CAdvanceMsgAnalyzer::ReadsPictureText(roomPlan)
             || room->NewcomerAt(roomPlan, msg.SendUserId(), msg.timestamp).is);
     if (!readPicture) {
         // A burst kept for the strictest verdict is still judged, without the picture.
@@ -149,6 +151,8 @@ void CRoomEnforcers::Clear()
     // Running analyses use their room: wait for them before the rooms go.
     m_msgPool->waitForDone();
     m_imagePool->waitForDone();
+    // Picture checks hand pictures to the judge: cleared after them.
+    m_pictureTexts.Clear();
 
     QList<CAdvanceChatRoom *> rooms;
     {
@@ -170,7 +174,9 @@ bool CRoomEnforcers::WaitUntilIdle(int msecs) const
     waited.start();
     for (int round = 0;; ++round) {
         // A thread counts as active from the moment a task is handed to it until it is done.
-        if (m_msgPool->activeThreadCount() == 0 && m_imagePool->activeThreadCount() == 0)
+        // The judge last: a picture check hands its picture over before it ends.
+        if (m_msgPool->activeThreadCount() == 0 && m_imagePool->activeThreadCount() == 0
+            && m_pictureTexts.InFlight() == 0)
             return true;
         if (msecs >= 0 && waited.elapsed() >= msecs)
             return false;

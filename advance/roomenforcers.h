@@ -4,6 +4,7 @@
 #include "advance/advancechatroom.h"
 #include "advance/crossroomcontent.h"
 #include "advance/crossroomtracker.h"
+#include "advance/picturetextjudge.h"
 #include "model/violationrecord.h"
 
 #include "host/qkarecvmsg.h"
@@ -24,7 +25,8 @@ class QThreadPool;
 
 // One enforcer per room of a plan (created on first need, owned), the shared enforcer of rooms
 // in no plan, and the two analysis pools: text checks run in parallel, picture checks one at a
-// time and only once their file is saved. Host events are routed here on the manager's thread.
+// time and only once their file is saved; the text in pictures is read after their checks, on
+// the picture-text judge's own pool. Host events are routed here on the manager's thread.
 //
 // Locks: m_roomLock guards the room map; it is never held while a room runs. The default room
 // and the pending picture tasks are touched on the manager's thread only; the pools guard
@@ -76,4 +78,5 @@ private:
     CJoinBook m_joins; // shared by every room; guards itself
     QList<CAdvanceMsgAnalyzer *> m_pendingImageTasks; // manager thread only; owned
     CCrossRoomTracker m_crossRoom; // guards itself
+    CPictureTextJudge m_pictureTexts; // guards itself
 };

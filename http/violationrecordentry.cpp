@@ -57,6 +57,9 @@ ViolationRecord readEntry(const QJsonObject &entry, ViolationRecordEntry::Form f
         const QString evidence = record.EvidenceText();
         if (!evidence.isEmpty())
             record.violation_reason += QStringLiteral("（%1）").arg(evidence);
+        const QString picture = record.PictureText();
+        if (!picture.isEmpty())
+            record.violation_reason += QStringLiteral("（%1）").arg(picture);
         const QString newcomer = record.NewcomerText();
         if (!newcomer.isEmpty())
             record.violation_reason += QStringLiteral("（%1）").arg(newcomer);

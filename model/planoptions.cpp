@@ -12,6 +12,7 @@ const QLatin1String kNewcomerMode("newcomer_mode");
 const QLatin1String kJoinWaveCount("join_wave_count");
 const QLatin1String kJoinWaveSecs("join_wave_s");
 const QLatin1String kStrictest("strictest");
+const QLatin1String kOcr("ocr");
 
 int inRange(const QJsonObject &entry, QLatin1String key, int min, int max)
 {
@@ -42,6 +43,7 @@ void PlanOptions::MarkSent()
     stored = stored || trial != 0 || warning_days != 0;
     storedArrival = storedArrival || anyArrivalOption(*this);
     storedCrossRoom = storedCrossRoom || anyCrossRoomOption(*this);
+    storedOcr = storedOcr || ocr != 0;
 }
 
 void PlanOptions::AddTo(QJsonObject *body) const
@@ -62,6 +64,8 @@ void PlanOptions::AddTo(QJsonObject *body) const
         body->insert(kCrossRoomS, cross_room_s);
         body->insert(kCrossRoomMode, cross_room_mode);
     }
+    if (storedOcr || ocr != 0)
+        body->insert(kOcr, ocr == 1 ? 1 : 0);
 }
 
 PlanOptions PlanOptions::FromEntry(const QJsonObject &entry)
@@ -85,6 +89,9 @@ PlanOptions PlanOptions::FromEntry(const QJsonObject &entry)
     options.cross_room_count = inRange(entry, kCrossRoomCount, 2, MaxCrossRoomCount);
     options.cross_room_s = inRange(entry, kCrossRoomS, 1, MaxCrossRoomSeconds);
     options.cross_room_mode = inRange(entry, kCrossRoomMode, 1, 5);
+
+    options.storedOcr = entry.contains(kOcr);
+    options.ocr = entry.value(kOcr).toInt(0) == 1 ? 1 : 0;
     return options;
 }
 
@@ -94,5 +101,5 @@ bool PlanOptions::operator==(const PlanOptions &other) const
         && newcomer_mode == other.newcomer_mode && join_wave_count == other.join_wave_count
         && join_wave_s == other.join_wave_s && strictest == other.strictest
         && cross_room_count == other.cross_room_count && cross_room_s == other.cross_room_s
-        && cross_room_mode == other.cross_room_mode;
+        && cross_room_mode == other.cross_room_mode && ocr == other.ocr;
 }

@@ -37,6 +37,11 @@ struct PlanOptions
     bool storedCrossRoom = false; // as stored, for the group above
     bool IsCrossRoomOn() const;
 
+    // 1: the message keywords also judge the text read in the room's pictures.
+    int ocr = 0;
+    bool storedOcr = false; // as stored, for the option above
+    bool IsOcrOn() const { return ocr == 1; }
+
     bool IsTrial() const { return trial == 1; }
     bool IsStrictest() const { return strictest == 1; }
     bool HasJoinWaves() const { return join_wave_count >= 2 && join_wave_s >= 1; }

@@ -58,3 +58,9 @@ QString ViolationRecord::NewcomerText() const
     const int seconds = evidence.value(QLatin1String("newcomer_s")).toInt(-1);
     return seconds >= 0 ? QStringLiteral("入群%1分钟").arg(seconds / 60) : QString();
 }
+
+QString ViolationRecord::PictureText() const
+{
+    const QString text = evidence.value(QLatin1String("ocr_text")).toString().trimmed();
+    return text.isEmpty() ? QString() : QStringLiteral("图中文字：%1").arg(text.section(QLatin1Char('\n'), 0, 0).trimmed());
+}

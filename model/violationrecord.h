@@ -42,7 +42,7 @@ struct ViolationRecord
     QString invite_nickname;
     QString invite_headimgurl;
     // What triggered the violation ("keyword", "host", "appid", "account", "count", "window_s",
-    // "chars", "rows", "qr_text", "rooms", "content"); empty when not known.
+    // "chars", "rows", "qr_text", "rooms", "content", "ocr_text"); empty when not known.
     QJsonObject evidence;
     int is_trial = 0;     // 1: judged by a plan on trial; nothing was done in the room
     int would_punish = 0; // the mode a trial verdict would have taken
@@ -58,6 +58,8 @@ struct ViolationRecord
     QString EvidenceText() const;
     // "入群N分钟" (whole minutes) when a newcomer broke the rule; empty otherwise.
     QString NewcomerText() const;
+    // "图中文字：" and the first line of the text read in the picture; empty when none was.
+    QString PictureText() const;
 
     // Only records with a member and a plan name are sent or stored.
     bool IsValid() const { return !wxid.isEmpty() && !plan_name.isEmpty(); }

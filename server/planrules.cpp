@@ -43,6 +43,7 @@ const OptionRule kOptionRules[] = {
     {"cross_room_count", 0, 500, 1},
     {"cross_room_s", 0, 86400},
     {"cross_room_mode", 0, 5},
+    {"ocr", 0, 1}, // the message keywords also judge the text in pictures
 };
 
 const QString kContinueMsg = QStringLiteral("continue_msg");

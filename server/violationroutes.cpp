@@ -99,17 +99,21 @@ QJsonObject ReadEvidence(CBodyReader &outer)
         return {};
     static const QStringList texts = {QStringLiteral("keyword"), QStringLiteral("host"), QStringLiteral("appid"),
                                       QStringLiteral("account"), QStringLiteral("qr_text"),
-                                      QStringLiteral("content")};
+                                      QStringLiteral("content"), QStringLiteral("ocr_text")};
     static const QStringList counts = {QStringLiteral("count"), QStringLiteral("window_s"), QStringLiteral("chars"),
                                        QStringLiteral("rows"), QStringLiteral("newcomer_s"),
                                        QStringLiteral("rooms")};
     // Lists of reason codes: the other rules a message broke.
     static const QStringList codeLists = {QStringLiteral("also")};
     constexpr int kMaxText = 1024;
+    // The text read in a picture is cut short by the client; anything longer is no client's.
+    const QString ocrText = QStringLiteral("ocr_text");
+    constexpr int kMaxOcrText = 512;
     QJsonObject evidence;
     for (auto it = object.begin(); it != object.end(); ++it) {
         int number = 0;
-        if (texts.contains(it.key()) && it.value().isString() && it.value().toString().size() <= kMaxText) {
+        const int maxText = it.key() == ocrText ? kMaxOcrText : kMaxText;
+        if (texts.contains(it.key()) && it.value().isString() && it.value().toString().size() <= maxText) {
             evidence.insert(it.key(), it.value());
         } else if (counts.contains(it.key()) && CBodyReader::ToInt(it.value(), &number) && number >= 0) {
             evidence.insert(it.key(), number);

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
 #include <utility>
 
 class CActionJournal;
@@ -108,6 +109,9 @@ public:
     // when sgnNewImageSaved follows. Returns the picture key, empty on error.
     QString receiveImage(const QString &roomId, const QString &from, const QString &file, int savedAfterMs = 0,
                          qint64 timestamp = -1, QString *error = nullptr);
+    // Pictures whose save is still to come: work a player waits for before it calls the
+    // platform quiet.
+    int scheduledImageSaves() const { return m_scheduledSaves.load(); }
     bool receivePrivate(const QString &from, const QString &text, qint64 timestamp = -1, QString *error = nullptr);
     bool receiveSystem(const QString &roomId, const QString &text, qint64 timestamp = -1, QString *error = nullptr);
     bool join(const QString &roomId, const QList<QKaRoomMemInfo> &members, QString *error = nullptr);
@@ -142,6 +146,7 @@ private:
 
     CSimListStore m_lists;
     CSimImageStore m_images;
+    std::atomic<int> m_scheduledSaves{0};
     CActionJournal *m_journal;
 };
 

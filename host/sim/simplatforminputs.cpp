@@ -4,6 +4,7 @@
 #include "host/hostlog.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -102,7 +103,10 @@ QString CSimPlatform::receiveImage(const QString &roomId, const QString &from, c
     emitMessage(msg);
 
     if (savedAfterMs > 0) {
+        ++m_scheduledSaves;
         QTimer::singleShot(savedAfterMs, this, [this, key] {
+            // Counted until sgnNewImageSaved was handled.
+            const auto done = qScopeGuard([this] { --m_scheduledSaves; });
             QString saveError;
             if (!m_images.save(key, &saveError)) {
                 CHostLog::write(CHostLog::Error, saveError);

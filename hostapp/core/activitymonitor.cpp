@@ -16,6 +16,7 @@ constexpr int kPollMs = 10;
 
 CActivityMonitor::CActivityMonitor(CSimPlatform *platform, CActionJournal *journal, QObject *parent)
     : QObject(parent)
+    , m_platform(platform)
 {
     Mark();
     connect(journal, &CActionJournal::entryRecorded, this, &CActivityMonitor::Mark, Qt::QueuedConnection);
@@ -34,7 +35,12 @@ void CActivityMonitor::Mark()
 
 bool CActivityMonitor::IsQuiet(int quietMs) const
 {
-    return CHttpMgr::PendingTaskCountAll() == 0 && m_since.elapsed() >= quietMs;
+    return CHttpMgr::PendingTaskCountAll() == 0 && !busy() && m_since.elapsed() >= quietMs;
+}
+
+bool CActivityMonitor::busy() const
+{
+    return m_platform->scheduledImageSaves() > 0 || (m_host && !m_host->WaitForIdle(0));
 }
 
 bool CActivityMonitor::WaitQuiet(int quietMs, int timeoutMs)
@@ -49,7 +55,7 @@ bool CActivityMonitor::WaitQuiet(int quietMs, int timeoutMs)
     bool quiet = false;
     connect(&poll, &QTimer::timeout, &loop, [&] {
         const int pending = CHttpMgr::PendingTaskCountAll();
-        if (pending != m_lastPending || pending > 0) {
+        if (pending != m_lastPending || pending > 0 || busy()) {
             m_lastPending = pending;
             Mark();
         }
@@ -83,7 +89,7 @@ bool CActivityMonitor::Settle(const CPluginHost &host, int timeoutMs)
         QCoreApplication::processEvents();
         // Outside an event loop nothing else frees finished requests.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (CHttpMgr::PendingTaskCountAll() > 0) {
+        if (CHttpMgr::PendingTaskCountAll() > 0 || m_platform->scheduledImageSaves() > 0) {
             Mark();
             deadline.start(left);
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -115,6 +115,8 @@ int CReplayRunner::Run()
             IMainPageInterfacePro *plugin = host.Plugin();
             plugin->mainPage();
             plugin->StartWork();
+            // The final quiet also waits for the text read in pictures, however long it takes.
+            activity.SetPluginHost(&host);
             if (!activity.Settle(host, kStartTimeoutMs))
                 warn(QStringLiteral("the plug-in did not finish loading its plans in time"));
             playEvents(host);
@@ -125,6 +127,7 @@ int CReplayRunner::Run()
             }
             if (!activity.WaitQuiet(m_options.quietMs, kEndTimeoutMs))
                 warn(QStringLiteral("the plug-in did not come to rest in time"));
+            activity.SetPluginHost(nullptr);
             plugin->StopWork();
             QCoreApplication::sendPostedEvents();
             writeOut(journal->toJsonLines());

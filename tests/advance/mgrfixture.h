@@ -256,4 +256,13 @@ inline bool addPlan(const QString &name, const QStringList &rooms,
     return settle() && saved.count() == 1;
 }
 
+// Saves the plan's punishments and rule again, with the options.
+inline bool saveOptions(const QString &name, const PunishmentMap &punishments, const ViolationRuleCfg &rule,
+                        const PlanOptions &options)
+{
+    QSignalSpy saved(mgr(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed);
+    mgr()->SaveViolationRuleCfgByPlanName(name, punishments, rule, &options);
+    return settle() && saved.count() == 1;
+}
+
 } // namespace MgrFixture

@@ -181,6 +181,7 @@ private slots:
     void evidenceAndTrialInRecords_data();
     void evidenceAndTrialInRecords();
     void crossRoomRecords();
+    void pictureTextRecords();
     void externalServer();
     void refusedScenarios_data();
     void refusedScenarios();
@@ -221,6 +222,10 @@ void TestReplay::journal_data()
     // plan: removed in both, and in a third room once posted there; a room of a plan without the
     // option, short texts and a link outside the window count for nothing.
     QTest::newRow("same content across rooms") << QStringLiteral("options_cross_room");
+    // Posters read for text: one with a message keyword removes its member (also when its file
+    // comes later), a harmless poster, a photo, a poster with a nickname keyword, the white list
+    // and an exempt manager do not; a plan on trial and a plan without the option do nothing.
+    QTest::newRow("text in pictures") << QStringLiteral("ocr_posters");
 }
 
 // Options set to their defaults give exactly the journal of the scenario without them.
@@ -305,6 +310,28 @@ void TestReplay::crossRoomRecords()
     QCOMPARE(pictures.size(), 2);
     QVERIFY2(pictures.at(0).startsWith("wxid_pic 40001@chatroom 14 {\"content\":\""), qPrintable(pictures.at(0)));
     QVERIFY(pictures.at(1).startsWith("wxid_pic 40003@chatroom 14 "));
+}
+
+// The posters' records carry the keyword and the text as read, which holds the keyword once its
+// white space is gone; the trial plan's record says what it would have done.
+void TestReplay::pictureTextRecords()
+{
+    const Run run = replay({scenario(QStringLiteral("ocr_posters.json")), QStringLiteral("--records")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    compareJournals(run.journal, expectedJournal(QStringLiteral("ocr_posters")));
+    QStringList actual;
+    for (const QJsonObject &r : run.records) {
+        const QJsonObject evidence = r.value("evidence").toObject();
+        const QString read = evidence.value("ocr_text").toString();
+        QString flat = read;
+        flat.remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY2(flat.contains(evidence.value("keyword").toString()) && read.size() <= 512, qPrintable(read));
+        actual << QStringLiteral("%1 %2 %3 trial=%4")
+                      .arg(r.value("violation_wxid").toString(), evidence.value("keyword").toString())
+                      .arg(r.value("violation_reason").toInt())
+                      .arg(r.value("would_punish").toInt());
+    }
+    QCOMPARE(actual, (QStringList{"wxid_u1 加微信 1 trial=0", "wxid_u3 加微信 1 trial=0", "wxid_u4 加微信 1 trial=1"}));
 }
 
 void TestReplay::journal()

@@ -51,6 +51,11 @@ void TstViolationEntries::detail_data()
     QTest::newRow("cross-room evidence")
         << entry(ViolationReason::CrossRoom, 1, {{"evidence", QJsonObject{{"rooms", 3}, {"content", "加我微信abc123"}}}})
         << QStringLiteral("因【跨群重复发送】被踢出（3个群）") << 0 << 0;
+    // The text read in a picture: its first line, after the keyword it matched.
+    QTest::newRow("picture text evidence")
+        << entry(ViolationReason::MsgKeyword, 1,
+                 {{"evidence", QJsonObject{{"keyword", "加微信"}, {"ocr_text", " 加 微 信 abc888\n兼职日结"}}}})
+        << QStringLiteral("因【消息包含违规词语】被踢出（关键词：加微信）（图中文字：加 微 信 abc888）") << 0 << 0;
     // Only the first line of a QR code's text is shown.
     QTest::newRow("trial verdict")
         << entry(ViolationReason::QrCode, 0,

@@ -71,6 +71,7 @@ private slots:
     void planOptions();
     void arrivalOptions();
     void crossRoomOption();
+    void pictureTextOption();
     void intFromText_data();
     void intFromText();
 };
@@ -306,6 +307,34 @@ void TstPlanJson::crossRoomOption()
             {{"cross_room_count", o.count}, {"cross_room_s", o.seconds}, {"cross_room_mode", o.mode}}).GetOptions();
         QVERIFY2(!odd.IsCrossRoomOn(), qPrintable(QStringLiteral("%1/%2/%3").arg(o.count).arg(o.seconds).arg(o.mode)));
     }
+}
+
+// The picture-text switch is its own key: absent it is off and other plans keep their bodies;
+// once stored, switching it off is sent.
+void TstPlanJson::pictureTextOption()
+{
+    CPlanViolationCfg plan = StoredPlan();
+    PlanOptions trialOnly;
+    trialOnly.trial = 1;
+    plan.SetOptions(trialOnly);
+    QVERIFY(!PlanJson::PlanRulesJson(plan).contains("ocr"));
+
+    PlanOptions options;
+    options.ocr = 1;
+    plan.SetOptions(options);
+    const QJsonObject entry = PlanJson::ServerEntryJson(plan);
+    QCOMPARE(entry.value("ocr"), QJsonValue(1));
+    QVERIFY(!entry.contains("trial"));
+    const PlanOptions read = PlanJson::PlanFromServerEntry(entry).GetOptions();
+    QVERIFY(read == options);
+    QVERIFY(read.IsOcrOn());
+    QVERIFY(read.storedOcr);
+
+    PlanOptions off = read;
+    off.ocr = 0;
+    plan.SetOptions(off);
+    QCOMPARE(PlanJson::PlanRulesJson(plan).value("ocr"), QJsonValue(0));
+    QVERIFY(!PlanJson::PlanFromServerEntry({{"ocr", 2}}).GetOptions().IsOcrOn());
 }
 
 void TstPlanJson::intFromText_data()

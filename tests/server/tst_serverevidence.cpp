@@ -67,7 +67,11 @@ int TestServerEvidence::Add(const QString &wxid, const QJsonObject &extra) const
 
 void TestServerEvidence::evidenceInEveryListing()
 {
-    const QJsonObject evidence{{"keyword", "加微信"}, {"count", 6}, {"window_s", 10}, {"ignored", "x"}};
+    const QJsonObject evidence{{"keyword", "加微信"},
+                               {"count", 6},
+                               {"window_s", 10},
+                               {"ocr_text", QString(512, QChar(0x5FAE))},
+                               {"ignored", "x"}};
     QCOMPARE(Add("ev", {{"evidence", evidence}}), 1);
     QJsonObject stored = evidence;
     stored.remove("ignored"); // unknown keys are not kept
@@ -95,6 +99,9 @@ void TestServerEvidence::badEvidenceRefused_data()
     QTest::newRow("negative count") << QJsonObject{{"evidence", QJsonObject{{"count", -1}}}};
     QTest::newRow("fractional chars") << QJsonObject{{"evidence", QJsonObject{{"chars", 1.5}}}};
     QTest::newRow("text too long") << QJsonObject{{"evidence", QJsonObject{{"qr_text", QString(1025, 'a')}}}};
+    // The text read in a picture is kept shorter by every client.
+    QTest::newRow("picture text too long") << QJsonObject{{"evidence", QJsonObject{{"ocr_text", QString(513, 'a')}}}};
+    QTest::newRow("picture text a list") << QJsonObject{{"evidence", QJsonObject{{"ocr_text", QJsonArray{"a"}}}}};
     QTest::newRow("is_trial 2") << QJsonObject{{"is_trial", 2}};
     QTest::newRow("negative window") << QJsonObject{{"warning_days", -3}};
 }
@@ -173,6 +180,9 @@ void TestServerEvidence::planOptionsStoredOnlyOnceSet()
 
     const qint64 added = m_a->AddPlan({{"name", "OptionsAdded"}, {"trial", 1}});
     QCOMPARE(FindPlan(*m_a, added).value("trial").toInt(), 1);
+    QVERIFY(!FindPlan(*m_a, added).contains("ocr"));
+    QCOMPARE(m_a->Post("/member-remove/modifyPlan", {{"id", added}, {"ocr", 1}}).Code(), 0);
+    QCOMPARE(FindPlan(*m_a, added).value("ocr").toInt(), 1);
 }
 
 void TestServerEvidence::planOptionsOutOfRange_data()
@@ -186,6 +196,7 @@ void TestServerEvidence::planOptionsOutOfRange_data()
     QTest::newRow("probation over a month") << QJsonObject{{"newcomer_hours", 721}};
     QTest::newRow("newcomers' mode 6") << QJsonObject{{"newcomer_mode", 6}};
     QTest::newRow("strictest 2") << QJsonObject{{"strictest", 2}};
+    QTest::newRow("ocr 2") << QJsonObject{{"ocr", 2}};
     QTest::newRow("across one room") << QJsonObject{{"cross_room_count", 1}, {"cross_room_s", 60}, {"cross_room_mode", 1}};
     QTest::newRow("cross-room mode 6") << QJsonObject{{"cross_room_count", 2}, {"cross_room_s", 60}, {"cross_room_mode", 6}};
 }

@@ -678,18 +678,22 @@ void TstRuleEditor::blacklistLinkAsksFirst()
     QCOMPARE(journalTexts("PluginDoWork", "target"), QStringList{"KPBlackUserManager"});
 }
 
-// The trial switch and the warning window are shown from the plan, saved with the rules, and
-// switched back off just as well (a stored option is sent again when it returns to 0).
+// The trial switch, the warning window and the picture-text switch are shown from the plan,
+// saved with the rules, and switched back off just as well (a stored option is sent again when it
+// returns to 0).
 void TstRuleEditor::planOptionsShownAndSaved()
 {
     QVERIFY(addPlan("T-plan", {kRoom1}));
     auto *trial = child<QCheckBox>("cbTrial");
     auto *days = child<QSpinBox>("spinWarningDays");
+    auto *ocr = child<QToolButton>("tbtnOcr");
+    QCOMPARE(child<QLabel>("labelOcr")->text(), QStringLiteral("识别图片中的文字（按消息关键词处理）"));
     const struct
     {
         bool trial;
         int days;
-    } steps[] = {{true, 7}, {false, 0}};
+        bool ocr;
+    } steps[] = {{true, 7, true}, {false, 0, false}};
     for (const auto &step : steps) {
         m_editor->LoadPlan("T-plan");
         m_editor->ShowOver(m_page);
@@ -699,9 +703,11 @@ void TstRuleEditor::planOptionsShownAndSaved()
         }
         QCOMPARE(trial->isChecked(), !step.trial);
         QCOMPARE(days->text(), step.trial ? QStringLiteral("永久") : QStringLiteral("7 天"));
+        QCOMPARE(ocr->isChecked(), !step.ocr);
         if (trial->isChecked() != step.trial)
             QTest::mouseClick(trial, Qt::LeftButton, {}, QPoint(4, trial->height() / 2));
         days->setValue(step.days);
+        QTest::mouseClick(ocr, Qt::LeftButton);
         QSignalSpy saved(mgr(), &CAdvanceChatRoomMgr::SgnSaveViolationRuleCfgSucceed);
         clickSave();
         QVERIFY(settle());
@@ -710,7 +716,9 @@ void TstRuleEditor::planOptionsShownAndSaved()
         QVERIFY(serverHasPlan("T-plan", &stored));
         QCOMPARE(stored.GetOptions().IsTrial(), step.trial);
         QCOMPARE(stored.GetOptions().warning_days, step.days);
+        QCOMPARE(stored.GetOptions().IsOcrOn(), step.ocr);
         QCOMPARE(mgr()->GetPlanByName("T-plan").GetOptions().warning_days, step.days);
+        QCOMPARE(mgr()->GetPlanByName("T-plan").GetOptions().IsOcrOn(), step.ocr);
     }
 }
 

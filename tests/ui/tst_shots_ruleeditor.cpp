@@ -133,7 +133,8 @@ void TstShotsRuleEditor::wizardStep()
     m_editor->findChild<QPushButton *>("pbtnClose")->click();
 }
 
-// The strictest switch and the newcomer and join-wave groups under "方案选项", filled in.
+// The picture-text and strictest switches and the newcomer and join-wave groups under "方案选项",
+// filled in.
 void TstShotsRuleEditor::planOptionGroups()
 {
     m_editor->LoadPlan("周末读书会");
@@ -141,6 +142,9 @@ void TstShotsRuleEditor::planOptionGroups()
     auto *strictest = m_editor->findChild<QToolButton *>("tbtnStrictest");
     QVERIFY(strictest);
     strictest->setChecked(true);
+    auto *ocr = m_editor->findChild<QToolButton *>("tbtnOcr");
+    QVERIFY(ocr);
+    ocr->setChecked(true);
     m_editor->findChild<QSpinBox *>("spinNewcomerHours")->setValue(24);
     m_editor->findChild<QComboBox *>("comboNewcomerMode")->setCurrentIndex(1);
     m_editor->findChild<QSpinBox *>("spinJoinWaveCount")->setValue(10);

@@ -48,6 +48,7 @@ CPlanRuleCfg::CPlanRuleCfg(QWidget *parent) : CMaskCloseWidget(parent), m_ui(new
     m_ui->pBBlack->setCursor(Qt::PointingHandCursor);
     m_ui->pBBlack->setProperty("linkButton", true);
     RuleEditorLook::MakeSwitch(m_ui->tbtnSwitchState);
+    RuleEditorLook::MakeSwitch(m_ui->tbtnOcr);
     m_ui->labelBlackAfter->setProperty("hint", true);
     m_ui->labelTitleName->setProperty("hint", true);
     m_ui->pbtnSettingTip->setProperty("helpButton", true);
@@ -127,6 +128,7 @@ void CPlanRuleCfg::LoadPlan(const QString &planName, bool bWizard)
     m_ui->tbtnSwitchState->setChecked(CAdvanceChatRoomMgr::Instance()->GetGlobalSetting().is_insert_black == 1);
     m_ui->cbTrial->setChecked(plan.GetOptions().IsTrial());
     m_ui->spinWarningDays->setValue(plan.GetOptions().warning_days);
+    m_ui->tbtnOcr->setChecked(plan.GetOptions().IsOcrOn());
     m_ui->arrivalOptions->Load(plan.GetOptions());
     m_crossRoom->Load(plan.GetOptions());
 }
@@ -256,6 +258,7 @@ void CPlanRuleCfg::OnSaveBtnClicked()
     PlanOptions options = CAdvanceChatRoomMgr::Instance()->GetPlanByName(m_planName).GetOptions();
     options.trial = m_ui->cbTrial->isChecked() ? 1 : 0;
     options.warning_days = m_ui->spinWarningDays->value();
+    options.ocr = m_ui->tbtnOcr->isChecked() ? 1 : 0;
     m_ui->arrivalOptions->Apply(&options);
     m_crossRoom->Collect(&options);
     CAdvanceChatRoomMgr::Instance()->SaveViolationRuleCfgByPlanName(m_planName, toSave, m_rule, &options);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 #include <QToolButton>
 #include <QVariant>
 
@@ -104,6 +105,9 @@ void MakeSwitch(QToolButton *button)
     button->setFixedSize(32, 18);
     button->setCursor(Qt::PointingHandCursor);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // A button from a form was polished before it became a switch: the property rule must apply.
+    button->style()->unpolish(button);
+    button->style()->polish(button);
 }
 
 } // namespace RuleEditorLook

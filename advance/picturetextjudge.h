@@ -1,0 +1,74 @@
+#pragma once
+
+#include "advance/advancechatroom.h"
+#include "advance/ruleverdict.h"
+
+#include "vision/picturetext.h"
+
+#include <QDeadlineTimer>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class QThreadPool;
+
+// Reads the text in the pictures of plans with the picture-text option and judges it with the
+// plan's message keywords, on a pool of its own at idle CPU priority: reading takes seconds
+// and must never hold up message analysis. Bounded: at most kQueueLimit pictures wait, more are
+// skipped (logged, no verdict); each has kBudgetMs to be read, and what was read by then is
+// judged.
+//
+// Submit is safe from any thread. The rooms handed in must outlive the pictures' runs: Clear
+// waits for them.
+class CPictureTextJudge
+{
+public:
+    static constexpr int kQueueLimit = 64;
+    static constexpr int kBudgetMs = 5000;
+    // The longest text kept with a record.
+    static constexpr int kMaxKeptText = 512;
+
+    struct Picture
+    {
+        CAdvanceChatRoom *room = nullptr; // not owned
+        CAdvanceChatRoom::PlanPtr plan;   // the snapshot the message was analysed with
+        QString sender;
+        QString file;
+    };
+    using Reader = std::function<Vision::PictureText(const QString &file, QDeadlineTimer budget)>;
+
+    CPictureTextJudge();
+    ~CPictureTextJudge();
+    CPictureTextJudge(const CPictureTextJudge &) = delete;
+    CPictureTextJudge &operator=(const CPictureTextJudge &) = delete;
+
+    // Queues the picture; false when the queue is full and it was skipped.
+    bool Submit(const Picture &picture);
+    // Pictures queued or being read.
+    int InFlight() const { return m_inFlight.load(); }
+    // Polls until nothing is queued or read (the thread and its models stay); false on timeout.
+    bool WaitUntilIdle(int msecs) const;
+    // Drops the queued pictures and waits for the one being read.
+    void Clear();
+
+    // The verdict on text read in a picture: the message keywords of the plan as for a text
+    // message, never the nickname keywords; null when none matches.
+    static RuleVerdict Judge(const CAdvanceChatRoom &room, const CAdvanceChatRoom::PlanPtr &plan, const QString &read);
+    // The text keywords are matched against: recognisers space out Chinese characters and
+    // break lines, so white space between CJK characters goes and lines are joined.
+    static QString MatchText(const QString &read);
+
+private:
+    friend class CAdvanceChatRoomMgrProbe;
+    class CTask;
+
+    void run(const Picture &picture);
+
+    QThreadPool *m_pool; // owned
+    Reader m_reader;     // set before pictures come (tests replace it)
+    std::atomic<int> m_queued{0};
+    std::atomic<int> m_inFlight{0};
+    std::atomic<int> m_skipped{0};
+    std::atomic<bool> m_engineMissingLogged{false};
+};
