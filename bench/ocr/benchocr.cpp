@@ -85,7 +85,8 @@ int main(int argc, char **argv)
         const int i = args.indexOf(name);
         return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
     };
-    const QString corpus = value(QStringLiteral("--corpus"), QDir::current().filePath(QStringLiteral("ocr-corpus")));
+    const QString corpus = value(QStringLiteral("--corpus"),
+                                 QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ocr-corpus")));
     const bool baseline = args.contains(QStringLiteral("--baseline"));
     const bool verbose = args.contains(QStringLiteral("--verbose"));
     const bool tesseractLines = args.contains(QStringLiteral("--tesseract-lines"));
