@@ -85,7 +85,8 @@ int main(int argc, char **argv)
         const int i = args.indexOf(name);
         return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
     };
-    const QString corpus = value(QStringLiteral("--corpus"), QDir::current().filePath(QStringLiteral("ocr-corpus")));
+    const QString corpus = value(QStringLiteral("--corpus"),
+                                 QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ocr-corpus")));
     const bool baseline = args.contains(QStringLiteral("--baseline"));
     const bool verbose = args.contains(QStringLiteral("--verbose"));
     const bool tesseractLines = args.contains(QStringLiteral("--tesseract-lines"));
@@ -191,9 +192,11 @@ int main(int argc, char **argv)
     if (!baseline)
         std::printf("out of time (5 s budget): %d\n", outOfTime);
     std::printf("peak RSS: %ld MB\n", peakRssMb());
-    std::printf("goals: recall >= 95 %% %s, no false verdict %s, median <= 400 ms %s, p95 <= 1 s %s\n",
+    // Time on one core is the thread's CPU time: on a shared machine the wall time also counts
+    // the waits for a core.
+    std::printf("goals: recall >= 95 %% %s, no false verdict %s, CPU median <= 400 ms %s, CPU p95 <= 1 s %s\n",
                 ads.pictures && ads.hits * 100 >= 95 * ads.pictures ? "met" : "NOT met",
-                falseVerdicts == 0 && negatives > 0 ? "met" : "NOT met", percentile(ms, 0.5) <= 400 ? "met" : "NOT met",
-                percentile(ms, 0.95) <= 1000 ? "met" : "NOT met");
+                falseVerdicts == 0 && negatives > 0 ? "met" : "NOT met",
+                percentile(cpuMs, 0.5) <= 400 ? "met" : "NOT met", percentile(cpuMs, 0.95) <= 1000 ? "met" : "NOT met");
     return 0;
 }
