@@ -151,6 +151,8 @@ bool Fill(const QString &path, const Options &options, const std::vector<qint64>
     std::printf("record indexes built: %.1f s\n", Seconds(start));
     ok = ok && Exec(db, StatsAggregates::RebuildSql()) && Exec(db, "COMMIT;");
     std::printf("aggregates built and committed: %.1f s\n", Seconds(start));
+    // A served database checkpoints as it goes; one huge write-ahead log would slow every read.
+    ok = ok && Exec(db, "PRAGMA wal_checkpoint(TRUNCATE);");
     sqlite3_close(db);
     return ok;
 }
