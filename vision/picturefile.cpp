@@ -64,8 +64,7 @@ cv::Mat Read(const QString &file, QString *error)
         try {
             const cv::Mat bytes(1, data.size(), CV_8U, data.data());
             cv::Mat bgr = cv::imdecode(bytes, cv::IMREAD_COLOR);
-            if (!bgr.empty() && bgr.cols <= MaxSide && bgr.rows <= MaxSide
-                && qint64(bgr.cols) * bgr.rows <= MaxPixels)
+            if (!bgr.empty() && bgr.cols <= MaxSide && bgr.rows <= MaxSide && qint64(bgr.cols) * bgr.rows <= MaxPixels)
                 return bgr;
         } catch (const cv::Exception &) {
         }
