@@ -1,9 +1,11 @@
 #include "vision/picturefile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -32,7 +34,19 @@ cv::Mat Read(const QString &file, QString *error)
         *error = QStringLiteral("file too large");
         return {};
     }
-    QImageReader reader(file);
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot open: %1").arg(in.errorString());
+        return {};
+    }
+    QByteArray data = in.read(MaxFileBytes + 1);
+    if (data.size() > MaxFileBytes) {
+        *error = QStringLiteral("file too large");
+        return {};
+    }
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (!size.isValid()) {
@@ -44,8 +58,19 @@ cv::Mat Read(const QString &file, QString *error)
         return {};
     }
     const QSize wanted = workingSize(size);
-    if (wanted != size)
+    if (wanted == size) {
+        // OpenCV decodes straight to BGR, in about half the time of Qt and a conversion; what it
+        // cannot read (GIF, ...) goes to Qt below.
+        try {
+            const cv::Mat bytes(1, data.size(), CV_8U, data.data());
+            cv::Mat bgr = cv::imdecode(bytes, cv::IMREAD_COLOR);
+            if (!bgr.empty() && bgr.cols <= MaxSide && bgr.rows <= MaxSide && qint64(bgr.cols) * bgr.rows <= MaxPixels)
+                return bgr;
+        } catch (const cv::Exception &) {
+        }
+    } else {
         reader.setScaledSize(wanted); // JPEG decodes straight at a smaller scale
+    }
     const QImage image = reader.read();
     if (image.isNull()) {
         *error = QStringLiteral("broken picture: %1").arg(reader.errorString());

@@ -22,12 +22,15 @@ struct PictureText
     QString error;
 };
 
-// Reads the text in pictures. Models are loaded once per thread, on first use, and kept
-// for the thread's life. Safe to call from any number of threads at once.
+// Reads the text in pictures. Models are loaded once per thread, on first use, and kept for
+// the thread's life (with their buffers, 100 MB or more a thread). Safe to call from any
+// number of threads at once; each read runs on its calling thread only (OpenCV's own threads
+// are turned off).
 class CPictureTextReader
 {
 public:
-    // True when the models can be loaded here; otherwise `why` says what is missing.
+    // True when the models can be loaded here; otherwise `why` says what is missing. Loads them
+    // on the calling thread: ask from a reading thread, not from the GUI's.
     static bool Available(QString *why = nullptr);
     // The folder the models are read from: $QKA_OCR_MODELS, else the one set at build time.
     static QString ModelDir();

@@ -108,6 +108,10 @@ std::vector<cv::RotatedRect> CTextLineDetector::Detect(const cv::Mat &bgr, QStri
     try {
         m_net.setInput(cv::dnn::blobFromImage(canvas));
         const cv::Mat out = m_net.forward();
+        if (out.dims != 4 || out.size[2] < h || out.size[3] < w) {
+            *error = QStringLiteral("text detector gave an unexpected output");
+            return {};
+        }
         prob = cv::Mat(out.size[2], out.size[3], CV_32F, const_cast<float *>(out.ptr<float>()))(cv::Rect(0, 0, w, h))
                    .clone();
     } catch (const cv::Exception &e) {

@@ -71,8 +71,8 @@ long peakRssMb()
 struct Tally
 {
     int pictures = 0;
-    int hits = 0;   // ad posters whose keyword was read
-    int wrong = 0;  // pictures judged on a keyword they do not hold
+    int hits = 0; // ad posters whose keyword was read
+    int wrong = 0; // pictures judged on a keyword they do not hold
 };
 
 } // namespace
@@ -85,7 +85,8 @@ int main(int argc, char **argv)
         const int i = args.indexOf(name);
         return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
     };
-    const QString corpus = value(QStringLiteral("--corpus"), QDir::current().filePath(QStringLiteral("ocr-corpus")));
+    const QString corpus = value(QStringLiteral("--corpus"),
+                                 QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ocr-corpus")));
     const bool baseline = args.contains(QStringLiteral("--baseline"));
     const bool verbose = args.contains(QStringLiteral("--verbose"));
     const bool tesseractLines = args.contains(QStringLiteral("--tesseract-lines"));
@@ -123,9 +124,9 @@ int main(int argc, char **argv)
     }
 
     std::printf("engine: %s, detector side %d, %d pictures, models in %s\n",
-                baseline         ? "Tesseract chi_sim on the whole picture"
-                : tesseractLines ? "PP-OCRv4 line detector + Tesseract chi_sim on each line"
-                                 : "PP-OCRv4 line detector + PP-OCRv4 recogniser",
+                baseline             ? "Tesseract chi_sim on the whole picture"
+                    : tesseractLines ? "PP-OCRv4 line detector + Tesseract chi_sim on each line"
+                                     : "PP-OCRv4 line detector + PP-OCRv4 recogniser",
                 detectorSide, int(samples.size()), qPrintable(Vision::CPictureTextReader::ModelDir()));
     QMap<QString, Tally> byKind;
     QMap<int, Tally> byGlyph; // ad posters by glyph size band
@@ -153,7 +154,8 @@ int main(int argc, char **argv)
 
         const QStringList found = keywordsIn(text);
         const bool hit = !s.keyword.isEmpty() && found.contains(s.keyword);
-        const int wrong = int(std::count_if(found.begin(), found.end(), [&](const QString &k) { return k != s.keyword; }));
+        const int wrong
+            = int(std::count_if(found.begin(), found.end(), [&](const QString &k) { return k != s.keyword; }));
         Tally &kind = byKind[s.kind];
         ++kind.pictures;
         kind.hits += hit;
@@ -173,7 +175,10 @@ int main(int argc, char **argv)
     std::printf("\nkeyword recall (ad posters, glyphs 28-80 px): %d / %d = %.1f %%\n", ads.hits, ads.pictures,
                 ads.pictures ? 100.0 * ads.hits / ads.pictures : 0.0);
     for (auto it = byGlyph.cbegin(); it != byGlyph.cend(); ++it)
-        std::printf("  glyphs %s: %d / %d\n", it.key() == 28 ? "28-39 px" : it.key() == 40 ? "40-55 px" : "56-80 px",
+        std::printf("  glyphs %s: %d / %d\n",
+                    it.key() == 28       ? "28-39 px"
+                        : it.key() == 40 ? "40-55 px"
+                                         : "56-80 px",
                     it->hits, it->pictures);
     int negatives = 0, falseVerdicts = 0;
     for (auto it = byKind.cbegin(); it != byKind.cend(); ++it) {
@@ -191,9 +196,11 @@ int main(int argc, char **argv)
     if (!baseline)
         std::printf("out of time (5 s budget): %d\n", outOfTime);
     std::printf("peak RSS: %ld MB\n", peakRssMb());
-    std::printf("goals: recall >= 95 %% %s, no false verdict %s, median <= 400 ms %s, p95 <= 1 s %s\n",
+    // Time on one core is the thread's CPU time: on a shared machine the wall time also counts
+    // the waits for a core.
+    std::printf("goals: recall >= 95 %% %s, no false verdict %s, CPU median <= 400 ms %s, CPU p95 <= 1 s %s\n",
                 ads.pictures && ads.hits * 100 >= 95 * ads.pictures ? "met" : "NOT met",
-                falseVerdicts == 0 && negatives > 0 ? "met" : "NOT met", percentile(ms, 0.5) <= 400 ? "met" : "NOT met",
-                percentile(ms, 0.95) <= 1000 ? "met" : "NOT met");
+                falseVerdicts == 0 && negatives > 0 ? "met" : "NOT met",
+                percentile(cpuMs, 0.5) <= 400 ? "met" : "NOT met", percentile(cpuMs, 0.95) <= 1000 ? "met" : "NOT met");
     return 0;
 }

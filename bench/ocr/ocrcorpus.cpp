@@ -25,9 +25,9 @@ const char ManifestName[] = "manifest.tsv";
 const QStringList &adTemplates()
 {
     static const QStringList templates = {
-        QStringLiteral("%k %i 领取福利"),   QStringLiteral("%k"),           QStringLiteral("火热招募 %k"),
-        QStringLiteral("%k 每天200元"),     QStringLiteral("%k：%i"),        QStringLiteral("宝妈学生 %k"),
-        QStringLiteral("%k 名额有限"),      QStringLiteral("详情 %k"),
+        QStringLiteral("%k %i 领取福利"), QStringLiteral("%k"),      QStringLiteral("火热招募 %k"),
+        QStringLiteral("%k 每天200元"),   QStringLiteral("%k：%i"),  QStringLiteral("宝妈学生 %k"),
+        QStringLiteral("%k 名额有限"),    QStringLiteral("详情 %k"),
     };
     return templates;
 }
@@ -36,11 +36,21 @@ const QStringList &adTemplates()
 const QStringList &benignLines()
 {
     static const QStringList lines = {
-        QStringLiteral("春季新品上市 全场八折"), QStringLiteral("欢迎光临本店"),     QStringLiteral("周末愉快"),
-        QStringLiteral("会议通知 下午三点开会"), QStringLiteral("生日快乐 万事如意"), QStringLiteral("今日特价 新鲜水果"),
-        QStringLiteral("社区活动 欢迎参加"),     QStringLiteral("注意安全 小心地滑"), QStringLiteral("营业时间 9:00-21:00"),
-        QStringLiteral("新年快乐 阖家幸福"),     QStringLiteral("读书分享会"),       QStringLiteral("毕业典礼 合影留念"),
-        QStringLiteral("小区停水通知"),          QStringLiteral("秋季运动会"),       QStringLiteral("爱心义卖 感谢支持"),
+        QStringLiteral("春季新品上市 全场八折"),
+        QStringLiteral("欢迎光临本店"),
+        QStringLiteral("周末愉快"),
+        QStringLiteral("会议通知 下午三点开会"),
+        QStringLiteral("生日快乐 万事如意"),
+        QStringLiteral("今日特价 新鲜水果"),
+        QStringLiteral("社区活动 欢迎参加"),
+        QStringLiteral("注意安全 小心地滑"),
+        QStringLiteral("营业时间 9:00-21:00"),
+        QStringLiteral("新年快乐 阖家幸福"),
+        QStringLiteral("读书分享会"),
+        QStringLiteral("毕业典礼 合影留念"),
+        QStringLiteral("小区停水通知"),
+        QStringLiteral("秋季运动会"),
+        QStringLiteral("爱心义卖 感谢支持"),
         QStringLiteral("保护环境 人人有责"),
     };
     return lines;
@@ -146,8 +156,8 @@ int luminance(const QImage &image, const QRect &area)
 
 const QStringList &styles()
 {
-    static const QStringList list = {QStringLiteral("band"), QStringLiteral("outline"), QStringLiteral("shadow"),
-                                     QStringLiteral("plain")};
+    static const QStringList list
+        = {QStringLiteral("band"), QStringLiteral("outline"), QStringLiteral("shadow"), QStringLiteral("plain")};
     return list;
 }
 
@@ -195,14 +205,15 @@ void drawLine(QImage &image, const QString &text, int pixelSize, int y, const QS
         p.drawPath(path);
     } else if (style == QLatin1String("outline")) {
         const QColor fill = rng.bounded(2) ? vivid : light;
-        p.strokePath(path, QPen(fill.lightness() > 140 ? dark : light, 2 + pixelSize / 12.0, Qt::SolidLine,
-                                Qt::RoundCap, Qt::RoundJoin));
+        p.strokePath(path,
+                     QPen(fill.lightness() > 140 ? dark : light, 2 + pixelSize / 12.0, Qt::SolidLine, Qt::RoundCap,
+                          Qt::RoundJoin));
         p.fillPath(path, fill);
     } else if (style == QLatin1String("shadow")) {
         const qreal offset = 2 + pixelSize / 16.0;
         const QColor fill = ground > 128 ? (rng.bounded(2) ? vivid : dark) : light;
-        p.fillPath(path.translated(offset, offset), fill.lightness() > 140 ? QColor(0, 0, 0, 200)
-                                                                             : QColor(255, 255, 255, 200));
+        p.fillPath(path.translated(offset, offset),
+                   fill.lightness() > 140 ? QColor(0, 0, 0, 200) : QColor(255, 255, 255, 200));
         p.fillPath(path, fill);
     } else {
         p.fillPath(path, ground > 128 ? dark : light);
@@ -233,8 +244,8 @@ const QStringList &Keywords()
     return keywords;
 }
 
-std::vector<Sample> Generate(const QString &folder, const QStringList &photoFolders, int adPosters,
-                             int benignPosters, int photographs, quint32 seed)
+std::vector<Sample> Generate(const QString &folder, const QStringList &photoFolders, int adPosters, int benignPosters,
+                             int photographs, quint32 seed)
 {
     QDir().mkpath(folder);
     QRandomGenerator rng(seed);
