@@ -52,22 +52,29 @@ void TstPictureTextPosters::cleanupTestCase()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Pictures of several sizes one after the other: the reader keeps its models between them.
 void TstPictureTextPosters::pictures_data()
 {
     QTest::addColumn<QStringList>("lines"); // empty: a photo
+    QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("trial");
     QTest::addColumn<QString>("keyword"); // empty: no verdict
-    QTest::newRow("poster with a keyword") << QStringList{"加微信 abc888", "兼职日结 日赚三百"} << false << "加微信";
-    QTest::newRow("keyword on the second line") << QStringList{"周末特价", "兼职日结 欢迎咨询"} << false << "兼职日结";
-    QTest::newRow("photo") << QStringList() << false << "";
-    QTest::newRow("harmless poster") << QStringList{"周末读书会", "本周六下午三点"} << false << "";
-    QTest::newRow("nickname keyword only") << QStringList{"正品代购", "欢迎咨询"} << false << "";
-    QTest::newRow("trial plan") << QStringList{"加微信 abc888", "兼职日结 日赚三百"} << true << "加微信";
+    const QSize portrait(720, 960);
+    const QStringList ad{"加微信 abc888", "兼职日结 日赚三百"};
+    QTest::newRow("poster with a keyword") << ad << portrait << false << "加微信";
+    QTest::newRow("keyword on the second line") << QStringList{"周末特价", "兼职日结 欢迎咨询"} << portrait << false
+                                                << "兼职日结";
+    QTest::newRow("photo") << QStringList() << QSize(640, 480) << false << "";
+    QTest::newRow("landscape poster") << ad << QSize(1280, 720) << false << "加微信";
+    QTest::newRow("harmless poster") << QStringList{"周末读书会", "本周六下午三点"} << portrait << false << "";
+    QTest::newRow("nickname keyword only") << QStringList{"正品代购", "欢迎咨询"} << portrait << false << "";
+    QTest::newRow("trial plan") << ad << QSize(540, 720) << true << "加微信";
 }
 
 void TstPictureTextPosters::pictures()
 {
     QFETCH(QStringList, lines);
+    QFETCH(QSize, size);
     QFETCH(bool, trial);
     QFETCH(QString, keyword);
     PunishmentCfg remove = keywordPunishment(QStringLiteral("加微信\n兼职日结"));
@@ -81,7 +88,7 @@ void TstPictureTextPosters::pictures()
     QVERIFY(saveOptions(QStringLiteral("P-posters"), modes, ViolationRuleCfg(), options));
 
     const QString file = m_dir.filePath(QStringLiteral("%1.png").arg(QTest::currentDataTag()));
-    QVERIFY((lines.isEmpty() ? TestPosters::Photo() : TestPosters::Poster(lines)).save(file, "PNG"));
+    QVERIFY((lines.isEmpty() ? TestPosters::Photo(size) : TestPosters::Poster(lines, 64, size)).save(file, "PNG"));
     mgr()->OnRecvRoomMsg(receive([&](CSimPlatform *p) { return !p->receiveImage(kRoom1, "wxid_u1", file).isEmpty(); }));
     QVERIFY(settle(60000));
 

@@ -222,10 +222,6 @@ void TestReplay::journal_data()
     // plan: removed in both, and in a third room once posted there; a room of a plan without the
     // option, short texts and a link outside the window count for nothing.
     QTest::newRow("same content across rooms") << QStringLiteral("options_cross_room");
-    // Posters read for text: one with a message keyword removes its member (also when its file
-    // comes later), a harmless poster, a photo, a poster with a nickname keyword, the white list
-    // and an exempt manager do not; a plan on trial and a plan without the option do nothing.
-    QTest::newRow("text in pictures") << QStringLiteral("ocr_posters");
 }
 
 // Options set to their defaults give exactly the journal of the scenario without them.
@@ -312,10 +308,16 @@ void TestReplay::crossRoomRecords()
     QVERIFY(pictures.at(1).startsWith("wxid_pic 40003@chatroom 14 "));
 }
 
-// The posters' records carry the keyword and the text as read, which holds the keyword once its
-// white space is gone; the trial plan's record says what it would have done.
+// Posters read for text: one with a message keyword removes its member (also when its file comes
+// later), a harmless poster, a photo, a poster with a nickname keyword, the white list and an
+// exempt manager do not; a plan on trial records, a plan without the option does nothing. The
+// records carry the keyword and the text as read, which holds the keyword once its white space is
+// gone. Reading runs at idle CPU priority with a budget: CTest runs this alone
+// (tst_replay_pictures).
 void TestReplay::pictureTextRecords()
 {
+    if (!qEnvironmentVariableIsSet("QKA_REPLAY_PICTURES"))
+        QSKIP("run alone, as tst_replay_pictures");
     const Run run = replay({scenario(QStringLiteral("ocr_posters.json")), QStringLiteral("--records")});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     compareJournals(run.journal, expectedJournal(QStringLiteral("ocr_posters")));
