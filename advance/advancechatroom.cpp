@@ -485,7 +485,8 @@ void CAdvanceChatRoom::CheckWarnAndKick(ViolationRecord record)
     const bool ownerOrManager = isOwnerOrManager(roomId);
     // The farewell names the member as the room knew them.
     const QString name = memberRoomName(roomId, memberId);
-    removeMember(roomId, memberId, reason, record.warning.detail, byAdmin, true, ownerOrManager);
+    bool blacklisted = false;
+    removeMember(roomId, memberId, reason, record.warning.detail, byAdmin, true, ownerOrManager, &blacklisted);
     bool removalFailed = false;
     RoomTexts::OutcomeText(reason, true, record.warning.is_notice_posted, count, warningTime, ownerOrManager,
                            &removalFailed);
@@ -493,7 +494,7 @@ void CAdvanceChatRoom::CheckWarnAndKick(ViolationRecord record)
     if (m_owner) {
         QMap<QString, QStringList> kicked;
         kicked.insert(roomId, QStringList{memberId});
-        m_owner->BatchKickOneRoom(kicked, !removalFailed, count, reasonCodeOf(reason, byAdmin));
+        m_owner->BatchKickOneRoom(kicked, !removalFailed, count, reasonCodeOf(reason, byAdmin), blacklisted);
     }
 }
 

@@ -608,15 +608,15 @@ void CAdvanceChatRoomMgr::BatchKickRoom(QHash<QString, QStringList> roomMembers,
 }
 
 void CAdvanceChatRoomMgr::BatchKickOneRoom(const QMap<QString, QStringList> &roomMembers, bool success, int count,
-                                           int reasonCode)
+                                           int reasonCode, bool blacklisted)
 {
     if (!onOwnThread()) {
-        postToOwnThread([this, roomMembers, success, count, reasonCode] {
-            BatchKickOneRoom(roomMembers, success, count, reasonCode);
+        postToOwnThread([this, roomMembers, success, count, reasonCode, blacklisted] {
+            BatchKickOneRoom(roomMembers, success, count, reasonCode, blacklisted);
         });
         return;
     }
-    m_removals->ReportRoomRemoval(roomMembers, success, count, reasonCode);
+    m_removals->ReportRoomRemoval(roomMembers, success, count, reasonCode, blacklisted);
 }
 
 void CAdvanceChatRoomMgr::PostRelationPunish(QString planId, QString roomId, QString wxid,

@@ -128,8 +128,8 @@ public:
     void GetRelationPunishList(QString parentWxid, QString planId, QString roomId, QString wxid, int page,
                                int pageSize, QString keyword, int status, int reason, int serial = 0);
     void BatchKickRoom(QHash<QString, QStringList> roomMembers, bool addToBlack);
-    void BatchKickOneRoom(const QMap<QString, QStringList> &roomMembers, bool success, int count,
-                          int reasonCode) override;
+    void BatchKickOneRoom(const QMap<QString, QStringList> &roomMembers, bool success, int count, int reasonCode,
+                          bool blacklisted) override;
     void PostRelationPunish(QString planId, QString roomId, QString wxid, QHash<QString, QString> members,
                             bool isRoomOwner, bool addToBlack, int isKick);
     void AddMembersToBlackList(const QString &roomId, const QStringList &memberIds);

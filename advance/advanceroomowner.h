@@ -23,7 +23,7 @@ public:
     // A violation to be stored on the server. The owner hands the server's answer (with the
     // member's violation count) to CheckWarnAndKick of the room the record names, and to no other.
     virtual void SendViolationRecordToServer(const ViolationRecord &record) = 0;
-    // A removal after warnings, reported to the server.
+    // A removal after warnings, reported to the server; blacklisted: the removal also blacklisted them.
     virtual void BatchKickOneRoom(const QMap<QString, QStringList> &roomMembers, bool success, int count,
-                                  int reasonCode) = 0;
+                                  int reasonCode, bool blacklisted) = 0;
 };

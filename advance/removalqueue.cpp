@@ -80,7 +80,7 @@ void CRemovalQueue::ReportBatch(const QHash<QString, QStringList> &roomMembers, 
     RoomMemberMap rooms;
     for (auto it = roomMembers.cbegin(); it != roomMembers.cend(); ++it)
         rooms.insert(it.key(), it.value());
-    RoomRemoveMemberHttpMgr::Instance()->PostBatchKickRoom(rooms, true, 0, ViolationReason::ManualKick,
+    RoomRemoveMemberHttpMgr::Instance()->PostBatchKickRoom(rooms, true, 0, ViolationReason::ManualKick, false,
                               [reply = CAdvanceChatRoomMgr::CReply(m_mgr, RoomTexts::TipBatchKick), this, roomMembers,
                                addToBlack](int code, const QString &message, const RoomMemberMap &) {
                                   if (!reply.Accept(code, message))
@@ -104,9 +104,9 @@ void CRemovalQueue::ReportBatch(const QHash<QString, QStringList> &roomMembers, 
 }
 
 void CRemovalQueue::ReportRoomRemoval(const QMap<QString, QStringList> &roomMembers, bool success, int count,
-                                      int reasonCode)
+                                      int reasonCode, bool blacklisted)
 {
-    RoomRemoveMemberHttpMgr::Instance()->PostBatchKickRoom(roomMembers, success, count, reasonCode,
+    RoomRemoveMemberHttpMgr::Instance()->PostBatchKickRoom(roomMembers, success, count, reasonCode, blacklisted,
                               [reply = CAdvanceChatRoomMgr::CReply(m_mgr, RoomTexts::TipKickAfterWarnings),
                                this](int code, const QString &message, const RoomMemberMap &) {
                                   if (reply.Accept(code, message))

@@ -26,7 +26,8 @@ public:
 
     // With addToBlack only the members the blacklist holds at reply time are removed, at once.
     void ReportBatch(const QHash<QString, QStringList> &roomMembers, bool addToBlack);
-    void ReportRoomRemoval(const QMap<QString, QStringList> &roomMembers, bool success, int count, int reasonCode);
+    void ReportRoomRemoval(const QMap<QString, QStringList> &roomMembers, bool success, int count, int reasonCode,
+                           bool blacklisted);
     void ReportRelations(const QString &planId, const QString &roomId, const QString &wxid,
                          const QHash<QString, QString> &members, bool isRoomOwner, bool addToBlack, int isKick);
 

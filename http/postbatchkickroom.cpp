@@ -10,7 +10,7 @@
 
 namespace {
 
-QJsonObject body(const RoomMemberMap &rooms, bool kicked, int times, int reason)
+QJsonObject body(const RoomMemberMap &rooms, bool kicked, int times, int reason, bool blacklisted)
 {
     QJsonArray roomArray;
     for (auto it = rooms.constBegin(); it != rooms.constEnd(); ++it) {
@@ -21,10 +21,13 @@ QJsonObject body(const RoomMemberMap &rooms, bool kicked, int times, int reason)
             InviterJson::Insert(&member, room, wxid);
             members.append(member);
         }
-        roomArray.append(QJsonObject{{QStringLiteral("room_id"), it.key()},
-                                     {QStringLiteral("violation_wxids"), members},
-                                     {QStringLiteral("violation_times"), times},
-                                     {QStringLiteral("kick_status"), kicked ? ViolationRecord::kKickDone : ViolationRecord::kKickFailed}});
+        QJsonObject entry{{QStringLiteral("room_id"), it.key()},
+                          {QStringLiteral("violation_wxids"), members},
+                          {QStringLiteral("violation_times"), times},
+                          {QStringLiteral("kick_status"), kicked ? ViolationRecord::kKickDone : ViolationRecord::kKickFailed}};
+        if (blacklisted)
+            entry.insert(QStringLiteral("is_black"), 1);
+        roomArray.append(entry);
     }
     return QJsonObject{{QStringLiteral("room_ids"), roomArray}, {QStringLiteral("violation_reason"), reason}};
 }
@@ -32,11 +35,11 @@ QJsonObject body(const RoomMemberMap &rooms, bool kicked, int times, int reason)
 } // namespace
 
 CPostBatchKickRoom::CPostBatchKickRoom(const RoomMemberMap &rooms, bool kicked, int times, int reason,
-                                       Handler handler)
+                                       bool blacklisted, Handler handler)
     : TEnvelopeTask(EnvelopePolicy::PostBatchKickRoom, std::move(handler))
     , m_rooms(rooms)
 {
-    SetBody(PlanJson::ToText(body(rooms, kicked, times, reason)));
+    SetBody(PlanJson::ToText(body(rooms, kicked, times, reason, blacklisted)));
     QKaBasic::LogInfo(QStringLiteral("CPostBatchKickRoom:%1").arg(BodyText()));
 }
 

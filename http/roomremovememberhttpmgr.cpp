@@ -138,9 +138,9 @@ void RoomRemoveMemberHttpMgr::AddViolationRecord(ViolationRecord record, CAddVio
 }
 
 void RoomRemoveMemberHttpMgr::PostBatchKickRoom(RoomMemberMap rooms, bool kicked, int times, int reason,
-                                                CPostBatchKickRoom::Handler handler)
+                                                bool blacklisted, CPostBatchKickRoom::Handler handler)
 {
-    AddTask(new CPostBatchKickRoom(rooms, kicked, times, reason, std::move(handler)));
+    AddTask(new CPostBatchKickRoom(rooms, kicked, times, reason, blacklisted, std::move(handler)));
 }
 
 void RoomRemoveMemberHttpMgr::PostRelationPunish(QString planId, QString roomId, QString wxid, MemberNameMap members,

@@ -49,7 +49,7 @@ public:
     void GetViolationRecordDetail(QString planId, QString roomId, QString wxid,
                                   CGetViolationRecordDetail::Handler handler);
     void AddViolationRecord(ViolationRecord record, CAddViolationRecord::Handler handler);
-    void PostBatchKickRoom(RoomMemberMap rooms, bool kicked, int times, int reason,
+    void PostBatchKickRoom(RoomMemberMap rooms, bool kicked, int times, int reason, bool blacklisted,
                            CPostBatchKickRoom::Handler handler);
     void PostRelationPunish(QString planId, QString roomId, QString wxid, MemberNameMap members, bool isOwner,
                             int isKick, CPostRelationPunish::Handler handler);

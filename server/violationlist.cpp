@@ -11,6 +11,7 @@ namespace {
 constexpr int kStatusRemoved = 1;
 constexpr int kStatusKept = 2;
 constexpr int kStatusMistaken = 3;
+constexpr int kOnlyRecorded = 2; // is_kick of a violation that was only recorded
 
 using MemberKey = QPair<QString, QString>; // room id, member id
 
@@ -27,6 +28,8 @@ struct Summary {
     int wouldPunish = 0;  // of the latest trial verdict
     bool onlyMistaken = true;
     bool isBlack = false;
+    bool onlyRecorded = true; // no violation of the entry did anything in the room
+    int isKick = 0;           // of the latest violation that did something
 };
 
 void Remember(QString *target, const QString &value)
@@ -114,6 +117,10 @@ QJsonObject CViolationList::Summaries(const QList<ViolationRow> &rows, const Vio
         }
         s.lastId = row.id;
         s.isBlack = s.isBlack || row.isBlack == 1;
+        if (row.isTrial != 1 && row.isKick != kOnlyRecorded) {
+            s.onlyRecorded = false;
+            s.isKick = row.isKick;
+        }
         // An undone violation counts toward no warning.
         if (row.mistaken != 1) {
             ++s.times;
@@ -180,6 +187,7 @@ QJsonObject CViolationList::Summaries(const QList<ViolationRow> &rows, const Vio
                           {QStringLiteral("violation_times"), Str(s.times)},
                           {QStringLiteral("status"), Str(s.removed ? kStatusRemoved : kStatusKept)},
                           {QStringLiteral("is_relation_punish"), s.punishedOthers ? 1 : 0},
+                          {QStringLiteral("is_kick"), s.onlyRecorded && !s.onlyTrial ? kOnlyRecorded : s.isKick},
                           {QStringLiteral("violation_reasons"), reasons.join(QLatin1Char(','))}};
         PutInviter(&entry, s.member);
         PutExtras(&entry, s.evidence, s.onlyTrial ? 1 : 0, s.wouldPunish, s.isBlack, s.onlyMistaken);

@@ -234,6 +234,9 @@ QJsonObject CServerRoutes::Kick(const ServerAccount &account, const HttpRequest 
         report.roomId = NonEmpty(roomReader, kRoomId);
         report.times = roomReader.Int(QStringLiteral("violation_times"));
         report.kickStatus = roomReader.Int(kKickStatus);
+        report.isBlack = roomReader.OptInt(QStringLiteral("is_black"), 0);
+        if (report.isBlack != 0 && report.isBlack != 1)
+            roomReader.Fail(QStringLiteral("字段类型错误：is_black"));
         ReadMembers(roomReader, QStringLiteral("violation_wxids"), &report.members);
         if (!roomReader.Ok())
             reader.Fail(QStringLiteral("room_ids：%1").arg(roomReader.Error()));

@@ -235,6 +235,7 @@ StoreResult CViolationStore::AddKicks(qint64 accountId, const QList<KickReport> 
                 row.isKick = 1;
                 row.kickStatus = report.kickStatus;
                 row.times = report.times;
+                row.isBlack = report.isBlack;
                 row.ctime = now;
                 if (!Insert(m_db.Handle(), accountId, row, nullptr))
                     return StoreResult::DbError();
@@ -325,6 +326,15 @@ StoreResult CViolationStore::MarkMistaken(qint64 accountId, const QString &roomI
         if (!update.Exec() || !StatsAggregates::MarkMistaken(m_db.Handle(), accountId, row))
             return StoreResult::DbError();
         ++count;
+    }
+    if (!black) {
+        // A removal after warnings is reported apart from its violation: the report tells the blacklisting.
+        CSqlQuery reports(m_db.Handle(), "SELECT 1 FROM violations WHERE account_id = ?1 AND room_id = ?2"
+                                         " AND wxid = ?3 AND kind = 2 AND is_black = 1 LIMIT 1;");
+        reports.Bind(1, accountId).Bind(2, roomId).Bind(3, wxid);
+        black = reports.Next();
+        if (reports.Failed())
+            return StoreResult::DbError();
     }
     if (!tx.Commit())
         return StoreResult::DbError();

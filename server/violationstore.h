@@ -71,6 +71,7 @@ struct KickReport {
     QList<MemberRef> members;
     int times = 0;
     int kickStatus = 0;
+    int isBlack = 0; // 1: the removal also blacklisted the members
 };
 
 // Violations, relation punishments and removal reports of each account.

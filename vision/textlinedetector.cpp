@@ -1,5 +1,7 @@
 #include "vision/textlinedetector.h"
 
+#include <QFile>
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -73,20 +75,49 @@ void sortReadingOrder(std::vector<cv::RotatedRect> &boxes)
 
 bool CTextLineDetector::Load(const QString &modelFile, QString *error)
 {
-    try {
-        m_net = cv::dnn::readNetFromONNX(modelFile.toStdString());
-        m_net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-        m_net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-    } catch (const cv::Exception &e) {
-        m_net = cv::dnn::Net();
-        *error = QStringLiteral("text detector %1 failed to load: %2").arg(modelFile, QString::fromStdString(e.msg));
+    m_nets.clear();
+    m_model.clear();
+    QFile file(modelFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("text detector %1 failed to load: %2").arg(modelFile, file.errorString());
         return false;
     }
-    if (m_net.empty()) {
-        *error = QStringLiteral("text detector %1 failed to load").arg(modelFile);
+    const QByteArray bytes = file.readAll();
+    m_model.assign(bytes.cbegin(), bytes.cend());
+    // Made once here so that a broken model fails the load, not the first picture.
+    if (!netFor(cv::Size(32, 32), error)) {
+        m_model.clear();
+        *error = QStringLiteral("%1 (%2)").arg(*error, modelFile);
         return false;
     }
     return true;
+}
+
+cv::dnn::Net *CTextLineDetector::netFor(const cv::Size &canvas, QString *error)
+{
+    for (size_t i = 0; i < m_nets.size(); ++i) {
+        if (m_nets[i].first == canvas) {
+            std::rotate(m_nets.begin() + long(i), m_nets.begin() + long(i) + 1, m_nets.end());
+            return &m_nets.back().second;
+        }
+    }
+    cv::dnn::Net net;
+    try {
+        net = cv::dnn::readNetFromONNX(m_model);
+        net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+        net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+    } catch (const cv::Exception &e) {
+        *error = QStringLiteral("text detector failed to load: %1").arg(QString::fromStdString(e.msg));
+        return nullptr;
+    }
+    if (net.empty()) {
+        *error = QStringLiteral("text detector failed to load");
+        return nullptr;
+    }
+    if (m_nets.size() >= MaxNets)
+        m_nets.erase(m_nets.begin());
+    m_nets.emplace_back(canvas, net);
+    return &m_nets.back().second;
 }
 
 std::vector<cv::RotatedRect> CTextLineDetector::Detect(const cv::Mat &bgr, QString *error)
@@ -104,10 +135,13 @@ std::vector<cv::RotatedRect> CTextLineDetector::Detect(const cv::Mat &bgr, QStri
     cv::subtract(canvas, Mean, canvas);
     cv::divide(canvas, Std, canvas);
 
+    cv::dnn::Net *net = netFor(cv::Size(canvas.cols, canvas.rows), error);
+    if (!net)
+        return {};
     cv::Mat prob;
     try {
-        m_net.setInput(cv::dnn::blobFromImage(canvas));
-        const cv::Mat out = m_net.forward();
+        net->setInput(cv::dnn::blobFromImage(canvas));
+        const cv::Mat out = net->forward();
         if (out.dims != 4 || out.size[2] < h || out.size[3] < w) {
             *error = QStringLiteral("text detector gave an unexpected output");
             return {};

@@ -43,7 +43,7 @@ public:
     QString PlanNameOfRoom(const QString &) const override { return QString(); }
     GlobalSetting GetGlobalSetting() const override { return GlobalSetting(); }
     void SendViolationRecordToServer(const ViolationRecord &) override { records.ref(); }
-    void BatchKickOneRoom(const QMap<QString, QStringList> &, bool, int, int) override {}
+    void BatchKickOneRoom(const QMap<QString, QStringList> &, bool, int, int, bool) override {}
     QAtomicInt records;
 };
 

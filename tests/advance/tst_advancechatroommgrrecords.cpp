@@ -188,7 +188,7 @@ void TstAdvanceChatRoomMgrRecords::ruleRemovalReport()
 {
     QVERIFY(addPlan("K-plan", {kRoom1}));
     QSignalSpy done(mgr(), &CAdvanceChatRoomMgr::SgnBatchKickRoomSucceed);
-    mgr()->BatchKickOneRoom({{kRoom1, {"wxid_u2"}}}, false, 2, 3);
+    mgr()->BatchKickOneRoom({{kRoom1, {"wxid_u2"}}}, false, 2, 3, false);
     QVERIFY(settle());
     QCOMPARE(done.count(), 1);
     const QList<ViolationRecord> rows = details("K-plan", kRoom1, "wxid_u2");
@@ -198,7 +198,7 @@ void TstAdvanceChatRoomMgrRecords::ruleRemovalReport()
     done.clear();
 
     QVERIFY(m_env.Break());
-    mgr()->BatchKickOneRoom({{kRoom1, {"wxid_u2"}}}, true, 1, 1);
+    mgr()->BatchKickOneRoom({{kRoom1, {"wxid_u2"}}}, true, 1, 1, false);
     QVERIFY(settle());
     QVERIFY(m_env.Mend());
     QCOMPARE(done.count(), 0);

@@ -237,7 +237,8 @@ public:
         if (answerRecords)
             QMetaObject::invokeMethod(this, [this, stored] { answer(stored); }, Qt::QueuedConnection);
     }
-    void BatchKickOneRoom(const QMap<QString, QStringList> &rooms, bool success, int count, int reasonCode) override
+    void BatchKickOneRoom(const QMap<QString, QStringList> &rooms, bool success, int count, int reasonCode,
+                          bool) override
     {
         QMutexLocker lock(&m_mutex);
         m_kicks.append(BatchKick{rooms, success, count, reasonCode});

@@ -130,7 +130,7 @@ private:
                 done(code, m, QVariant::fromValue(rec));
             });
         } else if (task == "PostBatchKickRoom") {
-            mgr()->PostBatchKickRoom({{kRoomA, {QStringLiteral("wxid_u1")}}}, true, 0, 10,
+            mgr()->PostBatchKickRoom({{kRoomA, {QStringLiteral("wxid_u1")}}}, true, 0, 10, false,
                                      [done](int code, const QString &m, const RoomMemberMap &) { done(code, m); });
         } else if (task == "PostRelationPunish") {
             mgr()->PostRelationPunish(QStringLiteral("7"), kRoomA, QStringLiteral("wxid_u1"),
@@ -418,7 +418,7 @@ private slots:
         QCOMPARE(LastBody(), PlanJson::AddPlanJson(plan));
         QVERIFY(!LastBody().contains("id"));
 
-        mgr()->PostBatchKickRoom({{kRoomB, {"wxid_u1"}}, {kRoomA, {"wxid_u1", "wxid_u4"}}}, false, 3, 10,
+        mgr()->PostBatchKickRoom({{kRoomB, {"wxid_u1"}}, {kRoomA, {"wxid_u1", "wxid_u4"}}}, false, 3, 10, false,
                                  [](int, const QString &, const RoomMemberMap &) {});
         QVERIFY(HttpWait::Idle(mgr()));
         const auto inviter = [](const char *wxid, const char *nick, const char *head) {

@@ -348,7 +348,7 @@ private slots:
                                                                {kRoomB, {QStringLiteral("wxid_u5")}}}
                                                : RoomMemberMap{{kRoomA, {QStringLiteral("wxid_u4")}}};
             Recorder<int, const QString &, const RoomMemberMap &> rec;
-            mgr()->PostBatchKickRoom(rooms, kicked, 0, 10, rec.Make<CPostBatchKickRoom::Handler>());
+            mgr()->PostBatchKickRoom(rooms, kicked, 0, 10, false, rec.Make<CPostBatchKickRoom::Handler>());
             QVERIFY(HttpWait::Idle(mgr()));
             QCOMPARE(rec.calls, 1);
             QCOMPARE(rec.Arg<0>(), 0);

@@ -145,6 +145,7 @@ private slots:
     void badQuery_data();
     void badQuery();
     void mistakenMarking();
+    void undoSeesBlacklistingOfARemovalAfterWarnings();
     void deletedPlansAndRoomsLeaveTheFigures();
     void migrationBuildsAggregatesFromRecords();
 
@@ -485,6 +486,43 @@ void TestServerStats::mistakenMarking()
     QCOMPARE(Figures(stats), Expected(Records(*m_c), plan, "", "", "", 0, 10));
     QCOMPARE(Figures(Stats(*m_c, QUrlQuery("begin_date=2000-01-01"))),
              Expected(Records(*m_c), 0, "", "2000-01-01", "", 0, 10));
+}
+
+// A removal after warnings is reported apart from the violation that led to it: the report's
+// blacklisting must reach the undo, and the list tells removals and warnings from only-recorded rows.
+void TestServerStats::undoSeesBlacklistingOfARemovalAfterWarnings()
+{
+    const qint64 plan = m_c->AddPlan({{"name", "Warned"}, {"room_wxids", "r7"}});
+    QCOMPARE(m_c->AddViolation(plan, "r7", "w", 3), 1);
+    QCOMPARE(m_c->AddViolation(plan, "r7", "w", 3), 2);
+    const QJsonObject report{
+        {"violation_reason", 3},
+        {"room_ids", QJsonArray{QJsonObject{{"room_id", "r7"},
+                                            {"violation_wxids", QJsonArray{QJsonObject{{"wxid", "w"}}}},
+                                            {"violation_times", 2},
+                                            {"kick_status", 1},
+                                            {"is_black", 1}}}}};
+    QCOMPARE(m_c->Post("/member-remove/kick", report).Code(), 0);
+    QJsonObject recorded{{"plan_id", plan},       {"room_id", "r7"}, {"violation_wxid", "quiet"},
+                         {"violation_reason", 3}, {"is_kick", 2},    {"is_count_violation_times", 0}};
+    QCOMPARE(m_c->Post("/member-remove/addViolation", recorded).Code(), 0);
+
+    QHash<QString, int> isKick;
+    for (const QJsonValue &v : m_c->List(plan, QUrlQuery()).value("data").toArray())
+        isKick.insert(v.toObject().value("violation_wxid").toString(), v.toObject().value("is_kick").toInt(-1));
+    QCOMPARE(isKick.value("w"), 0);
+    QCOMPARE(isKick.value("quiet"), 2);
+
+    const ApiReply undo = m_c->Post("/member-remove/mistaken", {{"room_id", "r7"}, {"violation_wxid", "w"}});
+    QCOMPARE(undo.Code(), 0);
+    QCOMPARE(undo.object.value("count").toInt(), 2);
+    QCOMPARE(undo.object.value("is_black").toInt(), 1);
+
+    QJsonObject badReport = report;
+    QJsonObject room = report.value("room_ids").toArray().at(0).toObject();
+    room.insert("is_black", 5);
+    badReport.insert("room_ids", QJsonArray{room});
+    QCOMPARE(m_c->Post("/member-remove/kick", badReport).Code(), 400);
 }
 
 void TestServerStats::deletedPlansAndRoomsLeaveTheFigures()
