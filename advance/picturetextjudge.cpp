@@ -87,7 +87,10 @@ CPictureTextJudge::CPictureTextJudge()
     : m_pool(new QThreadPool)
     , m_reader(&Vision::CPictureTextReader::ReadFile)
 {
-    m_pool->setMaxThreadCount(1);
+    // One reader by default: a second one would take the other core from message analysis.
+    bool ok = false;
+    const int wanted = qEnvironmentVariableIntValue("QKA_OCR_THREADS", &ok);
+    m_pool->setMaxThreadCount(ok ? qBound(1, wanted, qMax(1, QThread::idealThreadCount())) : 1);
     // The reader keeps its models per thread: a thread that never expires loads them once.
     m_pool->setExpiryTimeout(-1);
 }
