@@ -9,11 +9,6 @@ constexpr int kFailedKick = 2;
 constexpr int kNoRemoval = 0;
 constexpr int kRecordOnly = 2;
 
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
 // Adds the deltas to the stat_times row of each scope and span of the record.
 bool addTimes(sqlite3 *db, qint64 accountId, const ViolationRow &row, const int delta[StatsAggregates::ColumnCount])
 {
@@ -22,9 +17,9 @@ bool addTimes(sqlite3 *db, qint64 accountId, const ViolationRow &row, const int 
     for (const qint64 plan : plans) {
         for (const QString &room : rooms) {
             for (int span = 0; span < StatsAggregates::SpanCount; ++span) {
-                const qint64 slot = floorDiv(row.ctime, StatsAggregates::SpanSeconds[span]);
+                const qint64 slot = StatsAggregates::FloorDiv(row.ctime, StatsAggregates::SpanSeconds[span]);
                 const qint64 phase
-                    = slot - floorDiv(slot, StatsAggregates::SpanPhases[span]) * StatsAggregates::SpanPhases[span];
+                    = slot - StatsAggregates::FloorDiv(slot, StatsAggregates::SpanPhases[span]) * StatsAggregates::SpanPhases[span];
                 CSqlQuery upsert(
                     db,
                     "INSERT INTO stat_times (account_id, plan_id, room_id, span, phase, slot, reason, total,"
@@ -65,7 +60,7 @@ bool addRooms(sqlite3 *db, qint64 accountId, const ViolationRow &row)
             upsert.Bind(1, accountId)
                 .Bind(2, plan)
                 .Bind(3, span)
-                .Bind(4, floorDiv(row.ctime, StatsAggregates::SpanSeconds[span]))
+                .Bind(4, StatsAggregates::FloorDiv(row.ctime, StatsAggregates::SpanSeconds[span]))
                 .Bind(5, row.roomId);
             if (!upsert.Exec())
                 return false;
@@ -102,7 +97,7 @@ bool addMember(sqlite3 *db, qint64 accountId, const ViolationRow &row, int count
             .Bind(2, plan)
             .Bind(3, row.roomId)
             .Bind(4, row.member.wxid)
-            .Bind(5, floorDiv(row.ctime, StatsAggregates::SpanSeconds[StatsAggregates::SpanCount - 1]))
+            .Bind(5, StatsAggregates::FloorDiv(row.ctime, StatsAggregates::SpanSeconds[StatsAggregates::SpanCount - 1]))
             .Bind(6, count);
         if (!day.Exec())
             return false;

@@ -25,6 +25,13 @@ constexpr int SpanCount = 3;
 constexpr qint64 SpanSeconds[SpanCount] = {900, 3600, 86400};
 constexpr int SpanPhases[SpanCount] = {96, 24, 1};
 
+// Division rounding toward minus infinity: times before 1970 and negative offsets fall in the
+// right bucket.
+constexpr qint64 FloorDiv(qint64 a, qint64 b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
 // The one column besides Total a record counts in.
 int CategoryOf(const ViolationRow &row);
 

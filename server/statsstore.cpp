@@ -31,14 +31,9 @@ enum Span { SpanQuarter = 0, SpanHour = 1, SpanDay = 2 };
 using Counts = std::array<qint64, ColumnCount>;
 using ReasonCounts = std::array<Counts, kReasons>;
 
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
 qint64 ceilDiv(qint64 a, qint64 b)
 {
-    return -floorDiv(-a, b);
+    return -StatsAggregates::FloorDiv(-a, b);
 }
 
 void addInto(ReasonCounts *target, const ReasonCounts &source, int sign = 1)
@@ -100,7 +95,7 @@ private:
         return (!m_filter.hasBegin || localDay >= m_filter.beginDay)
             && (!m_filter.hasEnd || localDay <= m_filter.endDay);
     }
-    qint64 localDay(qint64 utcSeconds) const { return floorDiv(utcSeconds + m_offset, kDay); }
+    qint64 localDay(qint64 utcSeconds) const { return StatsAggregates::FloorDiv(utcSeconds + m_offset, kDay); }
     // The member's records in the range that are neither trial nor mistaken.
     qint64 memberCount(const TopMember &member, bool *ok);
     qint64 recordCount(const TopMember &member, qint64 from, qint64 to, bool *ok);
@@ -132,7 +127,7 @@ bool CFigureReader::readTimes(int span, int phase, qint64 firstDay, qint64 lastD
         const int reason = static_cast<int>(query.Int(1));
         if (reason < 0 || reason >= kReasons)
             continue;
-        Counts &counts = (*perDay)[floorDiv(query.Int(0), perDaySlots)][reason];
+        Counts &counts = (*perDay)[StatsAggregates::FloorDiv(query.Int(0), perDaySlots)][reason];
         for (int c = 0; c < ColumnCount; ++c)
             counts[c] += query.Int(2 + c);
     }
@@ -144,9 +139,9 @@ bool CFigureReader::ReadDays(std::map<qint64, ReasonCounts> *days)
     // A local day is the tail of one UTC day and the head of the next, cut at the same time of
     // day. Whole UTC days come from day rows; the smaller of head and tail from hours and quarters.
     // Seconds into a UTC day at which local days begin.
-    const qint64 cut = -m_offset - floorDiv(-m_offset, kDay) * kDay;
-    const qint64 firstDay = floorDiv(m_begin, kDay);
-    const qint64 lastDay = floorDiv(m_end - 1, kDay);
+    const qint64 cut = -m_offset - StatsAggregates::FloorDiv(-m_offset, kDay) * kDay;
+    const qint64 firstDay = StatsAggregates::FloorDiv(m_begin, kDay);
+    const qint64 lastDay = StatsAggregates::FloorDiv(m_end - 1, kDay);
     std::map<qint64, ReasonCounts> whole;
     if (!readTimes(SpanDay, 0, firstDay, lastDay, &whole))
         return false;
@@ -222,13 +217,13 @@ bool CFigureReader::ReadRooms(QMap<QString, qint64> *rooms)
     const qint64 q0 = m_begin / kQuarter;
     const qint64 q1 = m_end / kQuarter;
     const qint64 h0 = ceilDiv(q0, 4);
-    const qint64 h1 = floorDiv(q1, 4);
+    const qint64 h1 = StatsAggregates::FloorDiv(q1, 4);
     if (h0 >= h1)
         return readRoomSlots(SpanQuarter, q0, q1, rooms);
     if (!readRoomSlots(SpanQuarter, q0, h0 * 4, rooms) || !readRoomSlots(SpanQuarter, h1 * 4, q1, rooms))
         return false;
     const qint64 d0 = ceilDiv(h0, 24);
-    const qint64 d1 = floorDiv(h1, 24);
+    const qint64 d1 = StatsAggregates::FloorDiv(h1, 24);
     if (d0 >= d1)
         return readRoomSlots(SpanHour, h0, h1, rooms);
     return readRoomSlots(SpanHour, h0, d0 * 24, rooms) && readRoomSlots(SpanHour, d1 * 24, h1, rooms)
@@ -240,7 +235,7 @@ qint64 CFigureReader::memberCount(const TopMember &member, bool *ok)
     // Whole UTC days [firstDay, endDay) from the member's day counts; the ragged ends from the
     // records, and only when the member has any on those days.
     const qint64 firstDay = ceilDiv(m_begin, kDay);
-    const qint64 endDay = floorDiv(m_end, kDay);
+    const qint64 endDay = StatsAggregates::FloorDiv(m_end, kDay);
     if (firstDay >= endDay)
         return recordCount(member, m_begin, m_end, ok);
     CSqlQuery query(m_db,
@@ -254,8 +249,8 @@ qint64 CFigureReader::memberCount(const TopMember &member, bool *ok)
         .Bind(4, member.wxid)
         .Bind(5, firstDay)
         .Bind(6, endDay)
-        .Bind(7, floorDiv(m_begin, kDay))
-        .Bind(8, floorDiv(m_end - 1, kDay));
+        .Bind(7, StatsAggregates::FloorDiv(m_begin, kDay))
+        .Bind(8, StatsAggregates::FloorDiv(m_end - 1, kDay));
     qint64 whole = 0;
     qint64 before = 0;
     qint64 after = 0;
