@@ -11,21 +11,31 @@
 // member in 4) with the option on the same content across rooms off, then on (3 rooms within
 // 600 s; the messages are 1 ms apart, so the window holds 600,000 of them), --pipeline, and
 // compares the heap the host holds once at rest and the rate until then.
+// --pictures N instead replays the clean messages (--pipeline) without and with N posters mixed
+// in evenly (half ads, half benign; the plan reads text in pictures), three times each in turn,
+// and compares the clean-text rate from the first to the last event fed: the recognition of the
+// pictures goes on after that, and the final quiet waits for it.
 
 #include "bench/replay/benchscenario.h"
 #include "bench/replay/hostrun.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#ifdef QKA_BENCH_POSTERS
+#include "testposters.h"
+#include <QGuiApplication>
+#endif
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 const char *const kUsage =
-    "usage: qka-bench-replay [--messages N] [--quiet-ms N] [--write PATH] [--cross-room] [-- qka-host options]\n";
+    "usage: qka-bench-replay [--messages N] [--quiet-ms N] [--write PATH] [--cross-room] [--pictures N] [-- qka-host options]\n";
 constexpr double kGoalViolating = 10000;
 constexpr double kGoalClean = 100000;
 constexpr double kGoalFixedS = 0.5;
@@ -33,6 +43,8 @@ constexpr double kGoalPeakMb = 200;
 constexpr double kGoalCrossRoomExtraMb = 100;
 constexpr double kGoalCrossRoomSlowdown = 0.10;
 constexpr int kCrossRoomMessages = 1000000;
+constexpr double kGoalPictureSlowdown = 0.10;
+constexpr int kPictureRounds = 3;
 
 struct Settings
 {
@@ -42,6 +54,7 @@ struct Settings
     QStringList hostOptions;
     bool crossRoom = false;
     bool messagesGiven = false;
+    int pictures = 0;
 };
 
 struct Counts
@@ -209,11 +222,107 @@ bool crossRoomBenchmark(const Settings &settings)
     return true;
 }
 
+#ifdef QKA_BENCH_POSTERS
+bool writePosters(const QDir &dir)
+{
+    const QImage ad = TestPosters::Poster({CBenchScenario::AdKeyword() + QStringLiteral(" abc888"),
+                                           QStringLiteral("兼职日结 日赚三百")});
+    const QImage benign = TestPosters::Poster({QStringLiteral("周末读书会"), QStringLiteral("本周六下午三点")});
+    return ad.save(dir.filePath(QLatin1String(CBenchScenario::AdPosterFile())), "PNG")
+        && benign.save(dir.filePath(QLatin1String(CBenchScenario::BenignPosterFile())), "PNG");
+}
+#else
+bool writePosters(const QDir &)
+{
+    std::fprintf(stderr, "--pictures needs a build with the tests (the poster generator)\n");
+    return false;
+}
+#endif
+
+struct PictureRun
+{
+    double fedRate = 0;    // messages per second, first to last event fed
+    double actionRate = 0; // first event to last action (with pictures: the last recognition)
+    int records = 0;
+};
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+bool runPictures(const Settings &settings, const QDir &posters, int pictures, PictureRun *result)
+{
+    CBenchScenario::Shape shape;
+    shape.messages = settings.messages;
+    shape.violationsPerMille = 0;
+    shape.pictures = pictures;
+    const CBenchScenario scenario(shape);
+    const QString path = posters.filePath(QStringLiteral("pictures.json"));
+    QString error;
+    if (!scenario.Write(path, &error)) {
+        std::fprintf(stderr, "cannot write the scenario: %s\n", qUtf8Printable(error));
+        return false;
+    }
+    QStringList arguments{QStringLiteral("replay"), path, QStringLiteral("--records"), QStringLiteral("--timings"),
+                          QStringLiteral("--quiet-ms"), QString::number(settings.quietMs), QStringLiteral("--pipeline")};
+    CHostRun run;
+    QJsonObject t;
+    if (!runHost(&run, arguments, &t))
+        return false;
+    const double first = t.value(QStringLiteral("first_event_ms")).toDouble();
+    const double fedS = (t.value(QStringLiteral("last_fed_ms")).toDouble() - first) / 1000.0;
+    const double actionS = (t.value(QStringLiteral("last_action_ms")).toDouble() - first) / 1000.0;
+    result->fedRate = fedS > 0 ? shape.messages / fedS : 0;
+    result->actionRate = actionS > 0 ? shape.messages / actionS : 0;
+    result->records = countOutput(run.StandardOutput()).violations;
+    std::printf("   %3d pictures: %.0f clean messages/s to the last event fed (%.3f s), %.0f to the last action "
+                "(%.3f s), %d records, peak %.1f MB\n",
+                pictures, result->fedRate, fedS, result->actionRate, actionS, result->records, run.PeakKb() / 1024.0);
+    std::fflush(stdout);
+    // Only ad posters may leave a record; clean text never does.
+    return pictures > 0 ? result->records <= (pictures + 1) / 2 : result->records == 0;
+}
+
+// Without and with pictures in turn, so the machine's drifting load falls on both alike.
+bool pictureBenchmark(const Settings &settings)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid() || !writePosters(QDir(dir.path())))
+        return false;
+    std::printf("== clean text while pictures are read: %d messages in 50 rooms, qka-host replay --pipeline\n",
+                settings.messages);
+    QList<double> plain;
+    QList<double> busy;
+    for (int round = 0; round < kPictureRounds; ++round) {
+        for (const int pictures : {0, settings.pictures}) {
+            PictureRun run;
+            if (!runPictures(settings, QDir(dir.path()), pictures, &run))
+                return false;
+            (pictures > 0 ? busy : plain) << run.fedRate;
+        }
+    }
+    const double off = median(plain);
+    const double on = median(busy);
+    const double change = off > 0 ? on / off - 1.0 : 0;
+    std::printf("   medians: without pictures %.0f, with %d pictures %.0f clean messages/s: %+.1f %% (goal >= -%.0f %%)\n",
+                off, settings.pictures, on, change * 100, kGoalPictureSlowdown * 100);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+#ifdef QKA_BENCH_POSTERS
+    // The posters are drawn with fonts, which need a GUI application; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     Settings settings;
     QStringList args = QCoreApplication::arguments().mid(1);
     const int split = args.indexOf(QStringLiteral("--"));
@@ -234,6 +343,8 @@ int main(int argc, char *argv[])
             settings.messagesGiven = true;
         } else if (ok && value >= 0 && args.at(i) == QLatin1String("--quiet-ms"))
             settings.quietMs = value;
+        else if (ok && value > 0 && args.at(i) == QLatin1String("--pictures"))
+            settings.pictures = value;
         else
             ok = false;
         if (!ok) {
@@ -257,6 +368,8 @@ int main(int argc, char *argv[])
     }
     if (settings.crossRoom)
         return crossRoomBenchmark(settings) ? 0 : 1;
+    if (settings.pictures > 0)
+        return pictureBenchmark(settings) ? 0 : 1;
     const QList<QStringList> pacings = settings.hostOptions.isEmpty()
         ? QList<QStringList>{{QStringLiteral("--pipeline")}, {}}
         : QList<QStringList>{settings.hostOptions};

@@ -49,6 +49,11 @@ QString plainText(std::mt19937 &rng)
 
 } // namespace
 
+QString CBenchScenario::AdKeyword()
+{
+    return QStringLiteral("加微信");
+}
+
 CBenchScenario::CBenchScenario(const Shape &shape)
     : m_shape(shape)
 {
@@ -93,6 +98,8 @@ void CBenchScenario::build()
         QStringList words;
         for (int k = 0; k < m_shape.keywordsPerMode; ++k)
             words << keyword(mode, k);
+        if (mode == kRecordOnlyMode && m_shape.pictures > 0)
+            words << AdKeyword();
         QJsonObject punishment{{QStringLiteral("open"), true},
                                {QStringLiteral("keyword_open"), true},
                                {QStringLiteral("keywords"), words.join(QLatin1Char('\n'))}};
@@ -105,6 +112,9 @@ void CBenchScenario::build()
         plan.insert(QStringLiteral("cross_room_s"), m_shape.crossRoomS);
         plan.insert(QStringLiteral("cross_room_mode"), m_shape.crossRoomMode);
     }
+
+    if (m_shape.pictures > 0)
+        plan.insert(QStringLiteral("ocr"), 1);
 
     std::uniform_int_distribution<int> pickRoom(0, m_shape.rooms - 1);
     std::uniform_int_distribution<int> pickMember(0, m_shape.membersPerRoom - 1);
@@ -133,6 +143,24 @@ void CBenchScenario::build()
         }
         m_events.push_back(event);
     }
+    // Inserted after the messages are drawn, so the text messages are the same with or without.
+    if (m_shape.pictures > 0) {
+        std::vector<Event> mixed;
+        mixed.reserve(m_events.size() + size_t(m_shape.pictures));
+        const size_t every = qMax<size_t>(1, m_events.size() / size_t(m_shape.pictures));
+        int pictures = 0;
+        for (size_t i = 0; i < m_events.size(); ++i) {
+            if (i % every == 0 && pictures < m_shape.pictures) {
+                Event picture = m_events[i];
+                picture.text.clear();
+                picture.picture = QLatin1String(pictures % 2 == 0 ? AdPosterFile() : BenignPosterFile());
+                mixed.push_back(picture);
+                ++pictures;
+            }
+            mixed.push_back(m_events[i]);
+        }
+        m_events.swap(mixed);
+    }
 
     m_head = QJsonObject{{QStringLiteral("account"),
                           QJsonObject{{QStringLiteral("wxid"), kAccount}, {QStringLiteral("nickname"), "Admin"}}},
@@ -155,12 +183,17 @@ bool CBenchScenario::Write(const QString &path, QString *error) const
         const Event &e = m_events[i];
         if (i > 0)
             chunk += ',';
-        chunk += QJsonDocument(QJsonObject{{QStringLiteral("at"), qint64(i)},
-                                           {QStringLiteral("kind"), QStringLiteral("text")},
-                                           {QStringLiteral("room"), roomId(e.room)},
-                                           {QStringLiteral("from"), e.member},
-                                           {QStringLiteral("text"), e.text}})
-                     .toJson(QJsonDocument::Compact);
+        QJsonObject event{{QStringLiteral("at"), qint64(i)},
+                          {QStringLiteral("room"), roomId(e.room)},
+                          {QStringLiteral("from"), e.member}};
+        if (e.picture.isEmpty()) {
+            event.insert(QStringLiteral("kind"), QStringLiteral("text"));
+            event.insert(QStringLiteral("text"), e.text);
+        } else {
+            event.insert(QStringLiteral("kind"), QStringLiteral("image"));
+            event.insert(QStringLiteral("file"), e.picture);
+        }
+        chunk += QJsonDocument(event).toJson(QJsonDocument::Compact);
         if (chunk.size() > (1 << 20)) {
             ok = file.write(chunk) >= 0;
             chunk.clear();

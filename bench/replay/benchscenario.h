@@ -29,7 +29,15 @@ public:
         int crossRoomCount = 0;
         int crossRoomS = 0;
         int crossRoomMode = 5;
+        // Pictures spread evenly among the messages, alternately a poster of an ad and a benign
+        // one (files in the scenario's folder); with any, the plan reads text in pictures and
+        // its record-only mode holds the ad's keyword.
+        int pictures = 0;
     };
+
+    static const char *AdPosterFile() { return "bench_ad.png"; }
+    static const char *BenignPosterFile() { return "bench_benign.png"; }
+    static QString AdKeyword();
 
     explicit CBenchScenario(const Shape &shape);
 
@@ -45,6 +53,7 @@ private:
         int room = 0;
         QString member;
         QString text;
+        QString picture; // a picture message with this file instead of the text
     };
 
     void build();

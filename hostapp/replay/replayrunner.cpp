@@ -163,6 +163,7 @@ void CReplayRunner::playEvents(const CPluginHost &host)
     int fed = 0;
     for (const ScenarioEvent &event : events) {
         feed(event, startMs);
+        m_lastFedMs = QDateTime::currentMSecsSinceEpoch();
         if (m_options.pipeline) {
             // The plug-in's own queued work runs between small batches: one event-loop
             // pass per event cost more than feeding the event itself.
@@ -201,6 +202,7 @@ void CReplayRunner::printTimings() const
     const QJsonObject times{{QStringLiteral("first_event_ms"), double(m_firstEventMs)},
                             {QStringLiteral("last_action_ms"), double(m_lastActionMs)},
                             {QStringLiteral("rest_ms"), double(m_restMs)},
+                            {QStringLiteral("last_fed_ms"), double(m_lastFedMs)},
                             {QStringLiteral("heap_kb"), double(m_heapKb)},
                             {QStringLiteral("exit_ms"), double(QDateTime::currentMSecsSinceEpoch())}};
     std::fprintf(stderr, "qka-host: timings %s\n", QJsonDocument(times).toJson(QJsonDocument::Compact).constData());

@@ -38,5 +38,6 @@ private:
     qint64 m_lastActionMs = 0;
     // With timings: when the plug-in came to rest after the last event, and the heap then.
     qint64 m_restMs = 0;
+    qint64 m_lastFedMs = 0;
     qint64 m_heapKb = -1;
 };
