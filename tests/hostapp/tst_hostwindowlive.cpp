@@ -31,7 +31,9 @@ QString writeScenario(const QTemporaryDir &tmp, bool ocr)
     QJsonObject world = QJsonDocument::fromJson(in.readAll()).object();
     const QJsonObject remove{{"open", true}, {"keyword_open", true}, {"keywords", QStringLiteral("加微信")}};
     world.insert(QStringLiteral("plans"),
-                 QJsonArray{QJsonObject{{"name", QStringLiteral("方案1")}, {"room_wxids", kRoom}, {"ocr", ocr ? 1 : 0},
+                 QJsonArray{QJsonObject{{"name", QStringLiteral("方案1")},
+                                        {"room_wxids", kRoom},
+                                        {"ocr", ocr ? 1 : 0},
                                         {"remove_and_notice", remove}}});
     const QString path = tmp.filePath(QStringLiteral("world.json"));
     QFile out(path);
@@ -64,9 +66,8 @@ QString figure(QWidget *page, const char *name)
 
 // Every text the member's history shows, once the pointer rests on the count cell. A reload
 // forgets the hovered cell, so the pointer comes back until the history is shown.
-QString historyOf(QTableView *table, QWidget *popup, const QString &wxid)
+QString historyOf(QTableView *table, QWidget *popup, const QString &wxid, QElapsedTimer &sinceHover)
 {
-    static QElapsedTimer sinceHover;
     if (!popup->isVisible()) {
         if (sinceHover.isValid() && sinceHover.elapsed() < 1000)
             return QString();
@@ -165,7 +166,8 @@ void TestHostWindowLive::posterTextInHistory()
     QWidget *popup = child<QWidget>(w.page(), "detailPopup");
     QVERIFY(table && popup);
     QString history;
-    QTRY_VERIFY_WITH_TIMEOUT(!(history = historyOf(table, popup, kZhang)).isEmpty(), kWait);
+    QElapsedTimer sinceHover;
+    QTRY_VERIFY_WITH_TIMEOUT(!(history = historyOf(table, popup, kZhang, sinceHover)).isEmpty(), kWait);
     QVERIFY2(history.contains(QStringLiteral("（图中文字：")), qPrintable(history));
     QVERIFY2(history.contains(QStringLiteral("红包")) || history.contains(QStringLiteral("微信")), qPrintable(history));
 }
