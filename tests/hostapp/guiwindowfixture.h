@@ -119,6 +119,15 @@ struct Window
         QTest::mouseClick(child<QPushButton>(chat(), "pbtnSend"), Qt::LeftButton);
     }
 
+    void postPicture(const QString &from, const QString &file)
+    {
+        chat()->SelectRoom(kRoom);
+        QVERIFY(chat()->SelectSender(from));
+        child<QComboBox>(chat(), "comboKind")->setCurrentIndex(CGuiChatPane::PostPicture);
+        child<QLineEdit>(chat(), "lineEditPicture")->setText(file);
+        QTest::mouseClick(child<QPushButton>(chat(), "pbtnSend"), Qt::LeftButton);
+    }
+
     void postLink(const QString &from, const QString &title, const QString &url)
     {
         chat()->SelectRoom(kRoom);
