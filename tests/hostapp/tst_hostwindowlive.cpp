@@ -159,8 +159,8 @@ void TestHostWindowLive::posterTextInHistory()
 
     w.postPicture(kZhang, poster);
     QTRY_VERIFY_WITH_TIMEOUT(removedInJournal(w.session->Journal(), kZhang), 60000);
-    const QJsonArray records = w.records();
-    QCOMPARE(records.size(), 1);
+    // The record is stored after the removal is journaled.
+    QTRY_COMPARE_WITH_TIMEOUT(w.records().size(), 1, kWait);
 
     auto *table = child<QTableView>(w.page(), "removeMemberRecordTable");
     QWidget *popup = child<QWidget>(w.page(), "detailPopup");
