@@ -71,8 +71,8 @@ private slots:
 
 private:
     bool loadManager();
-    // A violating room message from a marker member; once its removal shows, the messages
-    // sent before it were handled too.
+    // A violating room message from a marker member; once its removal shows, the messages sent
+    // before it were handed to the analysis, and once that is idle they were handled too.
     void sendMarkerAndWait(const QString &memberId);
 
     CEnv m_env;
@@ -90,6 +90,8 @@ void TestUserCfgMgr::initTestCase()
 void TestUserCfgMgr::init()
 {
     CUserCfgMgr::Instance()->StopWork();
+    // Nothing of the previous case may land in this one's fresh world.
+    QVERIFY(CAdvanceChatRoomMgr::Instance()->WaitUntilIdle(20000));
     QVERIFY(m_env.ReloadWorld());
 }
 
@@ -115,6 +117,8 @@ void TestUserCfgMgr::sendMarkerAndWait(const QString &memberId)
 {
     QVERIFY(platform()->receiveText(kRoomA, memberId, kSpam));
     QTRY_VERIFY_WITH_TIMEOUT(removedMembers().contains(memberId), 20000);
+    // Analyses run in parallel: an earlier message may still be judged after the marker.
+    QVERIFY(CAdvanceChatRoomMgr::Instance()->WaitUntilIdle(20000));
 }
 
 void TestUserCfgMgr::startTwiceDeliversOnce()
