@@ -18,6 +18,9 @@
 
 namespace {
 constexpr int kSettleMs = 250;
+// Records stored while the scenario played are tinted as new for five seconds; the pictures show
+// the table at rest.
+constexpr int kFreshRowsMs = 5300;
 constexpr int kFindTimeoutMs = 3000;
 constexpr int kPollMs = 30;
 
@@ -97,7 +100,7 @@ QList<CGuiScreenshots::Shot> CGuiScreenshots::PluginShots()
 int CGuiScreenshots::Run(QStringList *notes)
 {
     QDir().mkpath(m_dir);
-    settle(kSettleMs);
+    settle(kFreshRowsMs);
     int written = 0;
     QString error;
     const QList<QPair<QString, QWidget *>> own{{QStringLiteral("main_window"), m_window},

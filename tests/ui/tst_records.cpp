@@ -12,6 +12,7 @@
 
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -71,6 +72,7 @@ private slots:
     void batchTicks();
     void columnScaling_data();
     void columnScaling();
+    void linksFitWithRoomColumn();
     void headerCheckBox();
     void detailList();
 
@@ -490,12 +492,42 @@ void TstRecords::columnScaling()
     QFETCH(QList<int>, columns);
     m_model->SetRecords(fourRows(), true);
     makeTable();
+    // One room's list: with the room column shown a narrow table takes width from the names for the links.
+    m_table->setColumnHidden(CRemoveDailyModel::ColRoom, true);
     m_delegate->SetTableWidth(width + 1); // a change first, so the same width is applied too
     m_delegate->SetTableWidth(width);
     for (int c = 0; c < columns.size(); ++c) {
         QCOMPARE(m_delegate->ColumnWidth(c), columns.at(c));
-        QCOMPARE(m_table->columnWidth(c), columns.at(c));
+        if (!m_table->isColumnHidden(c))
+            QCOMPARE(m_table->columnWidth(c), columns.at(c));
     }
+}
+
+// All rooms shown at the page's usual width: the room column takes its place from the names and
+// reasons, never from the last link ("撤销" was cut in half).
+void TstRecords::linksFitWithRoomColumn()
+{
+    QList<ViolationRecord> one;
+    QList<ViolationRecord> two;
+    for (int i = 0; i < 6; ++i) {
+        one << record(QStringLiteral("wxid_a%1").arg(i), kRoom1, 1, "发链接", true);
+        two << record(QStringLiteral("wxid_b%1").arg(i), kRoom2);
+    }
+    m_model->SetRecords({{kRoom1, one}, {kRoom2, two}}, true);
+    makeTable();
+    m_table->resize(775, 500); // more rows than fit: the scroll bar takes its width too
+    m_delegate->SetTableWidth(775);
+    QVERIFY(m_table->verticalScrollBar()->isVisible());
+    QVERIFY(!m_table->isColumnHidden(CRemoveDailyModel::ColRoom));
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row, CRemoveDailyModel::ColActions);
+        QVERIFY(index.data(CRemoveDailyModel::UndoableRole).toBool());
+        const QRect undo = m_delegate->AreaRectInView(CRemoveDailyDelegate::AreaUndo, index);
+        QVERIFY(!undo.isNull());
+        QVERIFY2(undo.left() >= 0 && undo.right() < m_table->viewport()->width(),
+                 qPrintable(QStringLiteral("row %1").arg(row)));
+    }
+    QVERIFY(m_table->columnWidth(CRemoveDailyModel::ColMember) >= 140);
 }
 
 void TstRecords::headerCheckBox()

@@ -143,7 +143,10 @@ void CRecordsPane::connectParts()
             expand(wxid, roomId);
     });
     connect(m_model, &CRemoveDailyModel::SgnRoomColumnChanged, this,
-            [this](bool shown) { m_ui->removeMemberRecordTable->setColumnHidden(CRemoveDailyModel::ColRoom, !shown); });
+            [this](bool shown) {
+                m_ui->removeMemberRecordTable->setColumnHidden(CRemoveDailyModel::ColRoom, !shown);
+                m_delegate->FitColumns();
+            });
 
     connect(m_query, &CRecordQuery::SgnFiltersChanged, this, &CRecordsPane::showFilters);
     connect(m_query, &CRecordQuery::SgnRecordsArrived, this, &CRecordsPane::showRecords);
@@ -237,6 +240,7 @@ void CRecordsPane::showRecords(const QString &planId, const QList<ViolationRecor
     m_shownList = list;
     m_model->SetRecords(records, m_query->AllRooms());
     table->setColumnHidden(CRemoveDailyModel::ColRoom, !m_query->AllRooms());
+    m_delegate->FitColumns();
     markFresh(m_query->StoredInAnswer());
     // Another page, filter or scope starts at its top; the same list reloaded stays where it was.
     if (otherList) {

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <cmath>
@@ -185,12 +186,39 @@ int CRemoveDailyDelegate::ColumnWidth(int column) const
     }
 }
 
+void CRemoveDailyDelegate::FitColumns()
+{
+    applyColumnWidths();
+}
+
 void CRemoveDailyDelegate::applyColumnWidths()
 {
     if (!m_view)
         return;
+    int widths[CRemoveDailyModel::ColRoom + 1];
+    int used = 0;
+    for (int column = CRemoveDailyModel::ColMember; column <= CRemoveDailyModel::ColRoom; ++column) {
+        widths[column] = ColumnWidth(column);
+        if (!m_view->isColumnHidden(column))
+            used += widths[column];
+    }
+    // With the room column shown the links would be cut off: names and reasons elide instead.
+    const QScrollBar *bar = m_view->verticalScrollBar();
+    const int available = m_tableWidth - 2 * m_view->frameWidth() - (bar->isVisible() ? bar->width() : 0);
+    int excess = used + actionsMinWidth() - available;
+    const struct {
+        int column;
+        int least;
+    } yielding[] = {{CRemoveDailyModel::ColMember, 140}, {CRemoveDailyModel::ColReason, 100}};
+    for (const auto &yield : yielding) {
+        if (excess <= 0)
+            break;
+        const int give = qBound(0, widths[yield.column] - yield.least, excess);
+        widths[yield.column] -= give;
+        excess -= give;
+    }
     for (int column = CRemoveDailyModel::ColMember; column <= CRemoveDailyModel::ColRoom; ++column)
-        m_view->setColumnWidth(column, ColumnWidth(column));
+        m_view->setColumnWidth(column, widths[column]);
 }
 
 QFont CRemoveDailyDelegate::textFont() const
@@ -258,17 +286,35 @@ QRect CRemoveDailyDelegate::AreaRectInView(int area, const QModelIndex &index) c
     return AreaRect(Area(area), m_view->visualRect(index), index);
 }
 
+namespace {
+
+// The longest row of links, so that every row spaces its links alike.
+const QStringList &widestLinks()
+{
+    static const QStringList links{QStringLiteral("邀请关系"), QStringLiteral("加入黑名单"),
+                                   QStringLiteral("加入白名单"), QStringLiteral("撤销")};
+    return links;
+}
+
+int linksTextWidth(const QFontMetrics &fm)
+{
+    int width = 0;
+    for (const QString &text : widestLinks())
+        width += fm.horizontalAdvance(text);
+    return width;
+}
+
+} // namespace
+
 int CRemoveDailyDelegate::linkGap(int cellWidth) const
 {
-    // Measured on the longest row of links, so that every row spaces its links alike.
-    const QFontMetrics fm(textFont());
-    const QStringList widest{QStringLiteral("邀请关系"), QStringLiteral("加入黑名单"), QStringLiteral("加入白名单"),
-                             QStringLiteral("撤销")};
-    int textWidth = 0;
-    for (const QString &text : widest)
-        textWidth += fm.horizontalAdvance(text);
-    const int room = (cellWidth - kLeft - textWidth) / (int(widest.size()) - 1);
+    const int room = (cellWidth - kLeft - linksTextWidth(QFontMetrics(textFont()))) / (int(widestLinks().size()) - 1);
     return qBound(kMinLinkGap, room, kLinkGap);
+}
+
+int CRemoveDailyDelegate::actionsMinWidth() const
+{
+    return 2 * kLeft + linksTextWidth(QFontMetrics(textFont())) + (int(widestLinks().size()) - 1) * kMinLinkGap;
 }
 
 QRect CRemoveDailyDelegate::PaintedLinkRect(Area area, const QRect &cellRect, const QModelIndex &index) const
@@ -352,7 +398,7 @@ void CRemoveDailyDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         break;
     }
     case CRemoveDailyModel::ColReason:
-        drawText(index.data(CRemoveDailyModel::ReasonRole).toString(), int(120 * m_scale - 10), kTextColor);
+        drawText(index.data(CRemoveDailyModel::ReasonRole).toString(), rect.width() - kLeft - 2, kTextColor);
         break;
     case CRemoveDailyModel::ColState:
         if (index.data(CRemoveDailyModel::RemovalFailedRole).toBool())

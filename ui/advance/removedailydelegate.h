@@ -44,6 +44,9 @@ public:
 
     // The page's table width: the columns are rescaled when it changed.
     void SetTableWidth(int width);
+    // Sets the column widths again (after the room column was shown or hidden): the action links
+    // keep their room, the member and reason columns give way first.
+    void FitColumns();
     double Scale() const { return m_scale; }
     int ColumnWidth(int column) const;
 
@@ -83,6 +86,7 @@ private:
     QList<Link> linksOf(const QModelIndex &index) const;
     // The space between links: narrower when the links would not fit the cell otherwise.
     int linkGap(int cellWidth) const;
+    int actionsMinWidth() const;
     QFont textFont() const;
     // Left edge of the head picture in column 0.
     int headLeft(const QRect &cellRect, const QModelIndex &index) const;
