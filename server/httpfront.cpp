@@ -209,6 +209,10 @@ void CHttpFront::Work()
             done.response = m_errorHandler(500, job.request);
             done.keepAlive = false;
         }
+        // A large reply leaves several times its size freed in this worker's arena, which glibc
+        // keeps; with four workers that adds up to four such peaks held at once.
+        if (done.response.body.size() >= kTrimBytes / 8)
+            ::malloc_trim(0);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_finished.push_back(std::move(done));

@@ -3,8 +3,8 @@
 //   the server ends them, while a normal client from 127.0.0.1 asks for its plans on a fresh
 //   connection every 20 ms; at descriptor limits of 1024 and 65536 for the server. Goal: p99 <= 1 s,
 //   the server's CPU low.
-// - eight authenticated clients that pipeline requests for a large reply and never read: the
-//   server's peak resident memory (goal <= 200 MB) and what it holds two seconds after they leave.
+// - eight authenticated clients that pipeline requests for a large reply (27 MB, then 2.7 MB) and
+//   never read: the server's peak resident memory (goal <= 200 MB) and what it holds once idle again.
 // - a token sent only in a chunked body's trailer: it must not authenticate.
 
 #include "benchserverkit.h"
@@ -35,7 +35,6 @@ constexpr int kFloodSeconds = 5;
 constexpr int kReaders = 8;
 constexpr int kQuietSeconds = 6;
 constexpr int kRecords = 400;
-constexpr int kNicknameChars = 50000;
 
 // Ticks of CPU time the process has used (user and system).
 long long CpuTicks(qint64 pid)
@@ -71,7 +70,6 @@ int ConnectFromSecondAddress(int port)
 
 struct FloodReport {
     long opened = 0;
-    int heldAtEnd = 0;
 };
 
 // Keeps kFloodConnections open from 127.0.0.2, reopening each a second after the server ends it.
@@ -101,29 +99,31 @@ void Flood(int port, const std::atomic<bool> &stop, FloodReport *report)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     for (const Slot &slot : pool) {
-        report->heldAtEnd += slot.fd >= 0 ? 1 : 0;
         if (slot.fd >= 0)
             ::close(slot.fd);
     }
 }
 
-bool SetFileLimit(rlim_t soft)
+// Sets this process's descriptor limit (as far as the hard limit allows, which only a privileged
+// process can raise); the limit set.
+rlim_t SetFileLimit(rlim_t soft)
 {
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_max = std::max<rlim_t>(limit.rlim_max, 65536);
-    limit.rlim_cur = soft;
-    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    if (limit.rlim_max < soft) {
+        rlimit raised{soft, soft};
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            return soft;
+    }
+    limit.rlim_cur = std::min(soft, limit.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    return limit.rlim_cur;
 }
 
 void IdleFlood(rlim_t fileLimit)
 {
     // The server inherits the limit; the benchmark itself needs more for the flood.
-    if (!SetFileLimit(fileLimit)) {
-        std::printf("| idle flood, limit %-5lu | skipped: cannot set the descriptor limit |\n",
-                    static_cast<unsigned long>(fileLimit));
-        return;
-    }
+    fileLimit = SetFileLimit(fileLimit);
     CBenchServer server;
     const bool started = server.Start();
     SetFileLimit(65536);
@@ -164,11 +164,11 @@ void IdleFlood(rlim_t fileLimit)
     const double p50 = BenchKit::Percentile(latencies, 50);
     const double p99 = BenchKit::Percentile(latencies, 99);
     std::printf("| idle flood, limit %-5lu | %zu requests, %ld failed, p50 %.1f ms, p99 %.1f ms; server CPU %.1f %%; "
-                "flood opened %ld, held %d at the end |\n",
-                static_cast<unsigned long>(fileLimit), count, failed, p50, p99, cpu, flood.opened, flood.heldAtEnd);
+                "flood opened %ld connections |\n",
+                static_cast<unsigned long>(fileLimit), count, failed, p50, p99, cpu, flood.opened);
 }
 
-void NeverReading()
+void NeverReading(int nicknameChars)
 {
     CBenchServer server;
     if (!server.Start()) {
@@ -183,7 +183,7 @@ void NeverReading()
     setup.Request("POST", "/member-remove/addPlan", token, R"({"name":"Quiet","room_wxids":"r1"})", 10000, &status,
                   &body);
     const qint64 plan = BenchKit::SealedData(account.key, body).value(QStringLiteral("id")).toString().toLongLong();
-    const std::string nickname(kNicknameChars, 'n');
+    const std::string nickname(static_cast<size_t>(nicknameChars), 'n');
     for (int i = 0; i < kRecords; ++i) {
         const std::string record = "{\"plan_id\":" + std::to_string(plan) + R"(,"room_id":"r1","violation_wxid":"u)"
             + std::to_string(i) + R"(","violation_reason":3,"nickname":")" + nickname + "\"}";
@@ -215,11 +215,25 @@ void NeverReading()
         if (fd >= 0)
             ::close(fd);
     }
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Requests already read still run (the server cannot tell a closed client from a half-closed
+    // one); memory is measured once the server has been idle for a second.
+    const auto left = Clock::now();
+    long long ticks = CpuTicks(server.Pid());
+    for (int i = 0; i < 30; ++i) {
+        for (int sample = 0; sample < 20; ++sample) {
+            peak = std::max(peak, server.RssKb());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const long long now = CpuTicks(server.Pid());
+        if (now == ticks)
+            break;
+        ticks = now;
+    }
     std::printf("| never-reading clients | %d clients, replies of %.1f MB: server RSS before %lld MB, peak %lld MB, "
-                "2 s after %lld MB |\n",
+                "%.0f s after they left %lld MB |\n",
                 kReaders, static_cast<double>(replyBytes) / 1e6, static_cast<long long>(before / 1024),
-                static_cast<long long>(peak / 1024), static_cast<long long>(server.RssKb() / 1024));
+                static_cast<long long>(peak / 1024), std::chrono::duration<double>(Clock::now() - left).count(),
+                static_cast<long long>(server.RssKb() / 1024));
 }
 
 void TrailerToken()
@@ -261,7 +275,8 @@ int main(int argc, char *argv[])
     std::printf("| run | figures |\n|---|---|\n");
     IdleFlood(1024);
     IdleFlood(65536);
-    NeverReading();
+    NeverReading(50000);
+    NeverReading(5000);
     TrailerToken();
     return 0;
 }
