@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     // The request line goes through the real reader, so that the target is decoded as on the wire.
     CHttpRequestParser parser;
-    const std::string head = line.substr(0, space) + ' ' + line.substr(space + 1) + " HTTP/1.1\r\n\r\n";
+    const std::string head = line.substr(0, space) + ' ' + line.substr(space + 1) + " HTTP/1.1\r\nHost: x\r\n\r\n";
     if (parser.Feed(head) != CHttpRequestParser::State::Complete)
         return 0;
     HttpRequest request = parser.Take();

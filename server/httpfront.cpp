@@ -3,12 +3,14 @@
 #include "server/httprequestparser.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,27 +29,51 @@ constexpr size_t kReadChunk = 64 * 1024;
 constexpr int kReadsPerWake = 4;
 constexpr size_t kMaxDrainBytes = 4 * 1024 * 1024;
 constexpr int kSweepMs = 100;
+// Freed reply memory worth handing back to the system (glibc keeps it in the workers' arenas).
+constexpr size_t kTrimBytes = 8 * 1024 * 1024;
+// How long a large reply keeps counting as the likely size of the next one.
+constexpr int kReplySizeMemoryMs = 5000;
 
 Clock::time_point After(int ms)
 {
     return Clock::now() + std::chrono::milliseconds(ms);
 }
 
+// The client's address as bytes; an IPv4 address mapped into IPv6 counts as the IPv4 one.
+std::string AddressKey(const sockaddr_storage &peer)
+{
+    if (peer.ss_family == AF_INET) {
+        const auto &v4 = reinterpret_cast<const sockaddr_in &>(peer);
+        return std::string(reinterpret_cast<const char *>(&v4.sin_addr), sizeof(v4.sin_addr));
+    }
+    if (peer.ss_family == AF_INET6) {
+        const auto &v6 = reinterpret_cast<const sockaddr_in6 &>(peer);
+        const char *bytes = reinterpret_cast<const char *>(&v6.sin6_addr);
+        return IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr) ? std::string(bytes + 12, 4) : std::string(bytes, 16);
+    }
+    return std::string();
+}
+
 } // namespace
 
 struct CHttpFront::Connection {
-    enum class State { Reading, Busy, Writing, Draining };
+    enum class State { Reading, Waiting, Busy, Writing, Draining };
 
     uint64_t id = 0;
     int fd = -1;
     State state = State::Reading;
     CHttpRequestParser parser;
+    std::string address;
     bool requestOpen = false; // the deadline runs for a request, not for an idle connection
+    bool idle = false;        // listed in m_idle
+    std::list<uint64_t>::iterator idleAt;
     bool peerClosed = false;
     bool closeAfterWrite = false;
-    std::string out;
+    std::string head;
+    std::string body;
     size_t outPos = 0;
     size_t accounted = 0;
+    size_t replyAccounted = 0;
     size_t drained = 0;
     uint32_t watched = 0;
     Clock::time_point deadline;
@@ -127,6 +153,8 @@ bool CHttpFront::Start(std::string *error)
         m_limits.maxConnections = std::min<size_t>(m_limits.maxConnections, files.rlim_cur > 64 ? files.rlim_cur - 64 : 1);
     m_stopping = false;
     m_workersStop = false;
+    m_acceptPaused = false;
+    m_largestSince = Clock::now();
     m_running = true;
     for (int i = 0; i < m_limits.workers; ++i)
         m_workers.emplace_back([this] { Work(); });
@@ -152,6 +180,8 @@ void CHttpFront::Stop()
         worker.join();
     m_workers.clear();
     m_finished.clear();
+    m_waiting.clear();
+    m_inFlight = 0;
     for (int *fd : {&m_epoll, &m_wake, &m_listen}) {
         if (*fd >= 0)
             ::close(*fd);
@@ -179,6 +209,10 @@ void CHttpFront::Work()
             done.response = m_errorHandler(500, job.request);
             done.keepAlive = false;
         }
+        // A large reply leaves several times its size freed in this worker's arena, which glibc
+        // keeps; with four workers that adds up to four such peaks held at once.
+        if (done.response.body.size() >= kTrimBytes / 8)
+            ::malloc_trim(0);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_finished.push_back(std::move(done));
@@ -213,6 +247,7 @@ void CHttpFront::Loop()
             nextSweep = After(kSweepMs);
         }
     }
+    m_waiting.clear();
     while (!m_connections.empty())
         Close(m_connections.begin()->first);
 }
@@ -220,9 +255,28 @@ void CHttpFront::Loop()
 void CHttpFront::Accept()
 {
     for (;;) {
-        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
+        sockaddr_storage peer{};
+        socklen_t size = sizeof(peer);
+        const int fd = ::accept4(m_listen, reinterpret_cast<sockaddr *>(&peer), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // Out of descriptors: the longest idle connection makes room; without one, accepting
+                // waits for a connection to close (a listening socket left ready would spin the loop).
+                if (GiveUpIdle())
+                    continue;
+                PauseAccept(true);
+            }
             return;
+        }
+        std::string address = AddressKey(peer);
+        const auto counted = m_perAddress.find(address);
+        if ((counted != m_perAddress.end() && counted->second >= m_limits.maxPerAddress)
+            || (m_connections.size() >= m_limits.maxConnections && !GiveUpIdle())) {
+            Refuse(fd);
+            continue;
+        }
         const int one = 1;
         // Replies go out in one write; waiting for the client's delayed acknowledgement only adds latency.
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
@@ -237,11 +291,51 @@ void CHttpFront::Accept()
             ::close(fd);
             continue;
         }
+        ++m_perAddress[address];
+        connection->address = std::move(address);
         Connection &c = *connection;
         m_connections.emplace(c.id, std::move(connection));
-        if (m_connections.size() > m_limits.maxConnections)
-            ReplyError(c, 503);
+        SetIdle(c, true);
     }
+}
+
+void CHttpFront::Refuse(int fd)
+{
+    // Answered and closed at once, without lingering: under a flood, lingering refusals would hold
+    // the descriptors the limits are there to keep free. Made once, so logged once.
+    if (m_refusal.empty())
+        m_refusal = m_errorHandler(503, HttpRequest()).Serialize(false);
+    [[maybe_unused]] const ssize_t n = ::send(fd, m_refusal.data(), m_refusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(fd);
+}
+
+bool CHttpFront::GiveUpIdle()
+{
+    if (m_idle.empty())
+        return false;
+    Close(m_idle.front());
+    return true;
+}
+
+void CHttpFront::PauseAccept(bool paused)
+{
+    if (m_acceptPaused == paused)
+        return;
+    epoll_event event{paused ? 0u : static_cast<uint32_t>(EPOLLIN), {}};
+    event.data.u64 = kListenId;
+    ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, m_listen, &event);
+    m_acceptPaused = paused;
+}
+
+void CHttpFront::SetIdle(Connection &c, bool idle)
+{
+    if (c.idle == idle)
+        return;
+    if (idle)
+        c.idleAt = m_idle.insert(m_idle.end(), c.id);
+    else
+        m_idle.erase(c.idleAt);
+    c.idle = idle;
 }
 
 void CHttpFront::Watch(Connection &c, uint32_t events)
@@ -265,9 +359,19 @@ void CHttpFront::Close(uint64_t id)
     const auto it = m_connections.find(id);
     if (it == m_connections.end())
         return;
-    Account(*it->second, 0);
-    ::close(it->second->fd); // also leaves the epoll set
+    Connection &c = *it->second;
+    Account(c, 0);
+    SetIdle(c, false);
+    const auto counted = m_perAddress.find(c.address);
+    if (counted != m_perAddress.end() && --counted->second == 0)
+        m_perAddress.erase(counted);
+    ::close(c.fd); // also leaves the epoll set
+    const bool heldReply = c.replyAccounted > 0;
+    ReleaseReply(c);
     m_connections.erase(it);
+    PauseAccept(false);
+    if (heldReply)
+        StartWaiting();
 }
 
 void CHttpFront::OnEvent(Connection &c, uint32_t events)
@@ -314,6 +418,7 @@ void CHttpFront::OnReadable(Connection &c)
         if (!c.requestOpen && c.parser.Started()) {
             c.requestOpen = true;
             c.deadline = After(m_limits.requestMs);
+            SetIdle(c, false);
         }
         if (state != CHttpRequestParser::State::Incomplete)
             break;
@@ -361,16 +466,45 @@ void CHttpFront::AfterInput(Connection &c)
 
 void CHttpFront::Dispatch(Connection &c)
 {
+    c.requestOpen = false;
+    Watch(c, 0);
+    // Replies nobody takes must not pile up: the request waits, read and complete, until some are gone.
+    c.state = Connection::State::Waiting;
+    m_waiting.push_back(c.id);
+    StartWaiting();
+}
+
+bool CHttpFront::CanStart() const
+{
+    if (m_inFlight >= m_limits.workers)
+        return false;
+    if (m_inFlight == 0 && m_replyBytes == 0)
+        return true;
+    const size_t likely = std::max(m_largestReply[0], m_largestReply[1]);
+    return m_replyBytes + static_cast<size_t>(m_inFlight + 1) * likely <= m_limits.replyBudget;
+}
+
+void CHttpFront::Submit(Connection &c)
+{
     Job job{c.id, c.parser.Take()};
     job.request.keepAlive = job.request.keepAlive && !c.peerClosed;
     c.state = Connection::State::Busy;
-    c.requestOpen = false;
-    Watch(c, 0);
+    ++m_inFlight;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_jobs.push_back(std::move(job));
     }
     m_jobReady.notify_one();
+}
+
+void CHttpFront::StartWaiting()
+{
+    while (!m_waiting.empty() && CanStart()) {
+        const auto it = m_connections.find(m_waiting.front());
+        m_waiting.pop_front();
+        if (it != m_connections.end() && it->second->state == Connection::State::Waiting)
+            Submit(*it->second);
+    }
 }
 
 void CHttpFront::TakeFinished()
@@ -380,36 +514,64 @@ void CHttpFront::TakeFinished()
         std::lock_guard<std::mutex> lock(m_mutex);
         finished.swap(m_finished);
     }
-    for (const Finished &done : finished) {
+    for (Finished &done : finished) {
+        --m_inFlight;
         const auto it = m_connections.find(done.id);
         if (it != m_connections.end())
-            Queue(*it->second, done.response, done.keepAlive);
+            Queue(*it->second, std::move(done.response), done.keepAlive);
     }
+    StartWaiting();
 }
 
 void CHttpFront::ReplyError(Connection &c, int status)
 {
-    const HttpResponse response = m_errorHandler(status, c.parser.Partial());
+    HttpResponse response = m_errorHandler(status, c.parser.Partial());
     c.parser = CHttpRequestParser();
     c.requestOpen = false;
+    SetIdle(c, false);
     Account(c, 0);
-    Queue(c, response, false);
+    Queue(c, std::move(response), false);
 }
 
-void CHttpFront::Queue(Connection &c, const HttpResponse &response, bool keepAlive)
+void CHttpFront::Queue(Connection &c, HttpResponse response, bool keepAlive)
 {
-    c.out = response.Serialize(keepAlive);
+    c.head = response.Head(keepAlive);
+    c.body = std::move(response.body);
     c.outPos = 0;
+    c.replyAccounted = c.head.size() + c.body.size();
+    m_replyBytes += c.replyAccounted;
+    m_largestReply[0] = std::max(m_largestReply[0], c.replyAccounted);
     c.closeAfterWrite = !keepAlive;
     c.state = Connection::State::Writing;
     c.deadline = After(m_limits.writeMs);
     Flush(c);
 }
 
+void CHttpFront::ReleaseReply(Connection &c)
+{
+    m_replyBytes -= c.replyAccounted;
+    m_releasedSinceTrim += c.replyAccounted;
+    c.replyAccounted = 0;
+    std::string().swap(c.head);
+    std::string().swap(c.body);
+    c.outPos = 0;
+}
+
 void CHttpFront::Flush(Connection &c)
 {
-    while (c.outPos < c.out.size()) {
-        const ssize_t n = ::send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL);
+    const size_t total = c.head.size() + c.body.size();
+    while (c.outPos < total) {
+        iovec parts[2];
+        int count = 0;
+        if (c.outPos < c.head.size())
+            parts[count++] = {c.head.data() + c.outPos, c.head.size() - c.outPos};
+        const size_t bodyAt = c.outPos > c.head.size() ? c.outPos - c.head.size() : 0;
+        if (bodyAt < c.body.size())
+            parts[count++] = {c.body.data() + bodyAt, c.body.size() - bodyAt};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = static_cast<size_t>(count);
+        const ssize_t n = ::sendmsg(c.fd, &message, MSG_NOSIGNAL);
         if (n > 0) {
             c.outPos += static_cast<size_t>(n);
         } else if (n < 0 && errno == EINTR) {
@@ -422,8 +584,8 @@ void CHttpFront::Flush(Connection &c)
             return;
         }
     }
-    std::string().swap(c.out);
-    c.outPos = 0;
+    ReleaseReply(c);
+    StartWaiting();
     if (c.closeAfterWrite) {
         // Half-close, then read what the client still sends for a while, so that it reads the reply
         // instead of a reset.
@@ -441,6 +603,8 @@ void CHttpFront::Flush(Connection &c)
     if (c.parser.Started()) {
         c.requestOpen = true;
         c.deadline = After(m_limits.requestMs);
+    } else {
+        SetIdle(c, true);
     }
     AfterInput(c);
 }
@@ -450,7 +614,8 @@ void CHttpFront::Sweep()
     const auto now = Clock::now();
     std::vector<uint64_t> expired;
     for (const auto &entry : m_connections) {
-        if (entry.second->state != Connection::State::Busy && now >= entry.second->deadline)
+        const Connection::State state = entry.second->state;
+        if (state != Connection::State::Busy && state != Connection::State::Waiting && now >= entry.second->deadline)
             expired.push_back(entry.first);
     }
     for (const uint64_t id : expired) {
@@ -460,4 +625,15 @@ void CHttpFront::Sweep()
         else
             Close(id);
     }
+    if (now - m_largestSince >= std::chrono::milliseconds(kReplySizeMemoryMs)) {
+        m_largestReply[1] = m_largestReply[0];
+        m_largestReply[0] = 0;
+        m_largestSince = now;
+        StartWaiting();
+    }
+    if (m_releasedSinceTrim >= kTrimBytes && m_replyBytes < kTrimBytes) {
+        ::malloc_trim(0);
+        m_releasedSinceTrim = 0;
+    }
+    PauseAccept(false);
 }

@@ -62,13 +62,14 @@ const char *HttpResponse::Reason(int status)
     }
 }
 
-std::string HttpResponse::Serialize(bool keepAlive) const
+std::string HttpResponse::Head(bool keepAlive) const
 {
-    std::string out;
-    out.reserve(body.size() + 160);
-    out += "HTTP/1.1 " + std::to_string(status) + ' ' + Reason(status) + "\r\nContent-Type: " + contentType
+    return "HTTP/1.1 " + std::to_string(status) + ' ' + Reason(status) + "\r\nContent-Type: " + contentType
         + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: "
         + (keepAlive ? "keep-alive" : "close") + "\r\n\r\n";
-    out += body;
-    return out;
+}
+
+std::string HttpResponse::Serialize(bool keepAlive) const
+{
+    return Head(keepAlive) + body;
 }

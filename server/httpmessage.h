@@ -25,7 +25,9 @@ struct HttpResponse {
     std::string body;
     std::string contentType = "application/json; charset=utf-8";
 
-    // The whole response on the wire, with the connection's keep-alive decision.
+    // The status line and headers, with the connection's keep-alive decision; the body follows them.
+    std::string Head(bool keepAlive) const;
+    // The whole response on the wire.
     std::string Serialize(bool keepAlive) const;
     static const char *Reason(int status);
 };

@@ -115,20 +115,19 @@ HttpRequest CHttpRequestParser::Take()
     m_phase = Phase::RequestLine;
     m_state = State::Incomplete;
     m_headerBytes = 0;
+    m_bodyBytes = 0;
     m_remaining = 0;
     m_continue = false;
     m_http10 = false;
     return request;
 }
 
-bool CHttpRequestParser::NextLine(std::string_view *line, int tooLongStatus)
+bool CHttpRequestParser::NextLine(std::string_view *line, size_t *used, size_t budget, int tooLongStatus, int overStatus)
 {
     const size_t end = m_in.find('\n', m_pos);
     const size_t length = (end == std::string::npos ? m_in.size() : end) - m_pos;
-    if (length > MaxHeaderLine || m_headerBytes + length > MaxHeaderBlock) {
-        // Chunk framing shares the header budget; running out of it there means the body is too large.
-        const bool inBody = m_phase == Phase::ChunkSize || m_phase == Phase::ChunkEnd;
-        Fail(length > MaxHeaderLine ? tooLongStatus : inBody ? 413 : 431);
+    if (length > MaxHeaderLine || *used + length > budget) {
+        Fail(length > MaxHeaderLine ? tooLongStatus : overStatus);
         return false;
     }
     if (end == std::string::npos)
@@ -137,7 +136,7 @@ bool CHttpRequestParser::NextLine(std::string_view *line, int tooLongStatus)
     if (!line->empty() && line->back() == '\r')
         line->remove_suffix(1);
     m_pos = end + 1;
-    m_headerBytes += length + 1;
+    *used += length + 1;
     return true;
 }
 
@@ -152,7 +151,7 @@ bool CHttpRequestParser::RequestLine(std::string_view line)
     const std::string_view method = line.substr(0, first);
     const std::string_view target = line.substr(first + 1, second - first - 1);
     const std::string_view version = line.substr(second + 1);
-    if (!IsToken(method) || target.empty() || target.front() != '/'
+    if (!IsToken(method) || target.empty()
         || std::any_of(target.begin(), target.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; })) {
         Fail(400);
         return false;
@@ -163,10 +162,37 @@ bool CHttpRequestParser::RequestLine(std::string_view line)
     }
     m_http10 = version == "HTTP/1.0";
     m_request.method = std::string(method);
-    const size_t question = target.find('?');
-    m_request.path = Decode(target.substr(0, question), false);
+    return Target(target);
+}
+
+bool CHttpRequestParser::Target(std::string_view target)
+{
+    // The absolute form (what a client talking to a proxy sends) names the same resource; its
+    // authority is not used, as the Host header is not.
+    std::string_view path = target;
+    const std::string scheme = Lower(target.substr(0, 8));
+    const size_t schemeLength = scheme.compare(0, 7, "http://") == 0 ? 7 : scheme == "https://" ? 8 : 0;
+    if (schemeLength > 0) {
+        path.remove_prefix(schemeLength);
+        const size_t slash = path.find_first_of("/?");
+        if (slash == 0) {
+            Fail(400);
+            return false;
+        }
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash);
+    }
+    if (!path.empty() && path.front() != '/' && (schemeLength == 0 || path.front() != '?')) {
+        Fail(400);
+        return false;
+    }
+    if (path.empty() && schemeLength == 0) {
+        Fail(400);
+        return false;
+    }
+    const size_t question = path.find('?');
+    m_request.path = question == 0 || path.empty() ? std::string("/") : Decode(path.substr(0, question), false);
     if (question != std::string_view::npos) {
-        std::string_view query = target.substr(question + 1);
+        std::string_view query = path.substr(question + 1);
         while (!query.empty()) {
             const size_t amp = query.find('&');
             const std::string_view item = query.substr(0, amp);
@@ -181,7 +207,7 @@ bool CHttpRequestParser::RequestLine(std::string_view line)
     return true;
 }
 
-bool CHttpRequestParser::HeaderLine(std::string_view line)
+bool CHttpRequestParser::CheckedField(std::string_view line, std::string *name, std::string *value)
 {
     // Folded continuation lines are obsolete and a known smuggling vector.
     const size_t colon = line.find(':');
@@ -189,12 +215,23 @@ bool CHttpRequestParser::HeaderLine(std::string_view line)
         Fail(400);
         return false;
     }
-    const std::string_view value = Trim(line.substr(colon + 1));
-    if (std::any_of(value.begin(), value.end(), [](unsigned char c) { return c == 0 || c == '\r' || c == '\n'; })) {
+    const std::string_view trimmed = Trim(line.substr(colon + 1));
+    if (std::any_of(trimmed.begin(), trimmed.end(), [](unsigned char c) { return c == 0 || c == '\r' || c == '\n'; })) {
         Fail(400);
         return false;
     }
-    m_request.headers.emplace_back(Lower(line.substr(0, colon)), std::string(value));
+    *name = Lower(line.substr(0, colon));
+    *value = std::string(trimmed);
+    return true;
+}
+
+bool CHttpRequestParser::HeaderLine(std::string_view line)
+{
+    std::string name;
+    std::string value;
+    if (!CheckedField(line, &name, &value))
+        return false;
+    m_request.headers.emplace_back(std::move(name), std::move(value));
     return true;
 }
 
@@ -226,8 +263,19 @@ bool CHttpRequestParser::EndOfHeaders()
         Fail(400);
         return false;
     }
+    // One Host for HTTP/1.1 (at most one for 1.0), and one Authorization: with two, which one a
+    // proxy in front checked and which one we read could differ.
+    const auto count = [this](const char *name) {
+        return std::count_if(m_request.headers.begin(), m_request.headers.end(),
+                             [name](const auto &header) { return header.first == name; });
+    };
+    if (count("host") > 1 || (!m_http10 && count("host") == 0) || count("authorization") > 1) {
+        Fail(400);
+        return false;
+    }
     const std::string connection = m_request.Header("connection");
-    m_request.keepAlive = m_http10 ? ListsToken(connection, "keep-alive") : !ListsToken(connection, "close");
+    // A 1.0 message with a transfer coding has framing a 1.0 proxy may not have understood: served, then closed.
+    m_request.keepAlive = m_http10 ? ListsToken(connection, "keep-alive") && !chunked : !ListsToken(connection, "close");
     const size_t size = hasLength ? std::stoull(length) : 0;
     if (size > MaxBody) {
         Fail(413);
@@ -263,10 +311,11 @@ bool CHttpRequestParser::ChunkSizeLine(std::string_view line)
         Fail(400);
         return false;
     }
-    if (m_request.body.size() + size > MaxBody) {
+    if (m_bodyBytes + size > MaxBody) {
         Fail(413);
         return false;
     }
+    m_bodyBytes += size;
     m_remaining = size;
     m_phase = size == 0 ? Phase::Trailers : Phase::ChunkData;
     return true;
@@ -283,7 +332,7 @@ CHttpRequestParser::State CHttpRequestParser::Feed(std::string_view data)
         progress = false;
         switch (m_phase) {
         case Phase::RequestLine:
-            if (!NextLine(&line, 414))
+            if (!NextLine(&line, &m_headerBytes, MaxHeaderBlock, 414, 431))
                 break;
             progress = true;
             // A few blank lines before a request are tolerated.
@@ -296,7 +345,7 @@ CHttpRequestParser::State CHttpRequestParser::Feed(std::string_view data)
                 m_phase = Phase::Headers;
             break;
         case Phase::Headers:
-            if (!NextLine(&line, 431))
+            if (!NextLine(&line, &m_headerBytes, MaxHeaderBlock, 431, 431))
                 break;
             progress = true;
             if (line.empty())
@@ -318,13 +367,13 @@ CHttpRequestParser::State CHttpRequestParser::Feed(std::string_view data)
             break;
         }
         case Phase::ChunkSize:
-            if (!NextLine(&line, 400))
+            if (!NextLine(&line, &m_bodyBytes, MaxBody, 400, 413))
                 break;
             progress = true;
             ChunkSizeLine(line);
             break;
         case Phase::ChunkEnd:
-            if (!NextLine(&line, 400))
+            if (!NextLine(&line, &m_bodyBytes, MaxBody, 400, 413))
                 break;
             progress = true;
             if (!line.empty())
@@ -332,15 +381,19 @@ CHttpRequestParser::State CHttpRequestParser::Feed(std::string_view data)
             else
                 m_phase = Phase::ChunkSize;
             break;
-        case Phase::Trailers:
-            if (!NextLine(&line, 431))
+        case Phase::Trailers: {
+            if (!NextLine(&line, &m_headerBytes, MaxHeaderBlock, 431, 431))
                 break;
             progress = true;
+            // Checked like headers, then dropped: fields sent after the body must not act as headers.
+            std::string name;
+            std::string value;
             if (line.empty())
                 m_phase = Phase::Done;
             else
-                HeaderLine(line); // trailers are read and kept with the headers
+                CheckedField(line, &name, &value);
             break;
+        }
         case Phase::Done:
             break;
         }

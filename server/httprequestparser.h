@@ -7,8 +7,9 @@
 
 // Reads HTTP/1.x requests from a byte stream with hard limits: the request line and header block
 // (and chunked trailers) at most MaxHeaderBlock bytes, any one line at most MaxHeaderLine, the body
-// at most MaxBody however it is framed. A broken or oversized request fails at the first byte that
-// shows it, with the status to answer; bytes after a complete request stay for the next one.
+// at most MaxBody however it is framed (a chunked body's framing counts toward it). A broken or
+// oversized request fails at the first byte that shows it, with the status to answer; bytes after a
+// complete request stay for the next one. Trailers are checked and dropped, never taken as headers.
 class CHttpRequestParser
 {
 public:
@@ -37,9 +38,12 @@ public:
 private:
     enum class Phase { RequestLine, Headers, Body, ChunkSize, ChunkData, ChunkEnd, Trailers, Done };
 
-    // Next line without its line end; false when it is not all there yet (or on failure).
-    bool NextLine(std::string_view *line, int tooLongStatus);
+    // Next line without its line end, counted against the budget; false when it is not all there
+    // yet (or on failure: tooLongStatus for a line over MaxHeaderLine, overStatus beyond the budget).
+    bool NextLine(std::string_view *line, size_t *used, size_t budget, int tooLongStatus, int overStatus);
+    bool CheckedField(std::string_view line, std::string *name, std::string *value);
     bool RequestLine(std::string_view line);
+    bool Target(std::string_view target);
     bool HeaderLine(std::string_view line);
     bool EndOfHeaders();
     bool ChunkSizeLine(std::string_view line);
@@ -52,6 +56,7 @@ private:
     State m_state = State::Incomplete;
     int m_errorStatus = 0;
     size_t m_headerBytes = 0;
+    size_t m_bodyBytes = 0; // a chunked body's bytes on the wire, framing included
     size_t m_remaining = 0;
     bool m_continue = false;
     bool m_http10 = false;

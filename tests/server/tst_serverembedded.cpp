@@ -122,7 +122,7 @@ void TestServerEmbedded::stopEndsOpenConnections()
     const int partial = ConnectLoopback(port);
     QVERIFY(kept >= 0 && idle >= 0 && partial >= 0);
     Send(kept, "GET /member-remove/plans HTTP/1.1\r\nHost: x\r\n\r\n");
-    Send(partial, "POST /config/set HTTP/1.1\r\nContent-Length: 50\r\n\r\n{");
+    Send(partial, "POST /config/set HTTP/1.1\r\nHost: x\r\nContent-Length: 50\r\n\r\n{");
     char buffer[4096];
     const ssize_t answered = ::recv(kept, buffer, sizeof(buffer), 0);
     QVERIFY(answered > 0);

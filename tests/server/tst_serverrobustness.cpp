@@ -183,6 +183,8 @@ private slots:
     void transportRefusesAtOnce_data();
     void transportRefusesAtOnce();
     void chunkedBodyWithinLimitIsServed();
+    void requestFormsAreRead_data();
+    void requestFormsAreRead();
     void pipelinedRequestsOnKeptAliveConnection();
     void slowClientsDoNotHoldOthers();
     void unknownPathGetsPlainError();
@@ -271,6 +273,12 @@ void TestServerRobustness::transportRefusesAtOnce_data()
     QTest::newRow("unknown transfer coding") << post + "Transfer-Encoding: gzip\r\n\r\n" << 501;
     QTest::newRow("chunk size not hex") << post + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" << 400;
     QTest::newRow("folded header") << get + " folded\r\n\r\n" << 400;
+    QTest::newRow("NUL in a header") << get + QByteArray("X-A: a\0b\r\n\r\n", 12) << 400;
+    QTest::newRow("CR in a header") << get + "X-A: a\rb\r\n\r\n" << 400;
+    QTest::newRow("HTTP/1.1 without Host")
+        << QByteArray("GET /member-remove/plans HTTP/1.1\r\nAuthorization: Bearer TOKEN\r\n\r\n") << 400;
+    QTest::newRow("two Host headers") << get + "Host: y\r\n\r\n" << 400;
+    QTest::newRow("two Authorization headers") << get + "Authorization: Bearer TOKEN\r\n\r\n" << 400;
     QTest::newRow("other protocol version") << QByteArray("GET / HTTP/2.0\r\n\r\n") << 505;
 }
 
@@ -300,6 +308,60 @@ void TestServerRobustness::chunkedBodyWithinLimitIsServed()
     const ApiReply stored = m_a->Get("/config/get", QUrlQuery{{"config_name", "chunked"}});
     QVERIFY(stored.sealed);
     QCOMPARE(stored.object.value("v").toString().size(), 100000);
+}
+
+void TestServerRobustness::requestFormsAreRead_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("code");     // errcode of the sealed reply, or code of the plain one
+    QTest::addColumn<bool>("closes"); // the server ends the connection after the reply
+    const QByteArray chunked = "POST /config/set HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n";
+    const QByteArray body = Chunk(R"({"config_name":"trailer","config_value":{"v":1}})") + "0\r\n";
+    QByteArray tiny = Chunk(R"({"config_name":"tiny","config_value":{"v":")");
+    for (int i = 0; i < 20000; ++i)
+        tiny += Chunk("t");
+    tiny += Chunk("\"}}") + "0\r\n\r\n";
+
+    QTest::newRow("absolute form") << QByteArray("GET http://127.0.0.1:1/member-remove/plans HTTP/1.1\r\nHost: x\r\n"
+                                                 "Authorization: Bearer TOKEN\r\n\r\n")
+                                   << 0 << false;
+    QTest::newRow("token only in a trailer") << chunked + "\r\n" + body + "Authorization: Bearer TOKEN\r\n\r\n" << 401
+                                             << false;
+    QTest::newRow("trailer after a wrong token")
+        << chunked + "Authorization: Bearer 00\r\n\r\n" + body + "Authorization: Bearer TOKEN\r\n\r\n" << 401 << false;
+    // Framing counts toward the body's budget: 120 KB of it for 20 KB of data is within 1 MiB.
+    QTest::newRow("many tiny chunks") << chunked + "Authorization: Bearer TOKEN\r\n\r\n" + tiny << 0 << false;
+    QTest::newRow("HTTP/1.0 chunked with keep-alive")
+        << QByteArray("POST /config/set HTTP/1.0\r\nConnection: keep-alive\r\nTransfer-Encoding: chunked\r\n"
+                      "Authorization: Bearer TOKEN\r\n\r\n")
+            + Chunk(R"({"config_name":"old","config_value":{"v":1}})") + "0\r\n\r\n"
+        << 0 << true;
+}
+
+void TestServerRobustness::requestFormsAreRead()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, code);
+    QFETCH(bool, closes);
+    const QString before = DumpDatabase(m_server.DbPath());
+    request.replace("TOKEN", m_a->account().token.toLatin1());
+    const int fd = ConnectLoopback(m_server.Port());
+    QVERIFY(fd >= 0);
+    QCOMPARE(::send(fd, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+    QByteArray reply;
+    char buffer[4096];
+    ssize_t n = 0;
+    while (!CompleteResponse(reply) && (n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0)
+        reply.append(buffer, static_cast<int>(n));
+    // Only a connection the server ends reads its end at once; a kept-alive one would wait here.
+    const bool ended = closes && ::recv(fd, buffer, sizeof(buffer), 0) == 0;
+    ::close(fd);
+    QCOMPARE(StatusOf(reply), 200);
+    QCOMPARE(RawReplyCode(reply, m_a->account().key), code);
+    QCOMPARE(reply.contains("Connection: close"), closes);
+    QCOMPARE(ended, closes);
+    if (code != 0)
+        QCOMPARE(DumpDatabase(m_server.DbPath()), before);
 }
 
 void TestServerRobustness::pipelinedRequestsOnKeptAliveConnection()
