@@ -429,3 +429,16 @@ bool CDbTransaction::Commit()
     m_connection.Execute("ROLLBACK;");
     return false;
 }
+
+CDbReadSnapshot::CDbReadSnapshot(CDbConnection &connection)
+    : m_connection(connection)
+{
+    m_active = connection.Execute(connection.IsPostgres() ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY;"
+                                                          : "BEGIN DEFERRED;");
+}
+
+CDbReadSnapshot::~CDbReadSnapshot()
+{
+    if (m_active)
+        m_connection.Execute("COMMIT;");
+}

@@ -81,3 +81,20 @@ private:
     CDbConnection &m_connection;
     bool m_active = false;
 };
+
+// Reads of several statements that must agree with each other: one snapshot (PostgreSQL: a
+// read-only repeatable-read transaction; SQLite: a deferred transaction). Ends when destroyed.
+class CDbReadSnapshot
+{
+public:
+    explicit CDbReadSnapshot(CDbConnection &connection);
+    ~CDbReadSnapshot();
+    CDbReadSnapshot(const CDbReadSnapshot &) = delete;
+    CDbReadSnapshot &operator=(const CDbReadSnapshot &) = delete;
+
+    bool IsActive() const { return m_active; }
+
+private:
+    CDbConnection &m_connection;
+    bool m_active = false;
+};

@@ -334,6 +334,10 @@ StoreResult CStatsStore::Figures(qint64 accountId, const StatsFilter &filter, QJ
     CDbLease db(m_db);
     if (!db)
         return StoreResult::DbError();
+    // The figures come from several tables: one snapshot, whatever other servers write meanwhile.
+    const CDbReadSnapshot snapshot(*db);
+    if (!snapshot.IsActive())
+        return StoreResult::DbError();
     if (filter.planId != 0) {
         bool ok = false;
         if (!CPlanStore::Owns(*db, accountId, filter.planId, &ok))
