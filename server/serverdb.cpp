@@ -166,7 +166,7 @@ const PgMigration kPgMigrations[] = {
 // Keeps servers starting together from migrating the same database twice.
 constexpr const char *kPgMigrationLock = "SELECT pg_advisory_xact_lock(7160251);";
 // Connections open at most at once (request workers, embedded callers).
-constexpr int kPgPoolSize = 8;
+constexpr size_t kPgPoolSize = 8;
 
 thread_local bool t_outage = false;
 
@@ -259,6 +259,8 @@ struct CServerDb::Private {
     // SQLite: the one connection. PostgreSQL: every connection opened; idle ones wait in `idle`.
     std::vector<std::unique_ptr<CDbConnection>> connections;
     std::vector<CDbConnection *> idle;
+    size_t opening = 0; // connections being opened outside the lock
+    bool open = false;  // set once by Open, before any lease
 };
 
 CServerDb::CServerDb()
@@ -281,7 +283,7 @@ bool CServerDb::IsPostgresTarget(const QString &target)
 
 bool CServerDb::IsOpen() const
 {
-    return !d->connections.empty();
+    return d->open;
 }
 
 QString CServerDb::Path() const
@@ -335,6 +337,7 @@ bool CServerDb::Open(const QString &target, QString *error)
     }
     d->path = target;
     d->connections.push_back(std::move(connection));
+    d->open = true;
     return true;
 }
 
@@ -342,7 +345,7 @@ CDbLease::CDbLease(CServerDb &db)
     : m_db(db)
 {
     CServerDb::Private &p = *db.d;
-    if (p.connections.empty())
+    if (!p.open)
         return;
     if (p.backend == CServerDb::Backend::Sqlite) {
         p.mutex.lock();
@@ -350,20 +353,25 @@ CDbLease::CDbLease(CServerDb &db)
         return;
     }
     std::unique_lock<std::mutex> lock(p.mutex);
-    if (p.idle.empty() && p.connections.size() < kPgPoolSize) {
-        lock.unlock();
-        QString error;
-        std::unique_ptr<CDbConnection> fresh = CDbConnection::OpenPostgres(p.conninfo, &error);
-        lock.lock();
-        if (!fresh) {
-            DbOutage::Note();
+    while (p.idle.empty()) {
+        if (p.connections.size() + p.opening < kPgPoolSize) {
+            ++p.opening;
+            lock.unlock();
+            QString error;
+            std::unique_ptr<CDbConnection> fresh = CDbConnection::OpenPostgres(p.conninfo, &error);
+            lock.lock();
+            --p.opening;
+            if (!fresh) {
+                p.freed.notify_all();
+                DbOutage::Note();
+                return;
+            }
+            m_connection = fresh.get();
+            p.connections.push_back(std::move(fresh));
             return;
         }
-        m_connection = fresh.get();
-        p.connections.push_back(std::move(fresh));
-        return;
+        p.freed.wait(lock);
     }
-    p.freed.wait(lock, [&p] { return !p.idle.empty(); });
     m_connection = p.idle.back();
     p.idle.pop_back();
     lock.unlock();
@@ -400,7 +408,7 @@ CDbTransaction::CDbTransaction(CDbConnection &connection, qint64 lockAccountId)
         return;
     m_active = true;
     if (lockAccountId != 0) {
-        CSqlQuery lock(connection, "SELECT id FROM accounts WHERE id = ?1 FOR UPDATE;");
+        CSqlQuery lock(connection, "SELECT id FROM accounts WHERE id = ?1 FOR NO KEY UPDATE;");
         if (!lock.Bind(1, lockAccountId).Exec()) {
             connection.Execute("ROLLBACK;");
             m_active = false;
