@@ -33,6 +33,14 @@ uri() {
 }
 
 start() {
+    # The server outlives this script: it must not hold what the caller had open (a build lock).
+    local fd
+    for fd in /proc/$$/fd/*; do
+        fd=${fd##*/}
+        if [ "$fd" -gt 2 ] && [ "$fd" -lt 255 ]; then
+            eval "exec $fd>&-" 2>/dev/null || true
+        fi
+    done
     if [ "$(id -u)" -eq 0 ]; then
         chown postgres: "$dir"
     fi
