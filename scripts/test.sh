@@ -20,7 +20,7 @@ stop_cluster() {
 }
 trap stop_cluster EXIT
 QKA_TEST_PG=$(bash scripts/pg-cluster.sh start "$pg_dir")
-export QKA_TEST_PG QKA_TEST_PG_DIR=$pg_dir
+export QKA_TEST_PG
 
 run_suite() {
     local dir=$1; shift

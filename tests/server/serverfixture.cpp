@@ -115,11 +115,6 @@ bool TestDatabase::Available()
     return !IsPostgres() || !qEnvironmentVariableIsEmpty("QKA_TEST_PG");
 }
 
-QString TestDatabase::ClusterDir()
-{
-    return qEnvironmentVariable("QKA_TEST_PG_DIR");
-}
-
 TestDatabase::TestDatabase(const QString &sqlitePath)
 {
     if (!IsPostgres() || !Available()) {

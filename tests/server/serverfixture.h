@@ -42,8 +42,6 @@ public:
     static bool IsPostgres();
     // False on the PostgreSQL rows when no cluster is given: the test skips.
     static bool Available();
-    // The folder of the test cluster (QKA_TEST_PG_DIR), for restarting it; empty when unknown.
-    static QString ClusterDir();
 
     QString Target() const { return m_target; }
     // The master key file the PostgreSQL rows give the server; empty on SQLite.

@@ -45,13 +45,15 @@ QList<int> StoredTimes(const QString &db, const QString &wxid)
 }
 
 // Runs scripts/pg-cluster.sh on the test cluster; its exit code.
-int ClusterScript(const char *command, const QString &cluster)
+int ClusterScript(const char *command, const QString &cluster, QByteArray *out = nullptr)
 {
     QProcess script;
     script.start(QStringLiteral("bash"), {qEnvironmentVariable("QKA_SOURCE_DIR") + QStringLiteral("/scripts/pg-cluster.sh"),
                                           QString::fromLatin1(command), cluster});
     if (!script.waitForFinished(60000))
         return -1;
+    if (out)
+        *out = script.readAllStandardOutput();
     return script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
 }
 
@@ -275,9 +277,22 @@ void TestServerCrash::databaseRestartWhileServing()
 {
     if (!TestDatabase::IsPostgres())
         QSKIP("a database server restart applies to PostgreSQL");
-    const QString cluster = TestDatabase::ClusterDir();
-    if (cluster.isEmpty())
-        QSKIP("QKA_TEST_PG_DIR does not name the test cluster");
+    // A cluster of its own: restarting the shared one would cut off the tests running beside this one.
+    QTemporaryDir dir;
+    const QString cluster = dir.filePath(QStringLiteral("cluster"));
+    QVERIFY(QDir().mkpath(cluster));
+    QByteArray uri;
+    QCOMPARE(ClusterScript("start", cluster, &uri), 0);
+    struct Stopper {
+        QString dir;
+        QByteArray shared;
+        ~Stopper()
+        {
+            qputenv("QKA_TEST_PG", shared);
+            ClusterScript("stop", dir);
+        }
+    } stopper{cluster, qgetenv("QKA_TEST_PG")};
+    qputenv("QKA_TEST_PG", uri.trimmed());
     ServerProcess first;
     ServerProcess second(first);
     QVERIFY(first.Start());
@@ -316,6 +331,7 @@ void TestServerCrash::databaseRestartWhileServing()
     QCOMPARE(first.Stop(), 0);
     QCOMPARE(second.Stop(), 0);
 }
+
 
 QTEST_GUILESS_MAIN(TestServerCrash)
 #include "tst_servercrash.moc"
