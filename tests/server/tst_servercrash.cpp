@@ -278,9 +278,9 @@ void TestServerCrash::databaseRestartWhileServing()
     if (!TestDatabase::IsPostgres())
         QSKIP("a database server restart applies to PostgreSQL");
     // A cluster of its own: restarting the shared one would cut off the tests running beside this one.
+    // The folder itself (not one inside it) is handed to the cluster's user when run as root.
     QTemporaryDir dir;
-    const QString cluster = dir.filePath(QStringLiteral("cluster"));
-    QVERIFY(QDir().mkpath(cluster));
+    const QString cluster = dir.path();
     QByteArray uri;
     QCOMPARE(ClusterScript("start", cluster, &uri), 0);
     struct Stopper {
