@@ -14,6 +14,7 @@ packages=(
     xvfb xauth fonts-noto-cjk
     libopencv-dev libtesseract-dev tesseract-ocr tesseract-ocr-chi-sim
     python3-onnx python3-opencv python3-numpy
+    libpq-dev postgresql
 )
 
 missing=()

@@ -11,6 +11,17 @@ bash scripts/check-includes.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
+# A throw-away PostgreSQL cluster (Unix socket in a temporary folder) for the server tests' PostgreSQL
+# rows (NAME_pg); without it they skip.
+pg_dir=$(mktemp -d /tmp/qka-pg-XXXXXX)
+stop_cluster() {
+    bash "$root/scripts/pg-cluster.sh" stop "$pg_dir" || true
+    rm -rf "$pg_dir"
+}
+trap stop_cluster EXIT
+QKA_TEST_PG=$(bash scripts/pg-cluster.sh start "$pg_dir")
+export QKA_TEST_PG
+
 run_suite() {
     local dir=$1; shift
     echo "== build $dir"

@@ -2,13 +2,13 @@
 
 #include "server/bodyreader.h"
 #include "server/planrules.h"
+#include "server/dbconnection.h"
 #include "server/serverdb.h"
 #include "server/sqlquery.h"
 #include "server/statsaggregates.h"
 
 #include <QJsonDocument>
 
-#include <mutex>
 
 namespace {
 
@@ -41,7 +41,7 @@ bool CheckName(CBodyReader &reader, QString *name)
 }
 
 // Whether another plan of the account already has this name.
-bool NameTaken(sqlite3 *db, qint64 accountId, const QString &name, qint64 exceptId, bool *ok)
+bool NameTaken(CDbConnection &db, qint64 accountId, const QString &name, qint64 exceptId, bool *ok)
 {
     CSqlQuery query(db, "SELECT 1 FROM plans WHERE account_id = ?1 AND name = ?2 AND id <> ?3;");
     query.Bind(1, accountId).Bind(2, name).Bind(3, exceptId);
@@ -57,7 +57,7 @@ QString Compact(const QJsonObject &object)
 
 } // namespace
 
-bool CPlanStore::Owns(sqlite3 *db, qint64 accountId, qint64 planId, bool *ok)
+bool CPlanStore::Owns(CDbConnection &db, qint64 accountId, qint64 planId, bool *ok)
 {
     CSqlQuery query(db, "SELECT 1 FROM plans WHERE account_id = ?1 AND id = ?2;");
     query.Bind(1, accountId).Bind(2, planId);
@@ -68,8 +68,10 @@ bool CPlanStore::Owns(sqlite3 *db, qint64 accountId, qint64 planId, bool *ok)
 
 StoreResult CPlanStore::List(qint64 accountId, QJsonArray *plans)
 {
-    std::lock_guard<std::mutex> lock(m_db.Mutex());
-    CSqlQuery query(m_db.Handle(), "SELECT id, name, room_wxids, rules FROM plans WHERE account_id = ?1 ORDER BY id;");
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    CSqlQuery query(*db, "SELECT id, name, room_wxids, rules FROM plans WHERE account_id = ?1 ORDER BY id;");
     query.Bind(1, accountId);
     QJsonArray out;
     while (query.Next()) {
@@ -103,20 +105,25 @@ StoreResult CPlanStore::Add(qint64 accountId, const QJsonObject &body, qint64 *n
     if (!CPlanRules::Apply(body, &rules, &error))
         return StoreResult::Fail(StoreResult::BadRequest, error);
 
-    std::lock_guard<std::mutex> lock(m_db.Mutex());
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    // The account's writes wait for each other, so the name stays free until the plan is stored.
+    CDbTransaction tx(*db, accountId);
+    if (!tx.IsActive())
+        return StoreResult::DbError();
     bool ok = false;
-    if (NameTaken(m_db.Handle(), accountId, name, 0, &ok))
+    if (NameTaken(*db, accountId, name, 0, &ok))
         return Duplicate();
     if (!ok)
         return StoreResult::DbError();
-    CSqlQuery insert(m_db.Handle(), "INSERT INTO plans (account_id, name, room_wxids, rules) VALUES (?1, ?2, ?3, ?4);");
+    CSqlQuery insert(*db, "INSERT INTO plans (account_id, name, room_wxids, rules) VALUES (?1, ?2, ?3, ?4)"
+                          " RETURNING id;");
     insert.Bind(1, accountId).Bind(2, name).Bind(3, rooms).Bind(4, Compact(rules));
-    if (!insert.Exec())
+    qint64 id = 0;
+    if (!insert.ExecReturning(&id) || !tx.Commit())
         return StoreResult::DbError();
-    CSqlQuery last(m_db.Handle(), "SELECT last_insert_rowid();");
-    if (!last.Next())
-        return StoreResult::DbError();
-    *newId = last.Int(0);
+    *newId = id;
     return StoreResult::Success();
 }
 
@@ -133,10 +140,15 @@ StoreResult CPlanStore::Modify(qint64 accountId, const QJsonObject &body)
     if (!reader.Ok())
         return StoreResult::Fail(StoreResult::BadRequest, reader.Error());
 
-    std::lock_guard<std::mutex> lock(m_db.Mutex());
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    CDbTransaction tx(*db, accountId);
+    if (!tx.IsActive())
+        return StoreResult::DbError();
     QJsonObject rules;
     {
-        CSqlQuery find(m_db.Handle(), "SELECT rules FROM plans WHERE account_id = ?1 AND id = ?2;");
+        CSqlQuery find(*db, "SELECT rules FROM plans WHERE account_id = ?1 AND id = ?2;");
         find.Bind(1, accountId).Bind(2, planId);
         if (!find.Next())
             return find.Failed() ? StoreResult::DbError() : NotFound();
@@ -147,26 +159,22 @@ StoreResult CPlanStore::Modify(qint64 accountId, const QJsonObject &body)
         return StoreResult::Fail(StoreResult::BadRequest, error);
 
     bool ok = false;
-    if (body.contains(kName) && NameTaken(m_db.Handle(), accountId, name, planId, &ok))
+    if (body.contains(kName) && NameTaken(*db, accountId, name, planId, &ok))
         return Duplicate();
     if (body.contains(kName) && !ok)
         return StoreResult::DbError();
-
-    CDbTransaction tx(m_db);
-    if (!tx.IsActive())
-        return StoreResult::DbError();
     if (body.contains(kName)) {
-        CSqlQuery update(m_db.Handle(), "UPDATE plans SET name = ?1 WHERE id = ?2;");
+        CSqlQuery update(*db, "UPDATE plans SET name = ?1 WHERE id = ?2;");
         if (!update.Bind(1, name).Bind(2, planId).Exec())
             return StoreResult::DbError();
     }
     if (body.contains(kRooms)) {
-        CSqlQuery update(m_db.Handle(), "UPDATE plans SET room_wxids = ?1 WHERE id = ?2;");
+        CSqlQuery update(*db, "UPDATE plans SET room_wxids = ?1 WHERE id = ?2;");
         if (!update.Bind(1, rooms).Bind(2, planId).Exec())
             return StoreResult::DbError();
     }
     if (CPlanRules::Touches(body)) {
-        CSqlQuery update(m_db.Handle(), "UPDATE plans SET rules = ?1 WHERE id = ?2;");
+        CSqlQuery update(*db, "UPDATE plans SET rules = ?1 WHERE id = ?2;");
         if (!update.Bind(1, Compact(rules)).Bind(2, planId).Exec())
             return StoreResult::DbError();
     }
@@ -175,26 +183,33 @@ StoreResult CPlanStore::Modify(qint64 accountId, const QJsonObject &body)
 
 StoreResult CPlanStore::Delete(qint64 accountId, qint64 planId)
 {
-    std::lock_guard<std::mutex> lock(m_db.Mutex());
-    bool ok = false;
-    if (!Owns(m_db.Handle(), accountId, planId, &ok))
-        return ok ? NotFound() : StoreResult::DbError();
-    CDbTransaction tx(m_db);
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    CDbTransaction tx(*db, accountId);
     if (!tx.IsActive())
         return StoreResult::DbError();
-    CSqlQuery records(m_db.Handle(), "DELETE FROM violations WHERE account_id = ?1 AND plan_id = ?2;");
-    CSqlQuery plan(m_db.Handle(), "DELETE FROM plans WHERE account_id = ?1 AND id = ?2;");
-    if (!StatsAggregates::RemovePlan(m_db.Handle(), accountId, planId, QString()) || !records.Bind(1, accountId).Bind(2, planId).Exec() || !plan.Bind(1, accountId).Bind(2, planId).Exec())
+    bool ok = false;
+    if (!Owns(*db, accountId, planId, &ok))
+        return ok ? NotFound() : StoreResult::DbError();
+    CSqlQuery records(*db, "DELETE FROM violations WHERE account_id = ?1 AND plan_id = ?2;");
+    CSqlQuery plan(*db, "DELETE FROM plans WHERE account_id = ?1 AND id = ?2;");
+    if (!StatsAggregates::RemovePlan(*db, accountId, planId, QString()) || !records.Bind(1, accountId).Bind(2, planId).Exec() || !plan.Bind(1, accountId).Bind(2, planId).Exec())
         return StoreResult::DbError();
     return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
 }
 
 StoreResult CPlanStore::DeleteRoom(qint64 accountId, qint64 planId, const QString &roomId)
 {
-    std::lock_guard<std::mutex> lock(m_db.Mutex());
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    CDbTransaction tx(*db, accountId);
+    if (!tx.IsActive())
+        return StoreResult::DbError();
     QStringList rooms;
     {
-        CSqlQuery find(m_db.Handle(), "SELECT room_wxids FROM plans WHERE account_id = ?1 AND id = ?2;");
+        CSqlQuery find(*db, "SELECT room_wxids FROM plans WHERE account_id = ?1 AND id = ?2;");
         find.Bind(1, accountId).Bind(2, planId);
         if (!find.Next())
             return find.Failed() ? StoreResult::DbError() : NotFound();
@@ -202,14 +217,11 @@ StoreResult CPlanStore::DeleteRoom(qint64 accountId, qint64 planId, const QStrin
     }
     rooms.removeAll(roomId);
 
-    CDbTransaction tx(m_db);
-    if (!tx.IsActive())
-        return StoreResult::DbError();
-    CSqlQuery update(m_db.Handle(), "UPDATE plans SET room_wxids = ?1 WHERE id = ?2;");
-    CSqlQuery records(m_db.Handle(),
+    CSqlQuery update(*db, "UPDATE plans SET room_wxids = ?1 WHERE id = ?2;");
+    CSqlQuery records(*db,
                       "DELETE FROM violations WHERE account_id = ?1 AND plan_id = ?2 AND room_id = ?3;");
     if (!update.Bind(1, rooms.join(QLatin1Char(','))).Bind(2, planId).Exec()
-        || !StatsAggregates::RemovePlan(m_db.Handle(), accountId, planId, roomId) || !records.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Exec())
+        || !StatsAggregates::RemovePlan(*db, accountId, planId, roomId) || !records.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Exec())
         return StoreResult::DbError();
     return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
 }

@@ -2,46 +2,74 @@
 
 #include <QString>
 
-#include <mutex>
+#include <memory>
 
-struct sqlite3;
+class CDbConnection;
 
-// The server's SQLite file: one connection, one lock around every use, schema migrations.
+// The server's database: a SQLite file (one connection behind one lock) or a PostgreSQL
+// database (a pool of connections, one per concurrent request). Stores borrow a connection with
+// CDbLease for the length of one operation and run CSqlQuery statements on it.
 class CServerDb
 {
 public:
-    CServerDb() = default;
+    enum class Backend { Sqlite, Postgres };
+
+    CServerDb();
     ~CServerDb();
     CServerDb(const CServerDb &) = delete;
     CServerDb &operator=(const CServerDb &) = delete;
 
-    // Opens (creating when missing) and migrates; false with a message on failure.
-    bool Open(const QString &path, QString *error);
-    bool IsOpen() const { return m_db != nullptr; }
-    QString Path() const { return m_path; }
+    // Whether the target names a PostgreSQL database (a libpq URI) rather than a SQLite file.
+    static bool IsPostgresTarget(const QString &target);
+
+    // Opens (creating the SQLite file when missing) and migrates; false with a message on failure.
+    bool Open(const QString &target, QString *error);
+    bool IsOpen() const;
+    QString Path() const;
+    Backend Kind() const;
 
     // Latest schema version this build knows.
     static int SchemaVersion();
 
-    sqlite3 *Handle() const { return m_db; }
-    std::mutex &Mutex() { return m_mutex; }
-
-    // Plain statements without bound values (transactions, pragmas).
-    bool Execute(const char *sql);
+    // A request thread's record of the database being out of reach (connection refused or lost)
+    // since it last cleared it; the routes answer such requests with 503.
+    static void ClearOutage();
+    static bool HadOutage();
 
 private:
-    bool Migrate(QString *error);
-
-    sqlite3 *m_db = nullptr;
-    QString m_path;
-    std::mutex m_mutex;
+    friend class CDbLease;
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
-// Holds a write transaction; rolls back unless committed.
+// One connection borrowed from the database for one operation: with SQLite the database lock is
+// held meanwhile; with PostgreSQL a connection of the pool is taken (reconnecting a lost one).
+class CDbLease
+{
+public:
+    explicit CDbLease(CServerDb &db);
+    ~CDbLease();
+    CDbLease(const CDbLease &) = delete;
+    CDbLease &operator=(const CDbLease &) = delete;
+
+    // False when no connection could be had (the outage is recorded).
+    explicit operator bool() const { return m_connection != nullptr; }
+    CDbConnection &operator*() const { return *m_connection; }
+    CDbConnection *operator->() const { return m_connection; }
+
+private:
+    CServerDb &m_db;
+    CDbConnection *m_connection = nullptr;
+};
+
+// Holds a write transaction; rolls back unless committed. With lockAccountId set, writes of that
+// account from every server wait for each other (SQLite: the immediate transaction already
+// serialises all writers; PostgreSQL: the account's row is locked), so counts read inside the
+// transaction stay exact until it commits.
 class CDbTransaction
 {
 public:
-    explicit CDbTransaction(CServerDb &db);
+    explicit CDbTransaction(CDbConnection &connection, qint64 lockAccountId = 0);
     ~CDbTransaction();
     CDbTransaction(const CDbTransaction &) = delete;
     CDbTransaction &operator=(const CDbTransaction &) = delete;
@@ -50,6 +78,23 @@ public:
     bool Commit();
 
 private:
-    CServerDb &m_db;
+    CDbConnection &m_connection;
+    bool m_active = false;
+};
+
+// Reads of several statements that must agree with each other: one snapshot (PostgreSQL: a
+// read-only repeatable-read transaction; SQLite: a deferred transaction). Ends when destroyed.
+class CDbReadSnapshot
+{
+public:
+    explicit CDbReadSnapshot(CDbConnection &connection);
+    ~CDbReadSnapshot();
+    CDbReadSnapshot(const CDbReadSnapshot &) = delete;
+    CDbReadSnapshot &operator=(const CDbReadSnapshot &) = delete;
+
+    bool IsActive() const { return m_active; }
+
+private:
+    CDbConnection &m_connection;
     bool m_active = false;
 };

@@ -3,6 +3,7 @@
 #include "server/planrules.h"
 #include "server/planstore.h"
 #include "server/serverclock.h"
+#include "server/dbconnection.h"
 #include "server/serverdb.h"
 #include "server/sqlquery.h"
 #include "server/statsaggregates.h"
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QSet>
 
-#include <mutex>
 
 namespace {
 
@@ -23,7 +23,7 @@ StoreResult UnknownPlan()
 
 // Violations of the member in the room under the plan that count toward warnings: never trial
 // verdicts nor mistaken ones, and with a window only those stored at or after `since` (0: all).
-int CountedTimes(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid, bool *ok,
+int CountedTimes(CDbConnection &db, qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid, bool *ok,
                  qint64 since = 0)
 {
     CSqlQuery query(db,
@@ -35,14 +35,14 @@ int CountedTimes(sqlite3 *db, qint64 accountId, qint64 planId, const QString &ro
     return count;
 }
 
-bool Insert(sqlite3 *db, qint64 accountId, const ViolationRow &row, qint64 *id)
+bool Insert(CDbConnection &db, qint64 accountId, const ViolationRow &row, qint64 *id)
 {
     CSqlQuery insert(db,
                      "INSERT INTO violations (account_id, plan_id, room_id, wxid, nickname, kind, reason, is_kick,"
                      " is_count, kick_status, times, parent_wxid, invite_wxid, invite_nickname, invite_headimgurl,"
                      " ctime, evidence, is_trial, would_punish, is_black)"
                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19,"
-                     " ?20);");
+                     " ?20) RETURNING id;");
     insert.Bind(1, accountId).Bind(2, row.planId).Bind(3, row.roomId).Bind(4, row.member.wxid)
         .Bind(5, row.member.nickname).Bind(6, static_cast<int>(row.kind)).Bind(7, row.reason)
         .Bind(8, row.isKick).Bind(9, row.isCount).Bind(10, row.kickStatus).Bind(11, row.times)
@@ -51,22 +51,19 @@ bool Insert(sqlite3 *db, qint64 accountId, const ViolationRow &row, qint64 *id)
         .Bind(17, row.evidence.isEmpty() ? QString()
                                          : QString::fromUtf8(QJsonDocument(row.evidence).toJson(QJsonDocument::Compact)))
         .Bind(18, row.isTrial).Bind(19, row.wouldPunish).Bind(20, row.isBlack);
-    if (!insert.Exec())
+    qint64 newId = 0;
+    if (!insert.ExecReturning(&newId))
         return false;
     if (row.IsViolation() && !StatsAggregates::AddRecord(db, accountId, row))
         return false;
-    if (id) {
-        CSqlQuery last(db, "SELECT last_insert_rowid();");
-        if (!last.Next())
-            return false;
-        *id = last.Int(0);
-    }
+    if (id)
+        *id = newId;
     return true;
 }
 
 // Plans under which a removal in this room is kept: those listing the room, and those holding
 // violations of the member there.
-bool PlansForRoom(sqlite3 *db, qint64 accountId, const QString &roomId, const QString &wxid, QList<qint64> *plans)
+bool PlansForRoom(CDbConnection &db, qint64 accountId, const QString &roomId, const QString &wxid, QList<qint64> *plans)
 {
     QList<qint64> out;
     {
@@ -143,16 +140,19 @@ bool ViolationRow::ReportsRemoval() const
 
 StoreResult CViolationStore::Add(qint64 accountId, const ViolationInput &input, qint64 *id, int *currentTimes)
 {
-    std::lock_guard<std::mutex> lock(m_db.Mutex());
-    bool ok = false;
-    if (!CPlanStore::Owns(m_db.Handle(), accountId, input.planId, &ok))
-        return ok ? UnknownPlan() : StoreResult::DbError();
-    CDbTransaction tx(m_db);
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    // Counting and storing under the account's lock: no other server's write comes between.
+    CDbTransaction tx(*db, accountId);
     if (!tx.IsActive())
         return StoreResult::DbError();
+    bool ok = false;
+    if (!CPlanStore::Owns(*db, accountId, input.planId, &ok))
+        return ok ? UnknownPlan() : StoreResult::DbError();
     const qint64 now = CServerClock::Now();
     const qint64 since = input.warningDays > 0 ? now - qint64(input.warningDays) * 86400 : 0;
-    int times = CountedTimes(m_db.Handle(), accountId, input.planId, input.roomId, input.member.wxid, &ok, since);
+    int times = CountedTimes(*db, accountId, input.planId, input.roomId, input.member.wxid, &ok, since);
     if (!ok)
         return StoreResult::DbError();
     // A trial verdict is kept but never counts toward warnings.
@@ -174,7 +174,7 @@ StoreResult CViolationStore::Add(qint64 accountId, const ViolationInput &input, 
     row.isTrial = input.isTrial == 1 ? 1 : 0;
     row.wouldPunish = row.isTrial ? input.wouldPunish : 0;
     row.isBlack = input.isBlack;
-    if (!Insert(m_db.Handle(), accountId, row, id) || !tx.Commit())
+    if (!Insert(*db, accountId, row, id) || !tx.Commit())
         return StoreResult::DbError();
     *currentTimes = times;
     return StoreResult::Success();
@@ -184,13 +184,15 @@ StoreResult CViolationStore::AddRelation(qint64 accountId, qint64 planId, const 
                                          const QString &parentWxid, const QList<MemberRef> &members, int isKick,
                                          int kickStatus)
 {
-    std::lock_guard<std::mutex> lock(m_db.Mutex());
-    bool ok = false;
-    if (!CPlanStore::Owns(m_db.Handle(), accountId, planId, &ok))
-        return ok ? UnknownPlan() : StoreResult::DbError();
-    CDbTransaction tx(m_db);
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    CDbTransaction tx(*db, accountId);
     if (!tx.IsActive())
         return StoreResult::DbError();
+    bool ok = false;
+    if (!CPlanStore::Owns(*db, accountId, planId, &ok))
+        return ok ? UnknownPlan() : StoreResult::DbError();
     const qint64 now = CServerClock::Now();
     for (const MemberRef &member : members) {
         ViolationRow row;
@@ -203,8 +205,8 @@ StoreResult CViolationStore::AddRelation(qint64 accountId, qint64 planId, const 
         row.kickStatus = kickStatus;
         row.parentWxid = parentWxid;
         row.ctime = now;
-        row.times = CountedTimes(m_db.Handle(), accountId, planId, roomId, member.wxid, &ok);
-        if (!ok || !Insert(m_db.Handle(), accountId, row, nullptr))
+        row.times = CountedTimes(*db, accountId, planId, roomId, member.wxid, &ok);
+        if (!ok || !Insert(*db, accountId, row, nullptr))
             return StoreResult::DbError();
     }
     return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
@@ -212,15 +214,17 @@ StoreResult CViolationStore::AddRelation(qint64 accountId, qint64 planId, const 
 
 StoreResult CViolationStore::AddKicks(qint64 accountId, const QList<KickReport> &reports, int reason)
 {
-    std::lock_guard<std::mutex> lock(m_db.Mutex());
-    CDbTransaction tx(m_db);
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    CDbTransaction tx(*db, accountId);
     if (!tx.IsActive())
         return StoreResult::DbError();
     const qint64 now = CServerClock::Now();
     for (const KickReport &report : reports) {
         for (const MemberRef &member : report.members) {
             QList<qint64> plans;
-            if (!PlansForRoom(m_db.Handle(), accountId, report.roomId, member.wxid, &plans))
+            if (!PlansForRoom(*db, accountId, report.roomId, member.wxid, &plans))
                 return StoreResult::DbError();
             // A room in no plan still keeps the report, under no plan.
             if (plans.isEmpty())
@@ -237,7 +241,7 @@ StoreResult CViolationStore::AddKicks(qint64 accountId, const QList<KickReport> 
                 row.times = report.times;
                 row.isBlack = report.isBlack;
                 row.ctime = now;
-                if (!Insert(m_db.Handle(), accountId, row, nullptr))
+                if (!Insert(*db, accountId, row, nullptr))
                     return StoreResult::DbError();
             }
         }
@@ -248,21 +252,23 @@ StoreResult CViolationStore::AddKicks(qint64 accountId, const QList<KickReport> 
 StoreResult CViolationStore::Rows(qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid,
                                   QList<ViolationRow> *rows)
 {
-    std::lock_guard<std::mutex> lock(m_db.Mutex());
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
     bool ok = false;
-    if (!CPlanStore::Owns(m_db.Handle(), accountId, planId, &ok))
+    if (!CPlanStore::Owns(*db, accountId, planId, &ok))
         return ok ? UnknownPlan() : StoreResult::DbError();
     // Filters that are not asked for stay out of the statement, so the member index narrows
     // by room and member ("?3 = '' OR room_id = ?3" would scan the whole plan).
     // One plan: its name is looked up once, not joined to every row.
-    QByteArray sql = "SELECT " + rowColumns("IFNULL((SELECT name FROM plans WHERE id = ?2), '')")
+    QByteArray sql = "SELECT " + rowColumns("COALESCE((SELECT name FROM plans WHERE id = ?2), '')")
         + " FROM violations v WHERE v.account_id = ?1 AND v.plan_id = ?2";
     if (!roomId.isEmpty())
         sql += " AND v.room_id = ?3";
     if (!wxid.isEmpty())
         sql += " AND v.wxid = ?4";
     sql += " ORDER BY v.id;";
-    CSqlQuery query(m_db.Handle(), sql.constData());
+    CSqlQuery query(*db, sql.constData());
     query.Bind(1, accountId).Bind(2, planId);
     if (!roomId.isEmpty())
         query.Bind(3, roomId);
@@ -279,11 +285,13 @@ StoreResult CViolationStore::Rows(qint64 accountId, qint64 planId, const QString
 
 StoreResult CViolationStore::AllViolations(qint64 accountId, QList<ViolationRow> *rows)
 {
-    std::lock_guard<std::mutex> lock(m_db.Mutex());
-    const QByteArray sql = "SELECT " + rowColumns("IFNULL(p.name, '')")
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    const QByteArray sql = "SELECT " + rowColumns("COALESCE(p.name, '')")
         + " FROM violations v LEFT JOIN plans p ON p.id = v.plan_id"
           " WHERE v.account_id = ?1 AND v.kind <> 2 ORDER BY v.id;";
-    CSqlQuery query(m_db.Handle(), sql.constData());
+    CSqlQuery query(*db, sql.constData());
     query.Bind(1, accountId);
     QList<ViolationRow> out;
     while (query.Next())
@@ -297,8 +305,10 @@ StoreResult CViolationStore::AllViolations(qint64 accountId, QList<ViolationRow>
 StoreResult CViolationStore::MarkMistaken(qint64 accountId, const QString &roomId, const QString &wxid, int *marked,
                                           bool *isBlack)
 {
-    std::lock_guard<std::mutex> lock(m_db.Mutex());
-    CDbTransaction tx(m_db);
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    CDbTransaction tx(*db, accountId);
     if (!tx.IsActive())
         return StoreResult::DbError();
     QList<ViolationRow> rows;
@@ -306,7 +316,7 @@ StoreResult CViolationStore::MarkMistaken(qint64 accountId, const QString &roomI
         const QByteArray sql = "SELECT " + rowColumns("''")
             + " FROM violations v WHERE v.account_id = ?1 AND v.room_id = ?2 AND v.wxid = ?3 AND v.kind <> 2"
               " ORDER BY v.id;";
-        CSqlQuery query(m_db.Handle(), sql.constData());
+        CSqlQuery query(*db, sql.constData());
         query.Bind(1, accountId).Bind(2, roomId).Bind(3, wxid);
         while (query.Next())
             rows.append(ReadRow(query));
@@ -321,15 +331,15 @@ StoreResult CViolationStore::MarkMistaken(qint64 accountId, const QString &roomI
         black = black || row.isBlack == 1;
         if (row.mistaken == 1)
             continue;
-        CSqlQuery update(m_db.Handle(), "UPDATE violations SET mistaken = 1 WHERE id = ?1;");
+        CSqlQuery update(*db, "UPDATE violations SET mistaken = 1 WHERE id = ?1;");
         update.Bind(1, row.id);
-        if (!update.Exec() || !StatsAggregates::MarkMistaken(m_db.Handle(), accountId, row))
+        if (!update.Exec() || !StatsAggregates::MarkMistaken(*db, accountId, row))
             return StoreResult::DbError();
         ++count;
     }
     if (!black) {
         // A removal after warnings is reported apart from its violation: the report tells the blacklisting.
-        CSqlQuery reports(m_db.Handle(), "SELECT 1 FROM violations WHERE account_id = ?1 AND room_id = ?2"
+        CSqlQuery reports(*db, "SELECT 1 FROM violations WHERE account_id = ?1 AND room_id = ?2"
                                          " AND wxid = ?3 AND kind = 2 AND is_black = 1 LIMIT 1;");
         reports.Bind(1, accountId).Bind(2, roomId).Bind(3, wxid);
         black = reports.Next();

@@ -3,7 +3,12 @@
 #include "server/servercrypto.h"
 
 #include <httplib.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QFile>
 
 #include <QJsonDocument>
 #include <QTest>
@@ -16,7 +21,150 @@
 
 namespace {
 constexpr int kStartTimeoutMs = 10000;
+
+bool IsUri(const QString &target)
+{
+    return target.startsWith(QLatin1String("postgresql://"));
+}
+
+// A libpq URI with another database name in place of the one given.
+QString WithDatabase(const QString &uri, const QByteArray &name)
+{
+    const int slash = uri.indexOf(QLatin1Char('/'), int(strlen("postgresql://")));
+    const int query = uri.indexOf(QLatin1Char('?'));
+    const QString tail = query < 0 ? QString() : uri.mid(query);
+    return uri.left(slash + 1) + QString::fromLatin1(name) + tail;
+}
+
+// Runs the statements; fills rows with the result rows (columns joined with '|').
+bool PgRun(const QString &uri, const QByteArray &sql, QStringList *rows, QString *error)
+{
+    PGconn *conn = PQconnectdb(uri.toUtf8().constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        if (error)
+            *error = QString::fromUtf8(PQerrorMessage(conn));
+        PQfinish(conn);
+        return false;
+    }
+    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    PGresult *result = PQexec(conn, sql.constData());
+    const ExecStatusType status = PQresultStatus(result);
+    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    if (!ok && error)
+        *error = QString::fromUtf8(PQresultErrorMessage(result));
+    if (ok && rows) {
+        for (int r = 0; r < PQntuples(result); ++r) {
+            QString line;
+            for (int c = 0; c < PQnfields(result); ++c)
+                line += QString::fromUtf8(PQgetisnull(result, r, c) ? "NULL" : PQgetvalue(result, r, c)) + QLatin1Char('|');
+            rows->append(line);
+        }
+    }
+    PQclear(result);
+    PQfinish(conn);
+    return ok;
+}
+
+bool SqliteRun(const QString &path, const QByteArray &sql, QStringList *rows, QString *error)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = QStringLiteral("cannot open");
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    bool ok = true;
+    const char *tail = sql.constData();
+    while (ok && tail && *tail) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, tail, -1, &stmt, &tail) != SQLITE_OK) {
+            ok = false;
+            break;
+        }
+        if (!stmt)
+            break;
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            QString line;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                line += QString::fromUtf8(text ? text : "NULL") + QLatin1Char('|');
+            }
+            if (rows)
+                rows->append(line);
+        }
+        ok = rc == SQLITE_DONE;
+        sqlite3_finalize(stmt);
+    }
+    if (!ok && error)
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_close(db);
+    return ok;
+}
 } // namespace
+
+bool TestDatabase::IsPostgres()
+{
+    return qgetenv("QKA_TEST_BACKEND") == "postgres";
+}
+
+bool TestDatabase::Available()
+{
+    return !IsPostgres() || !qEnvironmentVariableIsEmpty("QKA_TEST_PG");
+}
+
+TestDatabase::TestDatabase(const QString &sqlitePath)
+{
+    if (!IsPostgres() || !Available()) {
+        m_target = sqlitePath;
+        return;
+    }
+    static QAtomicInt counter;
+    m_name = "qka_test_" + QByteArray::number(QCoreApplication::applicationPid()) + '_'
+        + QByteArray::number(counter.fetchAndAddRelaxed(1));
+    const QString admin = qEnvironmentVariable("QKA_TEST_PG");
+    QString error;
+    if (!PgRun(admin, "CREATE DATABASE " + m_name + ";", nullptr, &error))
+        qWarning("cannot create the test database: %s", qPrintable(error));
+    m_target = WithDatabase(admin, m_name);
+    // The key beside the SQLite file's place, private to its owner.
+    m_keyFile = sqlitePath + QStringLiteral(".master");
+    QFile key(m_keyFile);
+    if (key.open(QIODevice::WriteOnly)) {
+        key.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        key.write(CServerCrypto::RandomBytes(32).toHex() + '\n');
+    }
+}
+
+TestDatabase::~TestDatabase()
+{
+    if (m_name.isEmpty())
+        return;
+    PgRun(qEnvironmentVariable("QKA_TEST_PG"), "DROP DATABASE IF EXISTS " + m_name + " WITH (FORCE);", nullptr, nullptr);
+}
+
+QStringList TestDatabase::ServerArgs() const
+{
+    QStringList args{QStringLiteral("--db"), m_target};
+    if (!m_keyFile.isEmpty())
+        args << QStringLiteral("--key-file") << m_keyFile;
+    return args;
+}
+
+bool TestDatabase::Exec(const QByteArray &sql, QString *error) const
+{
+    return IsUri(m_target) ? PgRun(m_target, sql, nullptr, error) : SqliteRun(m_target, sql, nullptr, error);
+}
+
+QStringList QueryDatabase(const QString &path, const QByteArray &sql)
+{
+    QStringList rows;
+    QString error;
+    const bool ok = IsUri(path) ? PgRun(path, sql, &rows, &error) : SqliteRun(path, sql, &rows, &error);
+    return ok ? rows : QStringList{QStringLiteral("error: ") + error};
+}
 
 int ApiReply::Code() const
 {
@@ -28,7 +176,16 @@ QString ApiReply::Message() const
     return sealed ? object.value(QStringLiteral("message")).toString() : object.value(QStringLiteral("msg")).toString();
 }
 
-ServerProcess::ServerProcess() = default;
+ServerProcess::ServerProcess()
+    : m_ownDb(std::make_unique<TestDatabase>(m_dir.filePath(QStringLiteral("server.db"))))
+    , m_db(m_ownDb.get())
+{
+}
+
+ServerProcess::ServerProcess(ServerProcess &first)
+    : m_db(first.m_db)
+{
+}
 
 ServerProcess::~ServerProcess()
 {
@@ -37,14 +194,14 @@ ServerProcess::~ServerProcess()
 
 QString ServerProcess::DbPath() const
 {
-    return m_dir.filePath(QStringLiteral("server.db"));
+    return m_db->Target();
 }
 
 bool ServerProcess::Start()
 {
     m_process.setProgram(QStringLiteral(QKA_SERVER_EXE));
-    m_process.setArguments({QStringLiteral("serve"), QStringLiteral("--db"), DbPath(), QStringLiteral("--listen"),
-                            QStringLiteral("127.0.0.1:0")});
+    m_process.setArguments(QStringList{QStringLiteral("serve")} + m_db->ServerArgs()
+                           + QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
     m_process.start();
     if (!m_process.waitForStarted(kStartTimeoutMs))
         return false;
@@ -104,7 +261,7 @@ Account ServerProcess::AddAccount(const QString &wxid)
     QByteArray out;
     QByteArray err;
     Account account;
-    if (Run({QStringLiteral("account"), QStringLiteral("add"), wxid, QStringLiteral("--db"), DbPath()}, &out, &err) != 0)
+    if (Run(QStringList{QStringLiteral("account"), QStringLiteral("add"), wxid} + m_db->ServerArgs(), &out, &err) != 0)
         return account;
     const QJsonObject line = QJsonDocument::fromJson(out).object();
     account.wxid = line.value(QStringLiteral("wxid")).toString();
@@ -201,29 +358,16 @@ QJsonObject ApiClient::List(qint64 planId, const QUrlQuery &extra) const
 
 QString DumpDatabase(const QString &path)
 {
-    sqlite3 *db = nullptr;
     QString dump;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return QStringLiteral("cannot open");
-    }
     for (const char *table : {"accounts", "configs", "plans", "violations"}) {
-        const QByteArray sql = QByteArray("SELECT * FROM ") + table + " ORDER BY 1;";
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        const QStringList rows = QueryDatabase(path, QByteArray("SELECT * FROM ") + table + " ORDER BY 1;");
+        if (rows.size() == 1 && rows.first().startsWith(QLatin1String("error: "))) {
             dump += QStringLiteral("no table %1\n").arg(QLatin1String(table));
             continue;
         }
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-                dump += QString::fromUtf8(text ? text : "NULL") + QLatin1Char('|');
-            }
-            dump += QLatin1Char('\n');
-        }
-        sqlite3_finalize(stmt);
+        for (const QString &row : rows)
+            dump += row + QLatin1Char('\n');
     }
-    sqlite3_close(db);
     return dump;
 }
 

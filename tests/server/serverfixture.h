@@ -27,6 +27,43 @@ struct Account {
     QByteArray key; // raw 32 bytes
 };
 
+// The database a server test runs on. The tests run twice (CTest rows NAME and NAME_pg): on a
+// SQLite file, and with QKA_TEST_BACKEND=postgres on a fresh database of the test cluster named by
+// QKA_TEST_PG (a libpq URI to an existing database), dropped afterwards.
+class TestDatabase
+{
+public:
+    // sqlitePath: the file used on the SQLite rows.
+    explicit TestDatabase(const QString &sqlitePath);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
+
+    static bool IsPostgres();
+    // False on the PostgreSQL rows when no cluster is given: the test skips.
+    static bool Available();
+
+    QString Target() const { return m_target; }
+    // The master key file the PostgreSQL rows give the server; empty on SQLite.
+    QString KeyFile() const { return m_keyFile; }
+    // "--db TARGET" and, on PostgreSQL, "--key-file FILE".
+    QStringList ServerArgs() const;
+    // Runs statements on the database outside the server; false with the message on failure.
+    bool Exec(const QByteArray &sql, QString *error = nullptr) const;
+
+private:
+    QString m_target;
+    QString m_keyFile;
+    QByteArray m_name;
+};
+
+// Skips the calling test on the PostgreSQL rows when no cluster is given.
+#define QKA_REQUIRE_TEST_DATABASE()                                                                          \
+    do {                                                                                                      \
+        if (!TestDatabase::Available())                                                                       \
+            QSKIP("no PostgreSQL cluster for the tests: QKA_TEST_PG is not set");                            \
+    } while (false)
+
 // A raw client socket to a loopback port, reads waiting at most 15 s; -1 when refused.
 int ConnectLoopback(int port);
 
@@ -35,6 +72,8 @@ class ServerProcess
 {
 public:
     ServerProcess();
+    // A second server on the database of `first` (which must outlive it).
+    explicit ServerProcess(ServerProcess &first);
     ~ServerProcess();
 
     bool Start();
@@ -43,7 +82,9 @@ public:
     // Ends the process with SIGKILL, as a crash or power cut would; Start serves the same database again.
     void Kill();
     int Port() const { return m_port; }
+    // The database: a file path, or a PostgreSQL URI on the PostgreSQL rows.
     QString DbPath() const;
+    const TestDatabase &Database() const { return *m_db; }
     bool IsRunning() const { return m_process.state() == QProcess::Running; }
     QByteArray StdErr();
 
@@ -54,6 +95,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<TestDatabase> m_ownDb;
+    TestDatabase *m_db = nullptr;
     QProcess m_process;
     int m_port = 0;
     QByteArray m_stderr;
@@ -85,5 +128,7 @@ private:
     Account m_account;
 };
 
-// Rows of every table of the database file, for "nothing changed" checks.
+// Rows of every table of the database (a file or a PostgreSQL URI), for "nothing changed" checks.
 QString DumpDatabase(const QString &path);
+// The text of each row of a query on the database (columns joined with '|'); "error: ..." on failure.
+QStringList QueryDatabase(const QString &path, const QByteArray &sql);

@@ -25,10 +25,16 @@ class TestServerEmbedded : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void startServeStop();
     void refusesNonLoopbackAndUnopened();
     void stopEndsOpenConnections();
 };
+
+void TestServerEmbedded::initTestCase()
+{
+    QKA_REQUIRE_TEST_DATABASE();
+}
 
 void TestServerEmbedded::startServeStop()
 {
@@ -40,9 +46,10 @@ void TestServerEmbedded::startServeStop()
     });
 
     QTemporaryDir dir;
+    const TestDatabase db(dir.filePath("e.db"));
     CQkaServer server;
     QString error;
-    QVERIFY2(server.Open(dir.filePath("e.db"), &error), qPrintable(error));
+    QVERIFY2(server.Open(db.Target(), &error, db.KeyFile()), qPrintable(error));
     AccountCredentials credentials;
     QVERIFY2(server.CreateAccount("wxid_host", &credentials, &error), qPrintable(error));
     QCOMPARE(credentials.wxid, QStringLiteral("wxid_host"));
@@ -94,8 +101,9 @@ void TestServerEmbedded::refusesNonLoopbackAndUnopened()
     QVERIFY(!error.isEmpty());
 
     QTemporaryDir dir;
+    const TestDatabase db(dir.filePath("e.db"));
     CQkaServer server;
-    QVERIFY(server.Open(dir.filePath("e.db"), &error));
+    QVERIFY(server.Open(db.Target(), &error, db.KeyFile()));
     for (const char *host : {"0.0.0.0", "192.168.1.1", "example.com", "::"}) {
         error.clear();
         QCOMPARE(server.Start(host, 0, &error), -1);
@@ -110,9 +118,10 @@ void TestServerEmbedded::stopEndsOpenConnections()
 {
     CQkaServer::SetLogSink([](const std::string &) {});
     QTemporaryDir dir;
+    const TestDatabase db(dir.filePath("s.db"));
     CQkaServer server;
     QString error;
-    QVERIFY2(server.Open(dir.filePath("s.db"), &error), qPrintable(error));
+    QVERIFY2(server.Open(db.Target(), &error, db.KeyFile()), qPrintable(error));
     const int port = server.Start("127.0.0.1", 0, &error);
     QVERIFY2(port > 0, qPrintable(error));
 

@@ -4,7 +4,6 @@
 
 #include <QtTest>
 
-#include <sqlite3.h>
 
 namespace {
 
@@ -53,6 +52,7 @@ private:
 
 void TestServerEvidence::initTestCase()
 {
+    QKA_REQUIRE_TEST_DATABASE();
     QVERIFY(m_server.Start());
     m_a = std::make_unique<ApiClient>(m_server.Port(), m_server.AddAccount("wxid_alice"));
     m_plan = m_a->AddPlan({{"name", "Evidence"}, {"room_wxids", "r"}});
@@ -138,12 +138,9 @@ void TestServerEvidence::warningWindowCountsRecentOnly()
     QCOMPARE(Add("w", {}), 1);
     QCOMPARE(Add("w", {}), 2);
     // The first two are ten days old.
-    sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(m_server.DbPath()).constData(), &db), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(db, "UPDATE violations SET ctime = ctime - 10 * 86400 WHERE wxid = 'w';", nullptr, nullptr,
-                          nullptr),
-             SQLITE_OK);
-    sqlite3_close(db);
+    QString error;
+    QVERIFY2(m_server.Database().Exec("UPDATE violations SET ctime = ctime - 10 * 86400 WHERE wxid = 'w';", &error),
+             qPrintable(error));
 
     QCOMPARE(Add("w", {{"warning_days", 7}}), 1);  // only this one is inside the week
     QCOMPARE(Add("w", {{"warning_days", 30}}), 4); // all of them within a month

@@ -59,6 +59,7 @@ private:
 
 void TestServerPlans::initTestCase()
 {
+    QKA_REQUIRE_TEST_DATABASE();
     QVERIFY(m_server.Start());
     const Account a = m_server.AddAccount("wxid_alice");
     const Account b = m_server.AddAccount("wxid_bob");

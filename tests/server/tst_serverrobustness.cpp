@@ -10,11 +10,11 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
-#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <tuple>
 #include <thread>
 
 namespace {
@@ -203,6 +203,7 @@ private:
 
 void TestServerRobustness::initTestCase()
 {
+    QKA_REQUIRE_TEST_DATABASE();
     QVERIFY(m_server.Start());
     m_a = std::make_unique<ApiClient>(m_server.Port(), m_server.AddAccount("wxid_alice"));
     m_plan = m_a->AddPlan({{"name", "Base"}, {"room_wxids", "r1"}});
@@ -450,6 +451,16 @@ void TestServerRobustness::concurrentClientsAreSerialised()
 
 void TestServerRobustness::secretsAreNotKeptInClear()
 {
+    if (TestDatabase::IsPostgres()) {
+        // Tokens hashed, reply keys enciphered with the master key: neither in clear in any table.
+        const QString dump = DumpDatabase(m_server.DbPath());
+        QVERIFY(dump.contains(QLatin1String("wxid_alice")));
+        QVERIFY(!dump.contains(m_a->account().token));
+        QVERIFY(!dump.contains(QString::fromLatin1(m_a->account().key.toHex())));
+        QVERIFY(!dump.contains(QString::fromLatin1(m_a->account().key.toBase64())));
+        QVERIFY(!QFile::exists(m_server.DbPath() + ".keys.json"));
+        return;
+    }
     const QString keys = m_server.DbPath() + ".keys.json";
     QCOMPARE(QFileInfo(keys).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther
                                                | QFile::WriteOther | QFile::ReadUser | QFile::WriteUser),
@@ -486,16 +497,16 @@ void TestServerRobustness::renewedAccountKeepsDataAndDropsOldToken()
 void TestServerRobustness::restartKeepsDataAndRefusesNewerSchema()
 {
     QTemporaryDir dir;
-    const QString db = dir.filePath("s.db");
+    const TestDatabase db(dir.filePath("s.db"));
     QByteArray out;
     QByteArray err;
-    QCOMPARE(ServerProcess::Run({"account", "add", "w1", "--db", db}, &out, &err), 0);
-    QCOMPARE(ServerProcess::Run({"account", "add", "w2", "--db", db}, &out, &err), 0); // reopens the file
-    sqlite3 *handle = nullptr;
-    QCOMPARE(sqlite3_open(db.toUtf8().constData(), &handle), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(handle, "PRAGMA user_version = 999;", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(handle);
-    QCOMPARE(ServerProcess::Run({"serve", "--db", db}, &out, &err), 1);
+    QCOMPARE(ServerProcess::Run(QStringList{"account", "add", "w1"} + db.ServerArgs(), &out, &err), 0);
+    QCOMPARE(ServerProcess::Run(QStringList{"account", "add", "w2"} + db.ServerArgs(), &out, &err), 0); // reopens
+    QString error;
+    QVERIFY2(db.Exec(TestDatabase::IsPostgres() ? "UPDATE schema_version SET version = 999;" : "PRAGMA user_version = 999;",
+                     &error),
+             qPrintable(error));
+    QCOMPARE(ServerProcess::Run(QStringList{"serve"} + db.ServerArgs(), &out, &err), 1);
     QVERIFY(err.contains("newer"));
 }
 
@@ -513,6 +524,15 @@ void TestServerRobustness::commandLine_data()
     QTest::newRow("bad listen") << QStringList{"serve", "--db", "DB", "--listen", "127.0.0.1"} << 2
                                 << QByteArray("--listen");
     QTest::newRow("bad wxid") << QStringList{"account", "add", "a b", "--db", "DB"} << 1 << QByteArray("invalid");
+    // PostgreSQL keeps reply keys enciphered: no start without a private master key (checked before connecting).
+    QTest::newRow("postgres without key file")
+        << QStringList{"serve", "--db", "postgresql:///nowhere?host=/nonexistent"} << 1 << QByteArray("--key-file");
+    QTest::newRow("key file others may read")
+        << QStringList{"account", "add", "w", "--db", "postgresql:///nowhere?host=/nonexistent", "--key-file", "OPENKEY"}
+        << 1 << QByteArray("chmod 600");
+    QTest::newRow("malformed key file")
+        << QStringList{"serve", "--db", "postgresql:///nowhere?host=/nonexistent", "--key-file", "SHORTKEY"} << 1
+        << QByteArray("64 hex");
 }
 
 void TestServerRobustness::commandLine()
@@ -522,6 +542,14 @@ void TestServerRobustness::commandLine()
     QFETCH(QByteArray, text);
     QTemporaryDir dir;
     args.replaceInStrings(QRegularExpression("^DB$"), dir.filePath("c.db"));
+    for (const auto &[name, text, mode] : {std::make_tuple("OPENKEY", QByteArray(64, 'a'), QFile::ReadGroup),
+                                           std::make_tuple("SHORTKEY", QByteArray("abcd"), QFile::ReadOwner)}) {
+        QFile key(dir.filePath(name));
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write(text);
+        key.setPermissions(QFile::ReadOwner | QFile::WriteOwner | mode);
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^%1$").arg(name)), key.fileName());
+    }
     QByteArray out;
     QByteArray err;
     QCOMPARE(ServerProcess::Run(args, &out, &err), exitCode);

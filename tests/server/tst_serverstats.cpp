@@ -155,6 +155,7 @@ private:
     qint64 AddAt(const ApiClient &client, qint64 at, const QJsonObject &body) const;
 
     QTemporaryDir m_dir;
+    TestDatabase m_db{m_dir.filePath("stats.db")};
     CQkaServer m_server;
     std::unique_ptr<ApiClient> m_a;
     std::unique_ptr<ApiClient> m_b;
@@ -183,9 +184,10 @@ qint64 TestServerStats::AddAt(const ApiClient &client, qint64 at, const QJsonObj
 
 void TestServerStats::initTestCase()
 {
+    QKA_REQUIRE_TEST_DATABASE();
     CQkaServer::SetLogSink([](const std::string &) {});
     QString error;
-    QVERIFY2(m_server.Open(m_dir.filePath("stats.db"), &error), qPrintable(error));
+    QVERIFY2(m_server.Open(m_db.Target(), &error, m_db.KeyFile()), qPrintable(error));
     const int port = m_server.Start("127.0.0.1", 0, &error);
     QVERIFY2(port > 0, qPrintable(error));
     for (auto *target : {&m_a, &m_b, &m_c}) {
@@ -564,6 +566,8 @@ void TestServerStats::deletedPlansAndRoomsLeaveTheFigures()
 
 void TestServerStats::migrationBuildsAggregatesFromRecords()
 {
+    if (TestDatabase::IsPostgres())
+        QSKIP("the PostgreSQL schema starts at the version that has the aggregates");
     const QUrlQuery query("tz=330&top=100");
     const QJsonObject before = Stats(*m_a, query);
     const QJsonObject beforeC = Stats(*m_c, QUrlQuery("begin_date=2026-03-01&tz=-300"));

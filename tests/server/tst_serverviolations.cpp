@@ -65,6 +65,7 @@ private:
 
 void TestServerViolations::initTestCase()
 {
+    QKA_REQUIRE_TEST_DATABASE();
     QVERIFY(m_server.Start());
     m_a = std::make_unique<ApiClient>(m_server.Port(), m_server.AddAccount("wxid_alice"));
     m_b = std::make_unique<ApiClient>(m_server.Port(), m_server.AddAccount("wxid_bob"));
