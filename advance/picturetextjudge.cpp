@@ -138,7 +138,7 @@ void CPictureTextJudge::run(const Picture &picture)
 {
     if (!picture.room || !picture.plan)
         return;
-    const Vision::PictureText read = m_reader(picture.file, QDeadlineTimer(kBudgetMs));
+    const Vision::PictureText read = m_reader(picture.file, Vision::ReadBudget{kBudgetCpuMs, kBudgetWallMs});
     switch (read.status) {
     case Vision::PictureText::Read:
     case Vision::PictureText::OutOfTime:

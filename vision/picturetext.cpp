@@ -89,7 +89,7 @@ Engine *threadEngine()
     return t_engine.get();
 }
 
-PictureText readPixels(const cv::Mat &bgr, QDeadlineTimer budget)
+PictureText readPixels(const cv::Mat &bgr, const CReadTimer &timer)
 {
     PictureText result;
     Engine *engine = threadEngine();
@@ -98,7 +98,7 @@ PictureText readPixels(const cv::Mat &bgr, QDeadlineTimer budget)
         result.error = engine->error;
         return result;
     }
-    if (budget.hasExpired()) {
+    if (timer.HasExpired()) {
         result.status = PictureText::OutOfTime;
         return result;
     }
@@ -123,7 +123,7 @@ PictureText readPixels(const cv::Mat &bgr, QDeadlineTimer budget)
     });
     std::vector<QString> texts(lines.size());
     for (size_t i : order) {
-        if (budget.hasExpired()) {
+        if (timer.HasExpired()) {
             result.status = PictureText::OutOfTime;
             break;
         }
@@ -171,21 +171,23 @@ QString CPictureTextReader::ModelDir()
     return fromEnv.isEmpty() ? QStringLiteral(QKA_OCR_MODEL_DIR) : fromEnv;
 }
 
-PictureText CPictureTextReader::ReadFile(const QString &file, QDeadlineTimer budget)
+PictureText CPictureTextReader::ReadFile(const QString &file, const ReadBudget &budget)
 {
+    const CReadTimer timer(budget);
     QString error;
     const cv::Mat bgr = PictureFile::Read(file, &error);
     if (bgr.empty())
         return unreadable(error);
-    return readPixels(bgr, budget);
+    return readPixels(bgr, timer);
 }
 
-PictureText CPictureTextReader::ReadImage(const QImage &image, QDeadlineTimer budget)
+PictureText CPictureTextReader::ReadImage(const QImage &image, const ReadBudget &budget)
 {
+    const CReadTimer timer(budget);
     const cv::Mat bgr = PictureFile::FromImage(image);
     if (bgr.empty())
         return unreadable(QStringLiteral("empty picture"));
-    return readPixels(bgr, budget);
+    return readPixels(bgr, timer);
 }
 
 } // namespace Vision

@@ -11,6 +11,7 @@ namespace {
 
 using Vision::CPictureTextReader;
 using Vision::PictureText;
+using Vision::ReadBudget;
 
 // Recognisers put spaces between Chinese characters and break lines: compare without them.
 QString squeezed(const QString &text)
@@ -81,6 +82,7 @@ private slots:
     void readsPicture();
     void refusesBrokenFiles_data();
     void refusesBrokenFiles();
+    void stopsWhenBudgetRunsOut_data();
     void stopsWhenBudgetRunsOut();
     void reportsMissingModels();
 
@@ -116,7 +118,7 @@ void TstPictureText::readsPicture()
     // Through a JPEG file, as pictures arrive.
     const QString file = m_dir.filePath(QStringLiteral("%1.jpg").arg(QTest::currentDataTag()));
     QVERIFY(picture.save(file, "JPEG", 85));
-    const PictureText read = CPictureTextReader::ReadFile(file, QDeadlineTimer(30000));
+    const PictureText read = CPictureTextReader::ReadFile(file, ReadBudget());
     QCOMPARE(read.status, PictureText::Read);
     QVERIFY(read.error.isEmpty());
     QVERIFY2(squeezed(read.text).contains(kKeyword) == hasKeyword, qPrintable(read.text));
@@ -154,7 +156,7 @@ void TstPictureText::refusesBrokenFiles()
     out.write(content);
     out.close();
 
-    const PictureText read = CPictureTextReader::ReadFile(file, QDeadlineTimer(30000));
+    const PictureText read = CPictureTextReader::ReadFile(file, ReadBudget());
     QCOMPARE(read.status, PictureText::Unreadable);
     QVERIFY(read.text.isEmpty());
     QVERIFY(!read.error.isEmpty());
@@ -163,10 +165,21 @@ void TstPictureText::refusesBrokenFiles()
     QCOMPARE(missing.status, PictureText::Unreadable);
 }
 
+// Either bound ends the read.
+void TstPictureText::stopsWhenBudgetRunsOut_data()
+{
+    QTest::addColumn<qint64>("cpuMs");
+    QTest::addColumn<qint64>("wallMs");
+    QTest::newRow("CPU time") << qint64(0) << qint64(-1);
+    QTest::newRow("wall-clock cap") << qint64(-1) << qint64(0);
+}
+
 void TstPictureText::stopsWhenBudgetRunsOut()
 {
+    QFETCH(qint64, cpuMs);
+    QFETCH(qint64, wallMs);
     const QImage picture = poster(QStringLiteral("兼职日结"), 48, photograph(QSize(540, 960), 3));
-    const PictureText read = CPictureTextReader::ReadImage(picture, QDeadlineTimer(0));
+    const PictureText read = CPictureTextReader::ReadImage(picture, ReadBudget{cpuMs, wallMs});
     QCOMPARE(read.status, PictureText::OutOfTime);
     QVERIFY(read.text.isEmpty());
 }
@@ -179,7 +192,7 @@ void TstPictureText::reportsMissingModels()
     qputenv("QKA_OCR_MODELS", QFile::encodeName(empty.path()));
     QString why;
     const bool available = CPictureTextReader::Available(&why);
-    const PictureText read = CPictureTextReader::ReadImage(photograph(QSize(64, 64), 2), QDeadlineTimer(30000));
+    const PictureText read = CPictureTextReader::ReadImage(photograph(QSize(64, 64), 2), ReadBudget());
     if (before.isEmpty())
         qunsetenv("QKA_OCR_MODELS");
     else
