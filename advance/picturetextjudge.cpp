@@ -85,7 +85,7 @@ private:
 
 CPictureTextJudge::CPictureTextJudge()
     : m_pool(new QThreadPool)
-    , m_reader(&Vision::CPictureTextReader::ReadFile)
+    , m_reader(defaultReader())
 {
     // One reader by default: a second one would take the other core from message analysis.
     bool ok = false;
@@ -114,6 +114,29 @@ bool CPictureTextJudge::Submit(const Picture &picture)
     ++m_inFlight;
     m_pool->start(new CTask(this, picture));
     return true;
+}
+
+CPictureTextJudge::Reader CPictureTextJudge::defaultReader()
+{
+    return [this](const QString &file, const Vision::ReadBudget &budget) {
+        return Vision::CPictureTextReader::ReadFile(file, budget,
+                                                    [this](const Vision::CReadTimer &timer) { giveWay(timer); });
+    };
+}
+
+void CPictureTextJudge::NoteMessage()
+{
+    m_lastMessageMs.store(Vision::CReadTimer::MonotonicNs() / 1000000, std::memory_order_relaxed);
+}
+
+void CPictureTextJudge::giveWay(const Vision::CReadTimer &timer) const
+{
+    while (!timer.HasExpired()) {
+        const qint64 sinceMs = Vision::CReadTimer::MonotonicNs() / 1000000 - m_lastMessageMs.load(std::memory_order_relaxed);
+        if (sinceMs >= kGiveWayGapMs)
+            return;
+        QThread::msleep(ulong(kGiveWayGapMs - sinceMs));
+    }
 }
 
 bool CPictureTextJudge::WaitUntilIdle(int msecs) const

@@ -31,6 +31,11 @@ public:
     // work): long enough to ride out a build or a burst of messages, short enough that the
     // queue still moves within minutes when the machine stays saturated.
     static constexpr int kBudgetWallMs = 60000;
+    // Idle priority keeps the reader off a busy core, not off the caches and the memory bus it
+    // shares with the analysis on the other core: during a burst of messages (more than one
+    // every 10 ms) it pauses between its steps, which costs no CPU budget. A steady flood ends
+    // the picture at the wall-clock cap.
+    static constexpr int kGiveWayGapMs = 10;
     // The longest text kept with a record.
     static constexpr int kMaxKeptText = 512;
 
@@ -50,6 +55,9 @@ public:
 
     // Queues the picture; false when the queue is full and it was skipped.
     bool Submit(const Picture &picture);
+    // A message came in (any thread): reading gives way while messages come faster than
+    // kGiveWayGapMs apart.
+    void NoteMessage();
     // Pictures queued or being read.
     int InFlight() const { return m_inFlight.load(); }
     // Polls until nothing is queued or read (the thread and its models stay); false on timeout.
@@ -69,6 +77,9 @@ private:
     class CTask;
 
     void run(const Picture &picture);
+    void giveWay(const Vision::CReadTimer &timer) const;
+    // The recogniser, giving way to bursts of messages.
+    Reader defaultReader();
 
     QThreadPool *m_pool; // owned
     Reader m_reader;     // set before pictures come (tests replace it)
@@ -76,4 +87,5 @@ private:
     std::atomic<int> m_inFlight{0};
     std::atomic<int> m_skipped{0};
     std::atomic<bool> m_engineMissingLogged{false};
+    std::atomic<qint64> m_lastMessageMs{0}; // Vision::CReadTimer::MonotonicNs in ms
 };

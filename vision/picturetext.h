@@ -38,9 +38,10 @@ public:
 
     // The file is read with the size limits of the picture reader; no halving before
     // recognition (small glyphs must keep their pixels). The budget counts from the call, decoding
-    // included, and is checked before the detector and before each line.
-    static PictureText ReadFile(const QString &file, const ReadBudget &budget);
-    static PictureText ReadImage(const QImage &image, const ReadBudget &budget);
+    // included, and is checked before the detector and before each line; giveWay, when set, is
+    // called before each step.
+    static PictureText ReadFile(const QString &file, const ReadBudget &budget, const GiveWay &giveWay = {});
+    static PictureText ReadImage(const QImage &image, const ReadBudget &budget, const GiveWay &giveWay = {});
 };
 
 } // namespace Vision

@@ -43,4 +43,9 @@ private:
     qint64 m_wallStart;
 };
 
+// Called by the reader on the reading thread before each step (decoding, the detector, each
+// line): may block while more urgent work runs, until the timer's wall-clock cap at most. A wait
+// costs no CPU time, so it leaves the budget whole.
+using GiveWay = std::function<void(const CReadTimer &timer)>;
+
 } // namespace Vision
