@@ -305,7 +305,8 @@ bool runPictures(const Settings &settings, const QDir &posters, PictureUse use, 
     return shape.pictureText ? records <= (settings.pictures + 1) / 2 : records == 0;
 }
 
-// The three uses in turn, so the machine's drifting load falls on each alike.
+// The uses in turn, so the machine's drifting load falls on each alike; each round starts with
+// the next one, since a run's place in the round biased it.
 bool pictureBenchmark(const Settings &settings)
 {
     QTemporaryDir dir;
@@ -317,7 +318,8 @@ bool pictureBenchmark(const Settings &settings)
     const QList<PictureUse> uses{PictureUse::None, PictureUse::QrCodes, PictureUse::Text, PictureUse::QrCodesAndText};
     QMap<PictureUse, QList<PictureRun>> runs;
     for (int round = 0; round < settings.rounds; ++round) {
-        for (const PictureUse use : uses) {
+        for (int i = 0; i < uses.size(); ++i) {
+            const PictureUse use = uses.at((round + i) % uses.size());
             PictureRun run;
             if (!runPictures(settings, QDir(dir.path()), use, &run))
                 return false;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTemporaryDir>
 
 namespace {
@@ -84,6 +85,7 @@ private slots:
     void refusesBrokenFiles();
     void stopsWhenBudgetRunsOut_data();
     void stopsWhenBudgetRunsOut();
+    void givingWayEndsAtTheWallClockCap();
     void reportsMissingModels();
 
 private:
@@ -118,10 +120,13 @@ void TstPictureText::readsPicture()
     // Through a JPEG file, as pictures arrive.
     const QString file = m_dir.filePath(QStringLiteral("%1.jpg").arg(QTest::currentDataTag()));
     QVERIFY(picture.save(file, "JPEG", 85));
-    const PictureText read = CPictureTextReader::ReadFile(file, ReadBudget());
+    int steps = 0;
+    const PictureText read = CPictureTextReader::ReadFile(file, ReadBudget(), [&](const Vision::CReadTimer &) { ++steps; });
     QCOMPARE(read.status, PictureText::Read);
     QVERIFY(read.error.isEmpty());
     QVERIFY2(squeezed(read.text).contains(kKeyword) == hasKeyword, qPrintable(read.text));
+    // Decoding, the detector, and each line found: the reader gives way before each.
+    QVERIFY2(steps >= (hasKeyword ? 3 : 2), qPrintable(QString::number(steps)));
 }
 
 void TstPictureText::refusesBrokenFiles_data()
@@ -182,6 +187,22 @@ void TstPictureText::stopsWhenBudgetRunsOut()
     const PictureText read = CPictureTextReader::ReadImage(picture, ReadBudget{cpuMs, wallMs});
     QCOMPARE(read.status, PictureText::OutOfTime);
     QVERIFY(read.text.isEmpty());
+}
+
+// A reader held back (as while messages flow) spends no CPU time, but the wall-clock cap still
+// ends its picture.
+void TstPictureText::givingWayEndsAtTheWallClockCap()
+{
+    const QImage picture = poster(QStringLiteral("兼职日结"), 48, photograph(QSize(540, 960), 3));
+    int waits = 0;
+    const PictureText read = CPictureTextReader::ReadImage(picture, ReadBudget{-1, 50}, [&](const Vision::CReadTimer &timer) {
+        ++waits;
+        while (!timer.HasExpired())
+            QThread::msleep(5);
+    });
+    QCOMPARE(read.status, PictureText::OutOfTime);
+    QVERIFY(read.text.isEmpty());
+    QCOMPARE(waits, 2); // before decoding, and before the detector, where the cap was found spent
 }
 
 void TstPictureText::reportsMissingModels()
