@@ -132,7 +132,8 @@ void CPictureTextJudge::NoteMessage()
 void CPictureTextJudge::giveWay(const Vision::CReadTimer &timer) const
 {
     while (!timer.HasExpired()) {
-        const qint64 sinceMs = Vision::CReadTimer::MonotonicNs() / 1000000 - m_lastMessageMs.load(std::memory_order_relaxed);
+        const qint64 sinceMs
+            = Vision::CReadTimer::MonotonicNs() / 1000000 - m_lastMessageMs.load(std::memory_order_relaxed);
         if (sinceMs >= kGiveWayGapMs)
             return;
         QThread::msleep(ulong(kGiveWayGapMs - sinceMs));

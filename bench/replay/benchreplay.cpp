@@ -38,8 +38,8 @@
 
 namespace {
 
-const char *const kUsage =
-    "usage: qka-bench-replay [--messages N] [--quiet-ms N] [--write PATH] [--cross-room] [--pictures N [--rounds N]] [-- qka-host options]\n";
+const char *const kUsage = "usage: qka-bench-replay [--messages N] [--quiet-ms N] [--write PATH] [--cross-room] "
+                           "[--pictures N [--rounds N]] [-- qka-host options]\n";
 constexpr double kGoalViolating = 10000;
 constexpr double kGoalClean = 100000;
 constexpr double kGoalFixedS = 0.5;
@@ -117,9 +117,9 @@ bool replay(const CBenchScenario &scenario, const QString &dir, const Settings &
         std::fprintf(stderr, "cannot write the scenario: %s\n", qUtf8Printable(error));
         return false;
     }
-    const QStringList arguments = QStringList{QStringLiteral("replay"), path, QStringLiteral("--records"),
-                                              QStringLiteral("--timings"), QStringLiteral("--quiet-ms"),
-                                              QString::number(settings.quietMs)}
+    const QStringList arguments = QStringList{QStringLiteral("replay"),     path,
+                                              QStringLiteral("--records"),  QStringLiteral("--timings"),
+                                              QStringLiteral("--quiet-ms"), QString::number(settings.quietMs)}
         + hostOptions;
     return runHost(run, arguments, t);
 }
@@ -186,8 +186,8 @@ bool runCrossRoom(const Settings &settings, bool on, CrossRoomRun *result)
     QTemporaryDir dir;
     CHostRun run;
     QJsonObject t;
-    if (!replay(CBenchScenario(shape), dir.isValid() ? dir.path() : QString(), settings,
-                {QStringLiteral("--pipeline")}, &run, &t))
+    if (!replay(CBenchScenario(shape), dir.isValid() ? dir.path() : QString(), settings, {QStringLiteral("--pipeline")},
+                &run, &t))
         return false;
     const double spanS = (t.value(QStringLiteral("rest_ms")).toDouble() - t.value(QStringLiteral("first_event_ms")).toDouble()) / 1000.0;
     result->rate = spanS > 0 ? shape.messages / spanS : 0;
@@ -264,10 +264,10 @@ const char *useName(PictureUse use)
 
 struct PictureRun
 {
-    double fedRate = 0;      // messages per second, first to last event fed
+    double fedRate = 0; // messages per second, first to last event fed
     double feedThreadMs = 0; // CPU time of the feeding thread meanwhile
     double feedProcessMs = 0; // of the whole host meanwhile
-    double userMs = 0;       // of the whole run, all threads
+    double userMs = 0; // of the whole run, all threads
 };
 
 double median(QList<double> values)
@@ -296,10 +296,11 @@ bool runPictures(const Settings &settings, const QDir &posters, PictureUse use, 
     result->feedProcessMs = t.value(QStringLiteral("feed_process_cpu_ms")).toDouble();
     result->userMs = run.UserCpuMs();
     const int records = countOutput(run.StandardOutput()).violations;
-    std::printf("   %-20s %6.0f clean messages/s to the last event fed (%.3f s; CPU meanwhile: feeding thread %.0f ms, "
-                "host %.0f ms); last action at %.1f s; whole run CPU user %.1f s, system %.1f s; %d records, peak %.1f MB\n",
-                useName(use), result->fedRate, fedS, result->feedThreadMs, result->feedProcessMs, actionS,
-                run.UserCpuMs() / 1000, run.SystemCpuMs() / 1000, records, run.PeakKb() / 1024.0);
+    std::printf(
+        "   %-20s %6.0f clean messages/s to the last event fed (%.3f s; CPU meanwhile: feeding thread %.0f ms, "
+        "host %.0f ms); last action at %.1f s; whole run CPU user %.1f s, system %.1f s; %d records, peak %.1f MB\n",
+        useName(use), result->fedRate, fedS, result->feedThreadMs, result->feedProcessMs, actionS,
+        run.UserCpuMs() / 1000, run.SystemCpuMs() / 1000, records, run.PeakKb() / 1024.0);
     std::fflush(stdout);
     // Only ad posters may leave a record (when their text is read); clean text never does.
     return shape.pictureText ? records <= (settings.pictures + 1) / 2 : records == 0;

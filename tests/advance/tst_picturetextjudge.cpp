@@ -148,8 +148,9 @@ void TstPictureTextJudge::init()
     QString error;
     QVERIFY2(m_env.Reset(&error), qPrintable(error));
     m_reader = std::make_shared<CFakeReader>();
-    probe().SetPictureTextReader(
-        [reader = m_reader](const QString &file, const Vision::ReadBudget &budget) { return reader->Read(file, budget); });
+    probe().SetPictureTextReader([reader = m_reader](const QString &file, const Vision::ReadBudget &budget) {
+        return reader->Read(file, budget);
+    });
 }
 
 void TstPictureTextJudge::cleanup()

@@ -121,7 +121,8 @@ void TstPictureText::readsPicture()
     const QString file = m_dir.filePath(QStringLiteral("%1.jpg").arg(QTest::currentDataTag()));
     QVERIFY(picture.save(file, "JPEG", 85));
     int steps = 0;
-    const PictureText read = CPictureTextReader::ReadFile(file, ReadBudget(), [&](const Vision::CReadTimer &) { ++steps; });
+    const PictureText read
+        = CPictureTextReader::ReadFile(file, ReadBudget(), [&](const Vision::CReadTimer &) { ++steps; });
     QCOMPARE(read.status, PictureText::Read);
     QVERIFY(read.error.isEmpty());
     QVERIFY2(squeezed(read.text).contains(kKeyword) == hasKeyword, qPrintable(read.text));
@@ -195,11 +196,12 @@ void TstPictureText::givingWayEndsAtTheWallClockCap()
 {
     const QImage picture = poster(QStringLiteral("兼职日结"), 48, photograph(QSize(540, 960), 3));
     int waits = 0;
-    const PictureText read = CPictureTextReader::ReadImage(picture, ReadBudget{-1, 50}, [&](const Vision::CReadTimer &timer) {
-        ++waits;
-        while (!timer.HasExpired())
-            QThread::msleep(5);
-    });
+    const PictureText read
+        = CPictureTextReader::ReadImage(picture, ReadBudget{-1, 50}, [&](const Vision::CReadTimer &timer) {
+              ++waits;
+              while (!timer.HasExpired())
+                  QThread::msleep(5);
+          });
     QCOMPARE(read.status, PictureText::OutOfTime);
     QVERIFY(read.text.isEmpty());
     QCOMPARE(waits, 2); // before decoding, and before the detector, where the cap was found spent

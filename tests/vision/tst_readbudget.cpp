@@ -51,8 +51,8 @@ void TstReadBudget::expiry_data()
     QTest::addColumn<bool>("expired");
     QTest::newRow("within both") << qint64(5000) << qint64(60000) << qint64(4999) << qint64(59999) << false;
     QTest::newRow("CPU time spent") << qint64(5000) << qint64(60000) << qint64(5000) << qint64(5200) << true;
-    QTest::newRow("starved reader keeps its budget") << qint64(5000) << qint64(60000) << qint64(300) << qint64(45000)
-                                                     << false;
+    QTest::newRow("starved reader keeps its budget")
+        << qint64(5000) << qint64(60000) << qint64(300) << qint64(45000) << false;
     QTest::newRow("wall-clock cap reached") << qint64(5000) << qint64(60000) << qint64(300) << qint64(60000) << true;
     QTest::newRow("no CPU time at all") << qint64(0) << qint64(-1) << qint64(0) << qint64(0) << true;
     QTest::newRow("no bounds") << qint64(-1) << qint64(-1) << qint64(1000000) << qint64(1000000) << false;
