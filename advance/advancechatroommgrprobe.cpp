@@ -65,7 +65,8 @@ QMap<QString, QStringList> CAdvanceChatRoomMgrProbe::RemovalQueue() const
 
 void CAdvanceChatRoomMgrProbe::SetPictureTextReader(const CPictureTextJudge::Reader &reader) const
 {
-    m_mgr->m_rooms->m_pictureTexts.m_reader = reader ? reader : CPictureTextJudge::Reader(&Vision::CPictureTextReader::ReadFile);
+    CPictureTextJudge &judge = m_mgr->m_rooms->m_pictureTexts;
+    judge.m_reader = reader ? reader : judge.defaultReader();
 }
 
 int CAdvanceChatRoomMgrProbe::PictureTextsInFlight() const

@@ -85,7 +85,7 @@ private:
 
 CPictureTextJudge::CPictureTextJudge()
     : m_pool(new QThreadPool)
-    , m_reader(&Vision::CPictureTextReader::ReadFile)
+    , m_reader(defaultReader())
 {
     // One reader by default: a second one would take the other core from message analysis.
     bool ok = false;
@@ -116,6 +116,30 @@ bool CPictureTextJudge::Submit(const Picture &picture)
     return true;
 }
 
+CPictureTextJudge::Reader CPictureTextJudge::defaultReader()
+{
+    return [this](const QString &file, const Vision::ReadBudget &budget) {
+        return Vision::CPictureTextReader::ReadFile(file, budget,
+                                                    [this](const Vision::CReadTimer &timer) { giveWay(timer); });
+    };
+}
+
+void CPictureTextJudge::NoteMessage()
+{
+    m_lastMessageMs.store(Vision::CReadTimer::MonotonicNs() / 1000000, std::memory_order_relaxed);
+}
+
+void CPictureTextJudge::giveWay(const Vision::CReadTimer &timer) const
+{
+    while (!timer.HasExpired()) {
+        const qint64 sinceMs
+            = Vision::CReadTimer::MonotonicNs() / 1000000 - m_lastMessageMs.load(std::memory_order_relaxed);
+        if (sinceMs >= kGiveWayGapMs)
+            return;
+        QThread::msleep(ulong(kGiveWayGapMs - sinceMs));
+    }
+}
+
 bool CPictureTextJudge::WaitUntilIdle(int msecs) const
 {
     QElapsedTimer waited;
@@ -138,7 +162,7 @@ void CPictureTextJudge::run(const Picture &picture)
 {
     if (!picture.room || !picture.plan)
         return;
-    const Vision::PictureText read = m_reader(picture.file, QDeadlineTimer(kBudgetMs));
+    const Vision::PictureText read = m_reader(picture.file, Vision::ReadBudget{kBudgetCpuMs, kBudgetWallMs});
     switch (read.status) {
     case Vision::PictureText::Read:
     case Vision::PictureText::OutOfTime:

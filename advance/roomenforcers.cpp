@@ -45,6 +45,7 @@ CRoomEnforcers::~CRoomEnforcers()
 
 void CRoomEnforcers::OnRecvRoomMsg(const QKaRecvMsg &msg)
 {
+    m_pictureTexts.NoteMessage();
     CAdvanceChatRoom *room = planRoomFor(msg.SendRoomId());
     if (!room)
         return;

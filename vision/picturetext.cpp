@@ -89,7 +89,15 @@ Engine *threadEngine()
     return t_engine.get();
 }
 
-PictureText readPixels(const cv::Mat &bgr, QDeadlineTimer budget)
+// Gives way to more urgent work, then tells whether the budget allows the next step.
+bool nextStep(const CReadTimer &timer, const GiveWay &giveWay)
+{
+    if (giveWay)
+        giveWay(timer);
+    return !timer.HasExpired();
+}
+
+PictureText readPixels(const cv::Mat &bgr, const CReadTimer &timer, const GiveWay &giveWay)
 {
     PictureText result;
     Engine *engine = threadEngine();
@@ -98,7 +106,7 @@ PictureText readPixels(const cv::Mat &bgr, QDeadlineTimer budget)
         result.error = engine->error;
         return result;
     }
-    if (budget.hasExpired()) {
+    if (!nextStep(timer, giveWay)) {
         result.status = PictureText::OutOfTime;
         return result;
     }
@@ -123,7 +131,7 @@ PictureText readPixels(const cv::Mat &bgr, QDeadlineTimer budget)
     });
     std::vector<QString> texts(lines.size());
     for (size_t i : order) {
-        if (budget.hasExpired()) {
+        if (!nextStep(timer, giveWay)) {
             result.status = PictureText::OutOfTime;
             break;
         }
@@ -171,21 +179,28 @@ QString CPictureTextReader::ModelDir()
     return fromEnv.isEmpty() ? QStringLiteral(QKA_OCR_MODEL_DIR) : fromEnv;
 }
 
-PictureText CPictureTextReader::ReadFile(const QString &file, QDeadlineTimer budget)
+PictureText CPictureTextReader::ReadFile(const QString &file, const ReadBudget &budget, const GiveWay &giveWay)
 {
+    const CReadTimer timer(budget);
+    // Decoding, and loading the models on a thread's first picture, make the first step.
+    if (giveWay)
+        giveWay(timer);
     QString error;
     const cv::Mat bgr = PictureFile::Read(file, &error);
     if (bgr.empty())
         return unreadable(error);
-    return readPixels(bgr, budget);
+    return readPixels(bgr, timer, giveWay);
 }
 
-PictureText CPictureTextReader::ReadImage(const QImage &image, QDeadlineTimer budget)
+PictureText CPictureTextReader::ReadImage(const QImage &image, const ReadBudget &budget, const GiveWay &giveWay)
 {
+    const CReadTimer timer(budget);
+    if (giveWay)
+        giveWay(timer);
     const cv::Mat bgr = PictureFile::FromImage(image);
     if (bgr.empty())
         return unreadable(QStringLiteral("empty picture"));
-    return readPixels(bgr, budget);
+    return readPixels(bgr, timer, giveWay);
 }
 
 } // namespace Vision

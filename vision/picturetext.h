@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDeadlineTimer>
+#include "vision/readbudget.h"
+
 #include <QImage>
 #include <QString>
 
@@ -36,9 +37,11 @@ public:
     static QString ModelDir();
 
     // The file is read with the size limits of the picture reader; no halving before
-    // recognition (small glyphs must keep their pixels).
-    static PictureText ReadFile(const QString &file, QDeadlineTimer budget);
-    static PictureText ReadImage(const QImage &image, QDeadlineTimer budget);
+    // recognition (small glyphs must keep their pixels). The budget counts from the call, decoding
+    // included, and is checked before the detector and before each line; giveWay, when set, is
+    // called before each step.
+    static PictureText ReadFile(const QString &file, const ReadBudget &budget, const GiveWay &giveWay = {});
+    static PictureText ReadImage(const QImage &image, const ReadBudget &budget, const GiveWay &giveWay = {});
 };
 
 } // namespace Vision

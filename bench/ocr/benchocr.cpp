@@ -142,7 +142,7 @@ int main(int argc, char **argv)
             QString error;
             text = page.ReadPage(PictureFile::Read(file, &error));
         } else {
-            const Vision::PictureText read = Vision::CPictureTextReader::ReadFile(file, QDeadlineTimer(5000));
+            const Vision::PictureText read = Vision::CPictureTextReader::ReadFile(file, Vision::ReadBudget{5000, -1});
             text = read.text;
             if (read.status == Vision::PictureText::OutOfTime)
                 ++outOfTime;

@@ -4,29 +4,33 @@
 // checks that every violation reached the server and every notice reached the journal.
 //
 //   qka-bench-replay [--messages N] [--quiet-ms N] [--write PATH] [--cross-room] [-- extra qka-host options]
-// --write only writes the scenario with violations to PATH, for replaying it by hand. Without
+// --write only writes the scenario with violations to PATH, for replaying it by hand (with
+// --pictures, its posters beside it and the plan reading them). Without
 // host options both pacings run: --pipeline (events fed as they come, which the goals are
 // about) and the default (the host waits for the plug-in to rest after every event).
 // --cross-room instead replays 1,000,000 clean messages of 10,000 members in 200 rooms (each
 // member in 4) with the option on the same content across rooms off, then on (3 rooms within
 // 600 s; the messages are 1 ms apart, so the window holds 600,000 of them), --pipeline, and
 // compares the heap the host holds once at rest and the rate until then.
-// --pictures N instead replays the clean messages (--pipeline) without and with N posters mixed
-// in evenly (half ads, half benign; the plan reads text in pictures), three times each in turn,
-// and compares the clean-text rate from the first to the last event fed: the recognition of the
-// pictures goes on after that, and the final quiet waits for it.
+// --pictures N instead replays the clean messages (--pipeline) without pictures and with N
+// posters mixed in evenly (half ads, half benign) that the plan checks for QR codes, reads for
+// text, or both, --rounds times (3) each in turn, and compares the clean-text rate
+// from the first to the last event fed (the reading of the pictures goes on after that, and the
+// final quiet waits for it) and the CPU time spent meanwhile.
 
 #include "bench/replay/benchscenario.h"
 #include "bench/replay/hostrun.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #ifdef QKA_BENCH_POSTERS
 #include "testposters.h"
 #include <QGuiApplication>
 #endif
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -34,8 +38,8 @@
 
 namespace {
 
-const char *const kUsage =
-    "usage: qka-bench-replay [--messages N] [--quiet-ms N] [--write PATH] [--cross-room] [--pictures N] [-- qka-host options]\n";
+const char *const kUsage = "usage: qka-bench-replay [--messages N] [--quiet-ms N] [--write PATH] [--cross-room] "
+                           "[--pictures N [--rounds N]] [-- qka-host options]\n";
 constexpr double kGoalViolating = 10000;
 constexpr double kGoalClean = 100000;
 constexpr double kGoalFixedS = 0.5;
@@ -44,7 +48,6 @@ constexpr double kGoalCrossRoomExtraMb = 100;
 constexpr double kGoalCrossRoomSlowdown = 0.10;
 constexpr int kCrossRoomMessages = 1000000;
 constexpr double kGoalPictureSlowdown = 0.10;
-constexpr int kPictureRounds = 3;
 
 struct Settings
 {
@@ -55,6 +58,7 @@ struct Settings
     bool crossRoom = false;
     bool messagesGiven = false;
     int pictures = 0;
+    int rounds = 3;
 };
 
 struct Counts
@@ -102,6 +106,24 @@ bool runHost(CHostRun *run, const QStringList &arguments, QJsonObject *t)
     return true;
 }
 
+// Writes the scenario into the folder and replays it with records and timings; false with the
+// reason printed.
+bool replay(const CBenchScenario &scenario, const QString &dir, const Settings &settings,
+            const QStringList &hostOptions, CHostRun *run, QJsonObject *t)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("scenario.json"));
+    QString error;
+    if (dir.isEmpty() || !scenario.Write(path, &error)) {
+        std::fprintf(stderr, "cannot write the scenario: %s\n", qUtf8Printable(error));
+        return false;
+    }
+    const QStringList arguments = QStringList{QStringLiteral("replay"),     path,
+                                              QStringLiteral("--records"),  QStringLiteral("--timings"),
+                                              QStringLiteral("--quiet-ms"), QString::number(settings.quietMs)}
+        + hostOptions;
+    return runHost(run, arguments, t);
+}
+
 // One replay; false when it failed or left something out.
 bool runOnce(const Settings &settings, int violationsPerMille)
 {
@@ -109,23 +131,14 @@ bool runOnce(const Settings &settings, int violationsPerMille)
     shape.messages = settings.messages;
     shape.violationsPerMille = violationsPerMille;
     const CBenchScenario scenario(shape);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("long.json"));
-    QString error;
-    if (!dir.isValid() || !scenario.Write(path, &error)) {
-        std::fprintf(stderr, "cannot write the scenario: %s\n", qUtf8Printable(error));
-        return false;
-    }
     std::printf("-- %d messages, %.1f %% violations (%d violations, %d notices expected)\n", shape.messages,
                 violationsPerMille / 10.0, scenario.Violations(), scenario.Notices());
     std::fflush(stdout);
 
-    QStringList arguments{QStringLiteral("replay"), path, QStringLiteral("--records"), QStringLiteral("--timings"),
-                          QStringLiteral("--quiet-ms"), QString::number(settings.quietMs)};
-    arguments += settings.hostOptions;
+    QTemporaryDir dir;
     CHostRun run;
     QJsonObject t;
-    if (!runHost(&run, arguments, &t))
+    if (!replay(scenario, dir.isValid() ? dir.path() : QString(), settings, settings.hostOptions, &run, &t))
         return false;
     const double firstEvent = t.value(QStringLiteral("first_event_ms")).toDouble();
     const double lastAction = t.value(QStringLiteral("last_action_ms")).toDouble();
@@ -170,19 +183,11 @@ bool runCrossRoom(const Settings &settings, bool on, CrossRoomRun *result)
         shape.crossRoomCount = 3;
         shape.crossRoomS = 600;
     }
-    const CBenchScenario scenario(shape);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("cross.json"));
-    QString error;
-    if (!dir.isValid() || !scenario.Write(path, &error)) {
-        std::fprintf(stderr, "cannot write the scenario: %s\n", qUtf8Printable(error));
-        return false;
-    }
-    QStringList arguments{QStringLiteral("replay"), path, QStringLiteral("--records"), QStringLiteral("--timings"),
-                          QStringLiteral("--quiet-ms"), QString::number(settings.quietMs), QStringLiteral("--pipeline")};
     CHostRun run;
     QJsonObject t;
-    if (!runHost(&run, arguments, &t))
+    if (!replay(CBenchScenario(shape), dir.isValid() ? dir.path() : QString(), settings, {QStringLiteral("--pipeline")},
+                &run, &t))
         return false;
     const double spanS = (t.value(QStringLiteral("rest_ms")).toDouble() - t.value(QStringLiteral("first_event_ms")).toDouble()) / 1000.0;
     result->rate = spanS > 0 ? shape.messages / spanS : 0;
@@ -239,11 +244,30 @@ bool writePosters(const QDir &)
 }
 #endif
 
+// What the plan does with the pictures mixed in.
+enum class PictureUse { None, QrCodes, Text, QrCodesAndText };
+
+const char *useName(PictureUse use)
+{
+    switch (use) {
+    case PictureUse::None:
+        return "no pictures";
+    case PictureUse::QrCodes:
+        return "pictures, QR check";
+    case PictureUse::Text:
+        return "pictures, text";
+    case PictureUse::QrCodesAndText:
+        return "pictures, QR + text";
+    }
+    return "";
+}
+
 struct PictureRun
 {
-    double fedRate = 0;    // messages per second, first to last event fed
-    double actionRate = 0; // first event to last action (with pictures: the last recognition)
-    int records = 0;
+    double fedRate = 0; // messages per second, first to last event fed
+    double feedThreadMs = 0; // CPU time of the feeding thread meanwhile
+    double feedProcessMs = 0; // of the whole host meanwhile
+    double userMs = 0; // of the whole run, all threads
 };
 
 double median(QList<double> values)
@@ -252,62 +276,73 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
-bool runPictures(const Settings &settings, const QDir &posters, int pictures, PictureRun *result)
+bool runPictures(const Settings &settings, const QDir &posters, PictureUse use, PictureRun *result)
 {
     CBenchScenario::Shape shape;
     shape.messages = settings.messages;
     shape.violationsPerMille = 0;
-    shape.pictures = pictures;
-    const CBenchScenario scenario(shape);
-    const QString path = posters.filePath(QStringLiteral("pictures.json"));
-    QString error;
-    if (!scenario.Write(path, &error)) {
-        std::fprintf(stderr, "cannot write the scenario: %s\n", qUtf8Printable(error));
-        return false;
-    }
-    QStringList arguments{QStringLiteral("replay"), path, QStringLiteral("--records"), QStringLiteral("--timings"),
-                          QStringLiteral("--quiet-ms"), QString::number(settings.quietMs), QStringLiteral("--pipeline")};
+    shape.pictures = use == PictureUse::None ? 0 : settings.pictures;
+    shape.qrCodes = use == PictureUse::QrCodes || use == PictureUse::QrCodesAndText;
+    shape.pictureText = use == PictureUse::Text || use == PictureUse::QrCodesAndText;
     CHostRun run;
     QJsonObject t;
-    if (!runHost(&run, arguments, &t))
+    if (!replay(CBenchScenario(shape), posters.path(), settings, {QStringLiteral("--pipeline")}, &run, &t))
         return false;
     const double first = t.value(QStringLiteral("first_event_ms")).toDouble();
     const double fedS = (t.value(QStringLiteral("last_fed_ms")).toDouble() - first) / 1000.0;
     const double actionS = (t.value(QStringLiteral("last_action_ms")).toDouble() - first) / 1000.0;
     result->fedRate = fedS > 0 ? shape.messages / fedS : 0;
-    result->actionRate = actionS > 0 ? shape.messages / actionS : 0;
-    result->records = countOutput(run.StandardOutput()).violations;
-    std::printf("   %3d pictures: %.0f clean messages/s to the last event fed (%.3f s), %.0f to the last action "
-                "(%.3f s), %d records, peak %.1f MB\n",
-                pictures, result->fedRate, fedS, result->actionRate, actionS, result->records, run.PeakKb() / 1024.0);
+    result->feedThreadMs = t.value(QStringLiteral("feed_thread_cpu_ms")).toDouble();
+    result->feedProcessMs = t.value(QStringLiteral("feed_process_cpu_ms")).toDouble();
+    result->userMs = run.UserCpuMs();
+    const int records = countOutput(run.StandardOutput()).violations;
+    std::printf(
+        "   %-20s %6.0f clean messages/s to the last event fed (%.3f s; CPU meanwhile: feeding thread %.0f ms, "
+        "host %.0f ms); last action at %.1f s; whole run CPU user %.1f s, system %.1f s; %d records, peak %.1f MB\n",
+        useName(use), result->fedRate, fedS, result->feedThreadMs, result->feedProcessMs, actionS,
+        run.UserCpuMs() / 1000, run.SystemCpuMs() / 1000, records, run.PeakKb() / 1024.0);
     std::fflush(stdout);
-    // Only ad posters may leave a record; clean text never does.
-    return pictures > 0 ? result->records <= (pictures + 1) / 2 : result->records == 0;
+    // Only ad posters may leave a record (when their text is read); clean text never does.
+    return shape.pictureText ? records <= (settings.pictures + 1) / 2 : records == 0;
 }
 
-// Without and with pictures in turn, so the machine's drifting load falls on both alike.
+// The uses in turn, so the machine's drifting load falls on each alike; each round starts with
+// the next one, since a run's place in the round biased it.
 bool pictureBenchmark(const Settings &settings)
 {
     QTemporaryDir dir;
     if (!dir.isValid() || !writePosters(QDir(dir.path())))
         return false;
-    std::printf("== clean text while pictures are read: %d messages in 50 rooms, qka-host replay --pipeline\n",
-                settings.messages);
-    QList<double> plain;
-    QList<double> busy;
-    for (int round = 0; round < kPictureRounds; ++round) {
-        for (const int pictures : {0, settings.pictures}) {
+    std::printf("== clean text while pictures are read: %d messages in 50 rooms, %d pictures, qka-host replay "
+                "--pipeline, %d rounds\n",
+                settings.messages, settings.pictures, settings.rounds);
+    const QList<PictureUse> uses{PictureUse::None, PictureUse::QrCodes, PictureUse::Text, PictureUse::QrCodesAndText};
+    QMap<PictureUse, QList<PictureRun>> runs;
+    for (int round = 0; round < settings.rounds; ++round) {
+        for (int i = 0; i < uses.size(); ++i) {
+            const PictureUse use = uses.at((round + i) % uses.size());
             PictureRun run;
-            if (!runPictures(settings, QDir(dir.path()), pictures, &run))
+            if (!runPictures(settings, QDir(dir.path()), use, &run))
                 return false;
-            (pictures > 0 ? busy : plain) << run.fedRate;
+            runs[use] << run;
         }
     }
-    const double off = median(plain);
-    const double on = median(busy);
-    const double change = off > 0 ? on / off - 1.0 : 0;
-    std::printf("   medians: without pictures %.0f, with %d pictures %.0f clean messages/s: %+.1f %% (goal >= -%.0f %%)\n",
-                off, settings.pictures, on, change * 100, kGoalPictureSlowdown * 100);
+    auto medianOf = [&](PictureUse use, double PictureRun::*field) {
+        QList<double> values;
+        for (const PictureRun &run : runs.value(use))
+            values << run.*field;
+        return median(values);
+    };
+    const double plain = medianOf(PictureUse::None, &PictureRun::fedRate);
+    std::printf("   medians:\n");
+    for (const PictureUse use : uses) {
+        const double rate = medianOf(use, &PictureRun::fedRate);
+        std::printf("   %-20s %6.0f clean messages/s (%+.1f %%; goal >= -%.0f %%), CPU while fed: feeding thread "
+                    "%.0f ms, host %.0f ms; whole run user CPU %.1f s\n",
+                    useName(use), rate, plain > 0 ? (rate / plain - 1) * 100 : 0.0, kGoalPictureSlowdown * 100,
+                    medianOf(use, &PictureRun::feedThreadMs), medianOf(use, &PictureRun::feedProcessMs),
+                    medianOf(use, &PictureRun::userMs) / 1000);
+    }
     return true;
 }
 
@@ -345,6 +380,8 @@ int main(int argc, char *argv[])
             settings.quietMs = value;
         else if (ok && value > 0 && args.at(i) == QLatin1String("--pictures"))
             settings.pictures = value;
+        else if (ok && value > 0 && args.at(i) == QLatin1String("--rounds"))
+            settings.rounds = value;
         else
             ok = false;
         if (!ok) {
@@ -359,6 +396,10 @@ int main(int argc, char *argv[])
     if (!settings.writePath.isEmpty()) {
         CBenchScenario::Shape shape;
         shape.messages = settings.messages;
+        shape.pictures = settings.pictures;
+        shape.qrCodes = settings.pictures > 0;
+        if (shape.pictures > 0 && !writePosters(QFileInfo(settings.writePath).absoluteDir()))
+            return 1;
         QString error;
         if (!CBenchScenario(shape).Write(settings.writePath, &error)) {
             std::fprintf(stderr, "%s\n", qUtf8Printable(error));

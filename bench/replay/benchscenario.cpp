@@ -113,8 +113,10 @@ void CBenchScenario::build()
         plan.insert(QStringLiteral("cross_room_mode"), m_shape.crossRoomMode);
     }
 
-    if (m_shape.pictures > 0)
+    if (m_shape.pictures > 0 && m_shape.pictureText)
         plan.insert(QStringLiteral("ocr"), 1);
+    if (m_shape.qrCodes)
+        plan.insert(QStringLiteral("qr_code_config"), kRecordOnlyMode);
 
     std::uniform_int_distribution<int> pickRoom(0, m_shape.rooms - 1);
     std::uniform_int_distribution<int> pickMember(0, m_shape.membersPerRoom - 1);

@@ -30,9 +30,12 @@ public:
         int crossRoomS = 0;
         int crossRoomMode = 5;
         // Pictures spread evenly among the messages, alternately a poster of an ad and a benign
-        // one (files in the scenario's folder); with any, the plan reads text in pictures and
-        // its record-only mode holds the ad's keyword.
+        // one (files in the scenario's folder); with any, the record-only mode holds the ad's
+        // keyword.
         int pictures = 0;
+        // The plan checks pictures for QR codes (record only) and reads their text.
+        bool qrCodes = false;
+        bool pictureText = true;
     };
 
     static const char *AdPosterFile() { return "bench_ad.png"; }

@@ -67,6 +67,8 @@ bool CHostRun::Run(const QString &program, const QStringList &arguments, QString
     m_exitedMs = nowMs();
     m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     m_peakKb = usage.ru_maxrss;
+    m_userCpuMs = usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3;
+    m_systemCpuMs = usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
     m_stdout = readAll(QString::fromLocal8Bit(outPath));
     m_stderr = readAll(QString::fromLocal8Bit(errPath));
     return true;

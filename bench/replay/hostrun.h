@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QStringList>
 
-// One run of a child process with its output in memory, its wall-clock span and its peak
-// resident memory (which QProcess does not give).
+// One run of a child process with its output in memory, its wall-clock span, its CPU time and
+// its peak resident memory (which QProcess does not give).
 class CHostRun
 {
 public:
@@ -18,6 +18,9 @@ public:
     double StartedMs() const { return m_startedMs; }
     double ExitedMs() const { return m_exitedMs; }
     qint64 PeakKb() const { return m_peakKb; }
+    // CPU time of the whole run, all threads.
+    double UserCpuMs() const { return m_userCpuMs; }
+    double SystemCpuMs() const { return m_systemCpuMs; }
 
 private:
     int m_exitCode = -1;
@@ -26,4 +29,6 @@ private:
     double m_startedMs = 0;
     double m_exitedMs = 0;
     qint64 m_peakKb = 0;
+    double m_userCpuMs = 0;
+    double m_systemCpuMs = 0;
 };

@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/resource.h>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -76,6 +78,16 @@ qint64 heapInUseKb()
 #else
     return -1;
 #endif
+}
+
+// User and system CPU time of the calling thread (RUSAGE_THREAD) or of the whole process.
+double cpuMs(int who)
+{
+    rusage usage{};
+    if (getrusage(who, &usage) != 0)
+        return 0;
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 } // namespace
 
@@ -159,6 +171,8 @@ void CReplayRunner::playEvents(const CPluginHost &host)
 {
     const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
     m_firstEventMs = startMs;
+    const double feedThreadCpuMs = cpuMs(RUSAGE_THREAD);
+    const double processCpuMs = cpuMs(RUSAGE_SELF);
     const QList<ScenarioEvent> events = m_scenario.Events();
     int fed = 0;
     for (const ScenarioEvent &event : events) {
@@ -176,6 +190,8 @@ void CReplayRunner::playEvents(const CPluginHost &host)
         if (m_options.settleMs > 0)
             m_activity->WaitQuiet(m_options.settleMs, kEndTimeoutMs);
     }
+    m_feedThreadCpuMs = cpuMs(RUSAGE_THREAD) - feedThreadCpuMs;
+    m_feedProcessCpuMs = cpuMs(RUSAGE_SELF) - processCpuMs;
 }
 
 void CReplayRunner::feed(const ScenarioEvent &event, qint64 startMs)
@@ -204,6 +220,8 @@ void CReplayRunner::printTimings() const
                             {QStringLiteral("rest_ms"), double(m_restMs)},
                             {QStringLiteral("last_fed_ms"), double(m_lastFedMs)},
                             {QStringLiteral("heap_kb"), double(m_heapKb)},
+                            {QStringLiteral("feed_thread_cpu_ms"), m_feedThreadCpuMs},
+                            {QStringLiteral("feed_process_cpu_ms"), m_feedProcessCpuMs},
                             {QStringLiteral("exit_ms"), double(QDateTime::currentMSecsSinceEpoch())}};
     std::fprintf(stderr, "qka-host: timings %s\n", QJsonDocument(times).toJson(QJsonDocument::Compact).constData());
 }

@@ -40,4 +40,8 @@ private:
     qint64 m_restMs = 0;
     qint64 m_lastFedMs = 0;
     qint64 m_heapKb = -1;
+    // CPU time while the events were fed: of the feeding thread, and of the whole process (the
+    // analysis and the pictures' threads too), which tells a slower feed from one that waited.
+    double m_feedThreadCpuMs = 0;
+    double m_feedProcessCpuMs = 0;
 };

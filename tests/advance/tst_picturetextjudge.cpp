@@ -25,12 +25,12 @@ namespace {
 class CFakeReader
 {
 public:
-    Vision::PictureText Read(const QString &file, QDeadlineTimer budget)
+    Vision::PictureText Read(const QString &file, const Vision::ReadBudget &budget)
     {
         {
             QMutexLocker lock(&m_mutex);
             ++m_calls;
-            m_budgetMs = budget.remainingTime();
+            m_budget = budget;
         }
         m_entered.release();
         QMutexLocker lock(&m_mutex);
@@ -63,10 +63,10 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_calls;
     }
-    qint64 BudgetMs() const
+    Vision::ReadBudget Budget() const
     {
         QMutexLocker lock(&m_mutex);
-        return m_budgetMs;
+        return m_budget;
     }
 
 private:
@@ -75,7 +75,7 @@ private:
     QSemaphore m_entered;
     bool m_shut = false;
     int m_calls = 0;
-    qint64 m_budgetMs = -1;
+    Vision::ReadBudget m_budget;
     Vision::PictureText::Status m_status = Vision::PictureText::Read;
 };
 
@@ -148,8 +148,9 @@ void TstPictureTextJudge::init()
     QString error;
     QVERIFY2(m_env.Reset(&error), qPrintable(error));
     m_reader = std::make_shared<CFakeReader>();
-    probe().SetPictureTextReader(
-        [reader = m_reader](const QString &file, QDeadlineTimer budget) { return reader->Read(file, budget); });
+    probe().SetPictureTextReader([reader = m_reader](const QString &file, const Vision::ReadBudget &budget) {
+        return reader->Read(file, budget);
+    });
 }
 
 void TstPictureTextJudge::cleanup()
@@ -314,8 +315,9 @@ void TstPictureTextJudge::floodIsBoundedWhileTextsFlow()
     QCOMPARE(removedMembers(), QStringList{"wxid_u2"});
 }
 
-// Each picture gets the budget from when its reading starts; the text read when it ran out is
-// judged, and at most kMaxKeptText characters of it are kept.
+// Each picture gets its budget in CPU time, with a longer wall-clock cap only as a safety net
+// (a reader at idle priority may wait long for a core); the text read when it ran out is judged,
+// and at most kMaxKeptText characters of it are kept.
 void TstPictureTextJudge::budgetPerPictureAndPartialTextJudged()
 {
     QVERIFY(plan(QStringLiteral("P-budget"), QStringLiteral("ocr")));
@@ -323,8 +325,9 @@ void TstPictureTextJudge::budgetPerPictureAndPartialTextJudged()
     const QString longText = QStringLiteral("兼职日结") + QString(600, QLatin1Char('x'));
     mgr()->OnRecvRoomMsg(picture(kRoom1, "wxid_u1", textFile(QStringLiteral("long.txt"), longText)));
     QVERIFY(settle());
-    QVERIFY2(m_reader->BudgetMs() > CPictureTextJudge::kBudgetMs - 1000 && m_reader->BudgetMs() <= CPictureTextJudge::kBudgetMs,
-             qPrintable(QString::number(m_reader->BudgetMs())));
+    const Vision::ReadBudget budget = m_reader->Budget();
+    QCOMPARE(budget.cpuMs, qint64(CPictureTextJudge::kBudgetCpuMs));
+    QVERIFY2(budget.wallMs >= 10 * budget.cpuMs, qPrintable(QString::number(budget.wallMs)));
     QCOMPARE(removedMembers(), QStringList{"wxid_u1"});
     const QJsonArray violations = m_env.Violations();
     QCOMPARE(violations.size(), 1);

@@ -5,12 +5,14 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTemporaryDir>
 
 namespace {
 
 using Vision::CPictureTextReader;
 using Vision::PictureText;
+using Vision::ReadBudget;
 
 // Recognisers put spaces between Chinese characters and break lines: compare without them.
 QString squeezed(const QString &text)
@@ -81,7 +83,9 @@ private slots:
     void readsPicture();
     void refusesBrokenFiles_data();
     void refusesBrokenFiles();
+    void stopsWhenBudgetRunsOut_data();
     void stopsWhenBudgetRunsOut();
+    void givingWayEndsAtTheWallClockCap();
     void reportsMissingModels();
 
 private:
@@ -116,10 +120,14 @@ void TstPictureText::readsPicture()
     // Through a JPEG file, as pictures arrive.
     const QString file = m_dir.filePath(QStringLiteral("%1.jpg").arg(QTest::currentDataTag()));
     QVERIFY(picture.save(file, "JPEG", 85));
-    const PictureText read = CPictureTextReader::ReadFile(file, QDeadlineTimer(30000));
+    int steps = 0;
+    const PictureText read
+        = CPictureTextReader::ReadFile(file, ReadBudget(), [&](const Vision::CReadTimer &) { ++steps; });
     QCOMPARE(read.status, PictureText::Read);
     QVERIFY(read.error.isEmpty());
     QVERIFY2(squeezed(read.text).contains(kKeyword) == hasKeyword, qPrintable(read.text));
+    // Decoding, the detector, and each line found: the reader gives way before each.
+    QVERIFY2(steps >= (hasKeyword ? 3 : 2), qPrintable(QString::number(steps)));
 }
 
 void TstPictureText::refusesBrokenFiles_data()
@@ -154,7 +162,7 @@ void TstPictureText::refusesBrokenFiles()
     out.write(content);
     out.close();
 
-    const PictureText read = CPictureTextReader::ReadFile(file, QDeadlineTimer(30000));
+    const PictureText read = CPictureTextReader::ReadFile(file, ReadBudget());
     QCOMPARE(read.status, PictureText::Unreadable);
     QVERIFY(read.text.isEmpty());
     QVERIFY(!read.error.isEmpty());
@@ -163,12 +171,40 @@ void TstPictureText::refusesBrokenFiles()
     QCOMPARE(missing.status, PictureText::Unreadable);
 }
 
+// Either bound ends the read.
+void TstPictureText::stopsWhenBudgetRunsOut_data()
+{
+    QTest::addColumn<qint64>("cpuMs");
+    QTest::addColumn<qint64>("wallMs");
+    QTest::newRow("CPU time") << qint64(0) << qint64(-1);
+    QTest::newRow("wall-clock cap") << qint64(-1) << qint64(0);
+}
+
 void TstPictureText::stopsWhenBudgetRunsOut()
 {
+    QFETCH(qint64, cpuMs);
+    QFETCH(qint64, wallMs);
     const QImage picture = poster(QStringLiteral("兼职日结"), 48, photograph(QSize(540, 960), 3));
-    const PictureText read = CPictureTextReader::ReadImage(picture, QDeadlineTimer(0));
+    const PictureText read = CPictureTextReader::ReadImage(picture, ReadBudget{cpuMs, wallMs});
     QCOMPARE(read.status, PictureText::OutOfTime);
     QVERIFY(read.text.isEmpty());
+}
+
+// A reader held back (as while messages flow) spends no CPU time, but the wall-clock cap still
+// ends its picture.
+void TstPictureText::givingWayEndsAtTheWallClockCap()
+{
+    const QImage picture = poster(QStringLiteral("兼职日结"), 48, photograph(QSize(540, 960), 3));
+    int waits = 0;
+    const PictureText read
+        = CPictureTextReader::ReadImage(picture, ReadBudget{-1, 50}, [&](const Vision::CReadTimer &timer) {
+              ++waits;
+              while (!timer.HasExpired())
+                  QThread::msleep(5);
+          });
+    QCOMPARE(read.status, PictureText::OutOfTime);
+    QVERIFY(read.text.isEmpty());
+    QCOMPARE(waits, 2); // before decoding, and before the detector, where the cap was found spent
 }
 
 void TstPictureText::reportsMissingModels()
@@ -179,7 +215,7 @@ void TstPictureText::reportsMissingModels()
     qputenv("QKA_OCR_MODELS", QFile::encodeName(empty.path()));
     QString why;
     const bool available = CPictureTextReader::Available(&why);
-    const PictureText read = CPictureTextReader::ReadImage(photograph(QSize(64, 64), 2), QDeadlineTimer(30000));
+    const PictureText read = CPictureTextReader::ReadImage(photograph(QSize(64, 64), 2), ReadBudget());
     if (before.isEmpty())
         qunsetenv("QKA_OCR_MODELS");
     else
