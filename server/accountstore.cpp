@@ -97,8 +97,8 @@ bool CAccountStore::Resolve(const QString &token, ServerAccount *account)
     const QString tokenHash = CServerCrypto::Sha256Hex(token.toLatin1());
     qint64 serial = 0;
     {
-        std::lock_guard<std::mutex> lock(m_db.Mutex());
-        CSqlQuery query(m_db.Handle(), "SELECT id, wxid, key_serial FROM accounts WHERE token_hash = ?1;");
+        const CDbReader reader(m_db);
+        CSqlQuery query(reader.Handle(), "SELECT id, wxid, key_serial FROM accounts WHERE token_hash = ?1;");
         query.Bind(1, tokenHash);
         if (!query.Next())
             return false;
@@ -130,8 +130,8 @@ bool CAccountStore::KeyFor(const QString &wxid, qint64 serial, QByteArray *key)
 
 bool CAccountStore::IdOf(const QString &wxid, qint64 *id)
 {
-    std::lock_guard<std::mutex> lock(m_db.Mutex());
-    CSqlQuery query(m_db.Handle(), "SELECT id FROM accounts WHERE wxid = ?1;");
+    const CDbReader reader(m_db);
+    CSqlQuery query(reader.Handle(), "SELECT id FROM accounts WHERE wxid = ?1;");
     query.Bind(1, wxid);
     if (!query.Next())
         return false;

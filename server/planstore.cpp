@@ -1,6 +1,7 @@
 #include "server/planstore.h"
 
 #include "server/bodyreader.h"
+#include "server/membersummary.h"
 #include "server/planrules.h"
 #include "server/serverdb.h"
 #include "server/sqlquery.h"
@@ -68,8 +69,8 @@ bool CPlanStore::Owns(sqlite3 *db, qint64 accountId, qint64 planId, bool *ok)
 
 StoreResult CPlanStore::List(qint64 accountId, QJsonArray *plans)
 {
-    std::lock_guard<std::mutex> lock(m_db.Mutex());
-    CSqlQuery query(m_db.Handle(), "SELECT id, name, room_wxids, rules FROM plans WHERE account_id = ?1 ORDER BY id;");
+    const CDbReader reader(m_db);
+    CSqlQuery query(reader.Handle(), "SELECT id, name, room_wxids, rules FROM plans WHERE account_id = ?1 ORDER BY id;");
     query.Bind(1, accountId);
     QJsonArray out;
     while (query.Next()) {
@@ -91,125 +92,122 @@ StoreResult CPlanStore::List(qint64 accountId, QJsonArray *plans)
 
 StoreResult CPlanStore::Add(qint64 accountId, const QJsonObject &body, qint64 *newId)
 {
-    CBodyReader reader(body);
-    QString name;
-    if (!CheckName(reader, &name))
-        return StoreResult::Fail(StoreResult::BadRequest, reader.Error());
-    const QString rooms = CPlanRules::SplitRooms(reader.OptString(kRooms)).join(QLatin1Char(','));
-    if (!reader.Ok())
-        return StoreResult::Fail(StoreResult::BadRequest, reader.Error());
-    QJsonObject rules = CPlanRules::Defaults();
-    QString error;
-    if (!CPlanRules::Apply(body, &rules, &error))
-        return StoreResult::Fail(StoreResult::BadRequest, error);
+    return m_db.Write([&](sqlite3 *db) -> StoreResult {
+        CBodyReader reader(body);
+        QString name;
+        if (!CheckName(reader, &name))
+            return StoreResult::Fail(StoreResult::BadRequest, reader.Error());
+        const QString rooms = CPlanRules::SplitRooms(reader.OptString(kRooms)).join(QLatin1Char(','));
+        if (!reader.Ok())
+            return StoreResult::Fail(StoreResult::BadRequest, reader.Error());
+        QJsonObject rules = CPlanRules::Defaults();
+        QString error;
+        if (!CPlanRules::Apply(body, &rules, &error))
+            return StoreResult::Fail(StoreResult::BadRequest, error);
 
-    std::lock_guard<std::mutex> lock(m_db.Mutex());
-    bool ok = false;
-    if (NameTaken(m_db.Handle(), accountId, name, 0, &ok))
-        return Duplicate();
-    if (!ok)
-        return StoreResult::DbError();
-    CSqlQuery insert(m_db.Handle(), "INSERT INTO plans (account_id, name, room_wxids, rules) VALUES (?1, ?2, ?3, ?4);");
-    insert.Bind(1, accountId).Bind(2, name).Bind(3, rooms).Bind(4, Compact(rules));
-    if (!insert.Exec())
-        return StoreResult::DbError();
-    CSqlQuery last(m_db.Handle(), "SELECT last_insert_rowid();");
-    if (!last.Next())
-        return StoreResult::DbError();
-    *newId = last.Int(0);
-    return StoreResult::Success();
+        bool ok = false;
+        if (NameTaken(db, accountId, name, 0, &ok))
+            return Duplicate();
+        if (!ok)
+            return StoreResult::DbError();
+        CSqlQuery insert(db, "INSERT INTO plans (account_id, name, room_wxids, rules) VALUES (?1, ?2, ?3, ?4);");
+        insert.Bind(1, accountId).Bind(2, name).Bind(3, rooms).Bind(4, Compact(rules));
+        if (!insert.Exec())
+            return StoreResult::DbError();
+        CSqlQuery last(db, "SELECT last_insert_rowid();");
+        if (!last.Next())
+            return StoreResult::DbError();
+        *newId = last.Int(0);
+        return StoreResult::Success();
+    });
 }
 
 StoreResult CPlanStore::Modify(qint64 accountId, const QJsonObject &body)
 {
-    CBodyReader reader(body);
-    const qint64 planId = reader.Id(kId);
-    QString name;
-    if (body.contains(kName))
-        CheckName(reader, &name);
-    QString rooms;
-    if (body.contains(kRooms))
-        rooms = CPlanRules::SplitRooms(reader.String(kRooms)).join(QLatin1Char(','));
-    if (!reader.Ok())
-        return StoreResult::Fail(StoreResult::BadRequest, reader.Error());
+    return m_db.Write([&](sqlite3 *db) -> StoreResult {
+        CBodyReader reader(body);
+        const qint64 planId = reader.Id(kId);
+        QString name;
+        if (body.contains(kName))
+            CheckName(reader, &name);
+        QString rooms;
+        if (body.contains(kRooms))
+            rooms = CPlanRules::SplitRooms(reader.String(kRooms)).join(QLatin1Char(','));
+        if (!reader.Ok())
+            return StoreResult::Fail(StoreResult::BadRequest, reader.Error());
 
-    std::lock_guard<std::mutex> lock(m_db.Mutex());
-    QJsonObject rules;
-    {
-        CSqlQuery find(m_db.Handle(), "SELECT rules FROM plans WHERE account_id = ?1 AND id = ?2;");
-        find.Bind(1, accountId).Bind(2, planId);
-        if (!find.Next())
-            return find.Failed() ? StoreResult::DbError() : NotFound();
-        rules = QJsonDocument::fromJson(find.Text(0).toUtf8()).object();
-    }
-    QString error;
-    if (!CPlanRules::Apply(body, &rules, &error))
-        return StoreResult::Fail(StoreResult::BadRequest, error);
+        QJsonObject rules;
+        {
+            CSqlQuery find(db, "SELECT rules FROM plans WHERE account_id = ?1 AND id = ?2;");
+            find.Bind(1, accountId).Bind(2, planId);
+            if (!find.Next())
+                return find.Failed() ? StoreResult::DbError() : NotFound();
+            rules = QJsonDocument::fromJson(find.Text(0).toUtf8()).object();
+        }
+        QString error;
+        if (!CPlanRules::Apply(body, &rules, &error))
+            return StoreResult::Fail(StoreResult::BadRequest, error);
 
-    bool ok = false;
-    if (body.contains(kName) && NameTaken(m_db.Handle(), accountId, name, planId, &ok))
-        return Duplicate();
-    if (body.contains(kName) && !ok)
-        return StoreResult::DbError();
+        bool ok = false;
+        if (body.contains(kName) && NameTaken(db, accountId, name, planId, &ok))
+            return Duplicate();
+        if (body.contains(kName) && !ok)
+            return StoreResult::DbError();
 
-    CDbTransaction tx(m_db);
-    if (!tx.IsActive())
-        return StoreResult::DbError();
-    if (body.contains(kName)) {
-        CSqlQuery update(m_db.Handle(), "UPDATE plans SET name = ?1 WHERE id = ?2;");
-        if (!update.Bind(1, name).Bind(2, planId).Exec())
-            return StoreResult::DbError();
-    }
-    if (body.contains(kRooms)) {
-        CSqlQuery update(m_db.Handle(), "UPDATE plans SET room_wxids = ?1 WHERE id = ?2;");
-        if (!update.Bind(1, rooms).Bind(2, planId).Exec())
-            return StoreResult::DbError();
-    }
-    if (CPlanRules::Touches(body)) {
-        CSqlQuery update(m_db.Handle(), "UPDATE plans SET rules = ?1 WHERE id = ?2;");
-        if (!update.Bind(1, Compact(rules)).Bind(2, planId).Exec())
-            return StoreResult::DbError();
-    }
-    return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
+        if (body.contains(kName)) {
+            CSqlQuery update(db, "UPDATE plans SET name = ?1 WHERE id = ?2;");
+            if (!update.Bind(1, name).Bind(2, planId).Exec())
+                return StoreResult::DbError();
+        }
+        if (body.contains(kRooms)) {
+            CSqlQuery update(db, "UPDATE plans SET room_wxids = ?1 WHERE id = ?2;");
+            if (!update.Bind(1, rooms).Bind(2, planId).Exec())
+                return StoreResult::DbError();
+        }
+        if (CPlanRules::Touches(body)) {
+            CSqlQuery update(db, "UPDATE plans SET rules = ?1 WHERE id = ?2;");
+            if (!update.Bind(1, Compact(rules)).Bind(2, planId).Exec())
+                return StoreResult::DbError();
+        }
+        return StoreResult::Success();
+    });
 }
 
 StoreResult CPlanStore::Delete(qint64 accountId, qint64 planId)
 {
-    std::lock_guard<std::mutex> lock(m_db.Mutex());
-    bool ok = false;
-    if (!Owns(m_db.Handle(), accountId, planId, &ok))
-        return ok ? NotFound() : StoreResult::DbError();
-    CDbTransaction tx(m_db);
-    if (!tx.IsActive())
-        return StoreResult::DbError();
-    CSqlQuery records(m_db.Handle(), "DELETE FROM violations WHERE account_id = ?1 AND plan_id = ?2;");
-    CSqlQuery plan(m_db.Handle(), "DELETE FROM plans WHERE account_id = ?1 AND id = ?2;");
-    if (!StatsAggregates::RemovePlan(m_db.Handle(), accountId, planId, QString()) || !records.Bind(1, accountId).Bind(2, planId).Exec() || !plan.Bind(1, accountId).Bind(2, planId).Exec())
-        return StoreResult::DbError();
-    return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
+    return m_db.Write([&](sqlite3 *db) -> StoreResult {
+        bool ok = false;
+        if (!Owns(db, accountId, planId, &ok))
+            return ok ? NotFound() : StoreResult::DbError();
+        CSqlQuery records(db, "DELETE FROM violations WHERE account_id = ?1 AND plan_id = ?2;");
+        CSqlQuery plan(db, "DELETE FROM plans WHERE account_id = ?1 AND id = ?2;");
+        if (!StatsAggregates::RemovePlan(db, accountId, planId, QString())
+            || !MemberSummaries::RemovePlan(db, accountId, planId, QString()) || !records.Bind(1, accountId).Bind(2, planId).Exec() || !plan.Bind(1, accountId).Bind(2, planId).Exec())
+            return StoreResult::DbError();
+        return StoreResult::Success();
+    });
 }
 
 StoreResult CPlanStore::DeleteRoom(qint64 accountId, qint64 planId, const QString &roomId)
 {
-    std::lock_guard<std::mutex> lock(m_db.Mutex());
-    QStringList rooms;
-    {
-        CSqlQuery find(m_db.Handle(), "SELECT room_wxids FROM plans WHERE account_id = ?1 AND id = ?2;");
-        find.Bind(1, accountId).Bind(2, planId);
-        if (!find.Next())
-            return find.Failed() ? StoreResult::DbError() : NotFound();
-        rooms = CPlanRules::SplitRooms(find.Text(0));
-    }
-    rooms.removeAll(roomId);
+    return m_db.Write([&](sqlite3 *db) -> StoreResult {
+        QStringList rooms;
+        {
+            CSqlQuery find(db, "SELECT room_wxids FROM plans WHERE account_id = ?1 AND id = ?2;");
+            find.Bind(1, accountId).Bind(2, planId);
+            if (!find.Next())
+                return find.Failed() ? StoreResult::DbError() : NotFound();
+            rooms = CPlanRules::SplitRooms(find.Text(0));
+        }
+        rooms.removeAll(roomId);
 
-    CDbTransaction tx(m_db);
-    if (!tx.IsActive())
-        return StoreResult::DbError();
-    CSqlQuery update(m_db.Handle(), "UPDATE plans SET room_wxids = ?1 WHERE id = ?2;");
-    CSqlQuery records(m_db.Handle(),
-                      "DELETE FROM violations WHERE account_id = ?1 AND plan_id = ?2 AND room_id = ?3;");
-    if (!update.Bind(1, rooms.join(QLatin1Char(','))).Bind(2, planId).Exec()
-        || !StatsAggregates::RemovePlan(m_db.Handle(), accountId, planId, roomId) || !records.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Exec())
-        return StoreResult::DbError();
-    return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
+        CSqlQuery update(db, "UPDATE plans SET room_wxids = ?1 WHERE id = ?2;");
+        CSqlQuery records(db,
+                          "DELETE FROM violations WHERE account_id = ?1 AND plan_id = ?2 AND room_id = ?3;");
+        if (!update.Bind(1, rooms.join(QLatin1Char(','))).Bind(2, planId).Exec()
+            || !StatsAggregates::RemovePlan(db, accountId, planId, roomId)
+            || !MemberSummaries::RemovePlan(db, accountId, planId, roomId) || !records.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Exec())
+            return StoreResult::DbError();
+        return StoreResult::Success();
+    });
 }

@@ -1,5 +1,6 @@
 #include "server/serverdb.h"
 
+#include "server/membersummary.h"
 #include "server/sqlquery.h"
 #include "server/statsaggregates.h"
 
@@ -83,16 +84,47 @@ const QByteArray kMigrations[] = {
                " wxid TEXT NOT NULL, day INTEGER NOT NULL, count INTEGER NOT NULL,"
                " PRIMARY KEY (account_id, plan_id, room_id, wxid, day)) WITHOUT ROWID;")
         + StatsAggregates::RebuildSql(),
+    // 4: the violation list's entries, one per member and room of a plan, kept with each record
+    // (filled from the stored records by kFillers); relation rows by the member who invited.
+    QByteArray(MemberSummaries::TableSql)
+        + "CREATE INDEX IF NOT EXISTS violations_parent ON violations (account_id, plan_id, parent_wxid, room_id) WHERE kind = 1;",
 };
 
+// What a migration fills in code after its statements (nullptr: nothing), by the version it reaches.
+bool (*const kFillers[])(sqlite3 *) = {nullptr, nullptr, nullptr, &MemberSummaries::Rebuild};
+
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));
+static_assert(sizeof(kFillers) / sizeof(kFillers[0]) == kMigrationCount, "one filler entry per migration");
+
+// Reader connections: one for each transport worker, so a read never waits for another read.
+constexpr int kReaderCount = 4;
+// Writes committed together at most: bounds how long the first of a group waits for the last.
+constexpr size_t kMaxGroup = 256;
 
 } // namespace
 
+struct CServerDb::Job {
+    const Work *work = nullptr;
+    StoreResult result;
+    bool done = false;
+};
+
 CServerDb::~CServerDb()
 {
+    CloseAll();
+}
+
+void CServerDb::CloseAll()
+{
+    for (sqlite3 *reader : m_readers) {
+        CSqlQuery::ForgetDatabase(reader);
+        sqlite3_close(reader);
+    }
+    m_readers.clear();
+    m_idleReaders.clear();
     CSqlQuery::ForgetDatabase(m_db);
     sqlite3_close(m_db);
+    m_db = nullptr;
 }
 
 int CServerDb::SchemaVersion()
@@ -126,15 +158,135 @@ bool CServerDb::Open(const QString &path, QString *error)
     sqlite3_extended_result_codes(m_db, 1);
     if (!Execute("PRAGMA foreign_keys = ON;") || !Execute("PRAGMA journal_mode = WAL;")
         // Each commit reaches the disk before its request is acknowledged, even across a power loss.
-        || !Execute("PRAGMA synchronous = FULL;") || !Migrate(error)) {
+        || !Execute("PRAGMA synchronous = FULL;") || !Migrate(error) || !OpenReaders(error)) {
         if (error->isEmpty())
             *error = QStringLiteral("cannot prepare database %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(m_db)));
-        CSqlQuery::ForgetDatabase(m_db);
-        sqlite3_close(m_db);
-        m_db = nullptr;
+        CloseAll();
         return false;
     }
     return true;
+}
+
+bool CServerDb::OpenReaders(QString *error)
+{
+    const QByteArray nativePath = QFile::encodeName(m_path);
+    for (int i = 0; i < kReaderCount; ++i) {
+        sqlite3 *reader = nullptr;
+        const int rc = sqlite3_open_v2(nativePath.constData(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                       nullptr);
+        if (rc != SQLITE_OK) {
+            *error = QStringLiteral("cannot open a reader of %1: %2").arg(m_path, QString::fromUtf8(sqlite3_errmsg(reader)));
+            sqlite3_close(reader);
+            return false;
+        }
+        sqlite3_busy_timeout(reader, 5000);
+        sqlite3_extended_result_codes(reader, 1);
+        m_readers.push_back(reader);
+        m_idleReaders.push_back(reader);
+    }
+    return true;
+}
+
+sqlite3 *CServerDb::AcquireReader()
+{
+    std::unique_lock<std::mutex> lock(m_readersMutex);
+    m_readerFree.wait(lock, [this] { return !m_idleReaders.empty(); });
+    sqlite3 *reader = m_idleReaders.back();
+    m_idleReaders.pop_back();
+    return reader;
+}
+
+void CServerDb::ReleaseReader(sqlite3 *reader)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_readersMutex);
+        m_idleReaders.push_back(reader);
+    }
+    m_readerFree.notify_one();
+}
+
+StoreResult CServerDb::Write(const Work &work)
+{
+    // The first waiting thread leads: it runs everything queued as one group while the others
+    // wait; writes arriving meanwhile form the next group, led by one of them.
+    Job job;
+    job.work = &work;
+    std::unique_lock<std::mutex> lock(m_queueMutex);
+    m_queue.push_back(&job);
+    while (!job.done) {
+        if (m_leading) {
+            m_queueChanged.wait(lock);
+            continue;
+        }
+        m_leading = true;
+        std::vector<Job *> group;
+        while (!m_queue.empty() && group.size() < kMaxGroup) {
+            group.push_back(m_queue.front());
+            m_queue.pop_front();
+        }
+        lock.unlock();
+        RunGroup(group);
+        lock.lock();
+        for (Job *member : group)
+            member->done = true;
+        m_leading = false;
+        m_queueChanged.notify_all();
+    }
+    return job.result;
+}
+
+void CServerDb::RunGroup(const std::vector<Job *> &group)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    size_t first = 0; // the jobs from here on are in the open transaction
+    const auto failFrom = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k)
+            group[k]->result = StoreResult::DbError();
+    };
+    if (!Execute("BEGIN IMMEDIATE;")) {
+        failFrom(0, group.size());
+        return;
+    }
+    for (size_t i = 0; i < group.size(); ++i) {
+        Job *job = group[i];
+        if (!Execute("SAVEPOINT work;")) {
+            job->result = StoreResult::DbError();
+            continue;
+        }
+        job->result = (*job->work)(m_db);
+        if (sqlite3_get_autocommit(m_db)) {
+            // The engine rolled the whole transaction back (disk full, I/O error): the group's
+            // earlier writes went with it. The rest begin anew.
+            failFrom(first, i + 1);
+            first = i + 1;
+            if (!Execute("BEGIN IMMEDIATE;")) {
+                failFrom(first, group.size());
+                return;
+            }
+            continue;
+        }
+        if (!job->result.IsOk())
+            Execute("ROLLBACK TO work;");
+        Execute("RELEASE work;");
+    }
+    if (!Execute("COMMIT;")) {
+        Execute("ROLLBACK;");
+        failFrom(first, group.size());
+    }
+}
+
+CDbReader::CDbReader(CServerDb &db)
+    : m_db(db)
+    , m_handle(db.AcquireReader())
+{
+    sqlite3_exec(m_handle, "BEGIN;", nullptr, nullptr, nullptr);
+}
+
+CDbReader::~CDbReader()
+{
+    if (sqlite3_exec(m_handle, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(m_handle, "ROLLBACK;", nullptr, nullptr, nullptr);
+    m_db.ReleaseReader(m_handle);
 }
 
 bool CServerDb::Execute(const char *sql)
@@ -161,7 +313,7 @@ bool CServerDb::Migrate(QString *error)
         return false;
     }
     for (int v = version; v < kMigrationCount; ++v) {
-        if (!Execute(kMigrations[v].constData())) {
+        if (!Execute(kMigrations[v].constData()) || (kFillers[v] && !kFillers[v](m_db))) {
             *error = QStringLiteral("migration to schema version %1 failed: %2")
                          .arg(v + 1).arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
             Execute("ROLLBACK;");

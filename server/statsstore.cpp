@@ -331,13 +331,13 @@ bool CFigureReader::ReadTop(std::vector<TopMember> *top)
 
 StoreResult CStatsStore::Figures(qint64 accountId, const StatsFilter &filter, QJsonObject *figures)
 {
-    std::lock_guard<std::mutex> lock(m_db.Mutex());
+    const CDbReader connection(m_db);
     if (filter.planId != 0) {
         bool ok = false;
-        if (!CPlanStore::Owns(m_db.Handle(), accountId, filter.planId, &ok))
+        if (!CPlanStore::Owns(connection.Handle(), accountId, filter.planId, &ok))
             return ok ? StoreResult::Fail(StoreResult::NotFound, QStringLiteral("计划不存在")) : StoreResult::DbError();
     }
-    CFigureReader reader(m_db.Handle(), accountId, filter);
+    CFigureReader reader(connection.Handle(), accountId, filter);
     std::map<qint64, ReasonCounts> days;
     QMap<QString, qint64> rooms;
     std::vector<TopMember> top;
