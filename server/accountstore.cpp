@@ -1,5 +1,6 @@
 #include "server/accountstore.h"
 
+#include "server/dbconnection.h"
 #include "server/serverdb.h"
 #include "server/servercrypto.h"
 #include "server/sqlquery.h"
@@ -11,9 +12,10 @@ constexpr int kTokenBytes = 32;
 constexpr int kMaxWxidLength = 128;
 } // namespace
 
-CAccountStore::CAccountStore(CServerDb &db, const QString &keyFilePath)
+CAccountStore::CAccountStore(CServerDb &db, const QString &keyFilePath, const QByteArray &masterKey)
     : m_db(db)
     , m_keyFile(keyFilePath)
+    , m_masterKey(masterKey)
 {
 }
 
@@ -43,16 +45,28 @@ bool CAccountStore::Create(const QString &wxid, AccountCredentials *out, QString
     const QString tokenHex = QString::fromLatin1(token.toHex());
     const QString tokenHash = CServerCrypto::Sha256Hex(tokenHex.toLatin1());
 
-    std::lock_guard<std::mutex> lock(m_db.Mutex());
+    if (m_db.Kind() == CServerDb::Backend::Postgres) {
+        if (!createSealed(wxid, tokenHash, key, error))
+            return false;
+        out->wxid = wxid;
+        out->token = tokenHex;
+        out->key = QString::fromLatin1(key.toHex());
+        return true;
+    }
+    CDbLease db(m_db);
+    if (!db) {
+        *error = QStringLiteral("database unavailable");
+        return false;
+    }
     // The write transaction also serialises key-file updates between processes.
-    CDbTransaction tx(m_db);
+    CDbTransaction tx(*db);
     if (!tx.IsActive()) {
         *error = QStringLiteral("database is busy");
         return false;
     }
     qint64 serial = 1;
     {
-        CSqlQuery find(m_db.Handle(), "SELECT key_serial FROM accounts WHERE wxid = ?1;");
+        CSqlQuery find(*db, "SELECT key_serial FROM accounts WHERE wxid = ?1;");
         find.Bind(1, wxid);
         if (find.Next())
             serial = find.Int(0) + 1;
@@ -61,7 +75,7 @@ bool CAccountStore::Create(const QString &wxid, AccountCredentials *out, QString
             return false;
         }
     }
-    CSqlQuery upsert(m_db.Handle(),
+    CSqlQuery upsert(*db,
                      "INSERT INTO accounts (wxid, token_hash, key_serial, created) VALUES (?1, ?2, ?3, ?4)"
                      " ON CONFLICT (wxid) DO UPDATE SET token_hash = excluded.token_hash,"
                      " key_serial = excluded.key_serial;");
@@ -90,6 +104,32 @@ bool CAccountStore::Create(const QString &wxid, AccountCredentials *out, QString
     return true;
 }
 
+bool CAccountStore::createSealed(const QString &wxid, const QString &tokenHash, const QByteArray &key, QString *error)
+{
+    const QByteArray sealed = CServerCrypto::Seal(m_masterKey, key);
+    if (sealed.isEmpty()) {
+        *error = QStringLiteral("cannot encipher the reply key (no master key?)");
+        return false;
+    }
+    CDbLease db(m_db);
+    if (!db) {
+        *error = QStringLiteral("database unavailable");
+        return false;
+    }
+    // One statement: a renewal by another server at the same time still ends with one serial each.
+    CSqlQuery upsert(*db,
+                     "INSERT INTO accounts (wxid, token_hash, key_serial, sealed_key, created) VALUES (?1, ?2, 1, ?3, ?4)"
+                     " ON CONFLICT (wxid) DO UPDATE SET token_hash = excluded.token_hash,"
+                     " key_serial = accounts.key_serial + 1, sealed_key = excluded.sealed_key RETURNING key_serial;");
+    upsert.Bind(1, wxid).Bind(2, tokenHash).Bind(3, QString::fromLatin1(sealed)).Bind(4, QDateTime::currentSecsSinceEpoch());
+    qint64 serial = 0;
+    if (!upsert.ExecReturning(&serial)) {
+        *error = upsert.Error();
+        return false;
+    }
+    return true;
+}
+
 bool CAccountStore::Resolve(const QString &token, ServerAccount *account)
 {
     if (token.size() != kTokenBytes * 2)
@@ -97,8 +137,20 @@ bool CAccountStore::Resolve(const QString &token, ServerAccount *account)
     const QString tokenHash = CServerCrypto::Sha256Hex(token.toLatin1());
     qint64 serial = 0;
     {
-        const CDbReader reader(m_db);
-        CSqlQuery query(reader.Handle(), "SELECT id, wxid, key_serial FROM accounts WHERE token_hash = ?1;");
+        CDbLease db(m_db);
+        if (!db)
+            return false;
+        if (db->IsPostgres()) {
+            CSqlQuery query(*db, "SELECT id, wxid, sealed_key FROM accounts WHERE token_hash = ?1;");
+            query.Bind(1, tokenHash);
+            if (!query.Next())
+                return false;
+            account->id = query.Int(0);
+            account->wxid = query.Text(1);
+            return CServerCrypto::Open(m_masterKey, query.Text(2).toLatin1(), &account->key)
+                && account->key.size() == CServerCrypto::KeySize;
+        }
+        CSqlQuery query(*db, "SELECT id, wxid, key_serial FROM accounts WHERE token_hash = ?1;");
         query.Bind(1, tokenHash);
         if (!query.Next())
             return false;
@@ -130,8 +182,10 @@ bool CAccountStore::KeyFor(const QString &wxid, qint64 serial, QByteArray *key)
 
 bool CAccountStore::IdOf(const QString &wxid, qint64 *id)
 {
-    const CDbReader reader(m_db);
-    CSqlQuery query(reader.Handle(), "SELECT id FROM accounts WHERE wxid = ?1;");
+    CDbLease db(m_db);
+    if (!db)
+        return false;
+    CSqlQuery query(*db, "SELECT id FROM accounts WHERE wxid = ?1;");
     query.Bind(1, wxid);
     if (!query.Next())
         return false;

@@ -1,11 +1,11 @@
 #include "server/configstore.h"
 
+#include "server/dbconnection.h"
 #include "server/serverdb.h"
 #include "server/sqlquery.h"
 
 #include <QJsonDocument>
 
-#include <mutex>
 
 QString CConfigStore::RemovalConfigName()
 {
@@ -23,8 +23,10 @@ QJsonObject CConfigStore::DefaultRemovalSettings()
 
 StoreResult CConfigStore::Get(qint64 accountId, const QString &name, QJsonObject *value)
 {
-    const CDbReader reader(m_db);
-    CSqlQuery query(reader.Handle(), "SELECT value FROM configs WHERE account_id = ?1 AND name = ?2;");
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    CSqlQuery query(*db, "SELECT value FROM configs WHERE account_id = ?1 AND name = ?2;");
     query.Bind(1, accountId).Bind(2, name);
     if (query.Next()) {
         *value = QJsonDocument::fromJson(query.Text(0).toUtf8()).object();
@@ -41,12 +43,13 @@ StoreResult CConfigStore::Get(qint64 accountId, const QString &name, QJsonObject
 
 StoreResult CConfigStore::Set(qint64 accountId, const QString &name, const QJsonObject &value)
 {
-    return m_db.Write([&](sqlite3 *db) -> StoreResult {
-        const QString text = QString::fromUtf8(QJsonDocument(value).toJson(QJsonDocument::Compact));
-        CSqlQuery query(db,
-                        "INSERT INTO configs (account_id, name, value) VALUES (?1, ?2, ?3)"
-                        " ON CONFLICT (account_id, name) DO UPDATE SET value = excluded.value;");
-        query.Bind(1, accountId).Bind(2, name).Bind(3, text);
-        return query.Exec() ? StoreResult::Success() : StoreResult::DbError();
-    });
+    const QString text = QString::fromUtf8(QJsonDocument(value).toJson(QJsonDocument::Compact));
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    CSqlQuery query(*db,
+                    "INSERT INTO configs (account_id, name, value) VALUES (?1, ?2, ?3)"
+                    " ON CONFLICT (account_id, name) DO UPDATE SET value = excluded.value;");
+    query.Bind(1, accountId).Bind(2, name).Bind(3, text);
+    return query.Exec() ? StoreResult::Success() : StoreResult::DbError();
 }

@@ -101,3 +101,35 @@ bool CKeyFile::Save(const QHash<QString, Entry> &entries, QString *error) const
     }
     return true;
 }
+
+bool CKeyFile::ReadMasterKey(const QString &path, QByteArray *key, QString *error)
+{
+    const QByteArray nativePath = QFile::encodeName(path);
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QStringLiteral("cannot read key file %1: %2").arg(path, ErrnoText());
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        *error = QStringLiteral("key file %1 is not a regular file").arg(path);
+        return false;
+    }
+    if (info.st_mode & (S_IRWXG | S_IRWXO)) {
+        ::close(fd);
+        *error = QStringLiteral("key file %1 may be read by others: allow its owner only (chmod 600)").arg(path);
+        return false;
+    }
+    char buffer[256];
+    const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+    ::close(fd);
+    const QByteArray text = n > 0 ? QByteArray(buffer, int(n)).trimmed() : QByteArray();
+    const QByteArray raw = QByteArray::fromHex(text);
+    if (text.size() != 64 || raw.size() != 32 || raw.toHex() != text.toLower()) {
+        *error = QStringLiteral("key file %1 must hold 64 hex characters (e.g. from \"openssl rand -hex 32\")").arg(path);
+        return false;
+    }
+    *key = raw;
+    return true;
+}

@@ -20,6 +20,10 @@ public:
 
     QString Path() const { return m_path; }
 
+    // The master key that enciphers reply keys kept in a database: 64 hex characters in a file
+    // that only its owner may access. False with a message otherwise.
+    static bool ReadMasterKey(const QString &path, QByteArray *key, QString *error);
+
     // A missing file reads as no keys; a malformed one is an error.
     bool Load(QHash<QString, Entry> *entries, QString *error) const;
     // Replaces the file atomically, owner read/write only.

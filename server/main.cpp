@@ -15,17 +15,23 @@ namespace {
 
 const char kUsage[] =
     "Usage:\n"
-    "  qka-server serve --db FILE [--listen 127.0.0.1:PORT]\n"
+    "  qka-server serve --db FILE|URI [--key-file MASTERKEY] [--listen 127.0.0.1:PORT]\n"
     "      Serves the member-removal API on a loopback address (default 127.0.0.1:0; port 0 picks a\n"
     "      free port) and prints \"listening on http://ADDRESS:PORT\" once it accepts connections.\n"
     "      Stops on SIGINT or SIGTERM.\n"
-    "  qka-server account add WXID --db FILE\n"
+    "  qka-server account add WXID --db FILE|URI [--key-file MASTERKEY]\n"
     "      Creates the account of a platform id (or renews the token and key of an existing one)\n"
     "      and prints {\"wxid\", \"token\", \"key\"} as one JSON line. The token is shown only once;\n"
     "      requests carry it as \"Authorization: Bearer TOKEN\". The key (64 hex characters) deciphers\n"
-    "      the replies. Keys are kept in FILE.keys.json, readable by its owner only.\n"
+    "      the replies. With a SQLite file, keys are kept in FILE.keys.json, readable by its owner only.\n"
     "  qka-server --help\n"
-    "      Shows this text.\n";
+    "      Shows this text.\n"
+    "\n"
+    "  --db takes a SQLite FILE (created when missing) or a PostgreSQL URI such as\n"
+    "  postgresql://user@host/db or postgresql:///db?host=/run/postgresql (socket folder). With\n"
+    "  PostgreSQL, reply keys are kept in the database enciphered with the master key in the\n"
+    "  file MASTERKEY (64 hex characters, e.g. from \"openssl rand -hex 32\"; owner access only),\n"
+    "  and several servers may serve one database at once.\n";
 
 int Usage(const char *problem)
 {
@@ -68,13 +74,15 @@ bool SplitListen(const QString &text, QString *host, int *port)
 int Serve(QStringList args)
 {
     QString db;
+    QString keyFile;
     QString listen = QStringLiteral("127.0.0.1:0");
-    if (!TakeOption(&args, QStringLiteral("--db"), &db) || !TakeOption(&args, QStringLiteral("--listen"), &listen))
+    if (!TakeOption(&args, QStringLiteral("--db"), &db) || !TakeOption(&args, QStringLiteral("--listen"), &listen)
+        || !TakeOption(&args, QStringLiteral("--key-file"), &keyFile))
         return Usage("an option is missing its value");
     if (!args.isEmpty())
         return Usage("unexpected arguments");
     if (db.isEmpty())
-        return Usage("serve needs --db FILE");
+        return Usage("serve needs --db FILE|URI");
     QString host;
     int port = 0;
     if (!SplitListen(listen, &host, &port))
@@ -90,7 +98,7 @@ int Serve(QStringList args)
 
     CQkaServer server;
     QString error;
-    if (!server.Open(db, &error))
+    if (!server.Open(db, &error, keyFile))
         return Fail(error);
     const int bound = server.Start(host, port, &error);
     if (bound < 0)
@@ -108,15 +116,16 @@ int Serve(QStringList args)
 int AddAccount(QStringList args)
 {
     QString db;
-    if (!TakeOption(&args, QStringLiteral("--db"), &db))
+    QString keyFile;
+    if (!TakeOption(&args, QStringLiteral("--db"), &db) || !TakeOption(&args, QStringLiteral("--key-file"), &keyFile))
         return Usage("an option is missing its value");
     if (db.isEmpty())
-        return Usage("account add needs --db FILE");
+        return Usage("account add needs --db FILE|URI");
     if (args.size() != 1)
         return Usage("account add takes one WXID");
     CQkaServer server;
     QString error;
-    if (!server.Open(db, &error))
+    if (!server.Open(db, &error, keyFile))
         return Fail(error);
     AccountCredentials credentials;
     if (!server.CreateAccount(args.first(), &credentials, &error))

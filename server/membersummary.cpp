@@ -1,5 +1,6 @@
 #include "server/membersummary.h"
 
+#include "server/dbconnection.h"
 #include "server/sqlquery.h"
 #include "server/violationlist.h"
 
@@ -59,7 +60,7 @@ QString reasonText(const QList<int> &reasons)
     return out.join(QLatin1Char(','));
 }
 
-bool load(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid,
+bool load(CDbConnection &db, qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid,
           MemberSummary *s, bool *found)
 {
     CSqlQuery query(db, (QByteArray("SELECT ") + kColumns
@@ -81,7 +82,7 @@ bool load(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roomId, c
 
 // The reason rows follow the entry's state and latest violation, so the reason filter reads
 // them in list order from their own index.
-bool saveReasons(sqlite3 *db, qint64 accountId, const MemberSummary &s, const QList<int> &added)
+bool saveReasons(CDbConnection &db, qint64 accountId, const MemberSummary &s, const QList<int> &added)
 {
     for (const int reason : added) {
         CSqlQuery insert(db, "INSERT INTO member_summary_reasons (account_id, plan_id, room_id, wxid, reason, state,"
@@ -99,7 +100,7 @@ bool saveReasons(sqlite3 *db, qint64 accountId, const MemberSummary &s, const QL
     return update.Exec();
 }
 
-bool save(sqlite3 *db, qint64 accountId, const MemberSummary &s)
+bool save(CDbConnection &db, qint64 accountId, const MemberSummary &s)
 {
     CSqlQuery upsert(
         db,
@@ -140,7 +141,7 @@ bool save(sqlite3 *db, qint64 accountId, const MemberSummary &s)
 }
 
 // Folds one row into the stored entry of its member, creating the entry when missing.
-bool foldRow(sqlite3 *db, qint64 accountId, const ViolationRow &row)
+bool foldRow(CDbConnection &db, qint64 accountId, const ViolationRow &row)
 {
     if (!row.IsViolation() && !row.ReportsRemoval())
         return true;
@@ -166,7 +167,7 @@ bool foldRow(sqlite3 *db, qint64 accountId, const ViolationRow &row)
     return s.lastId == 0 || saveReasons(db, accountId, s, added);
 }
 
-bool markPunisher(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid)
+bool markPunisher(CDbConnection &db, qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid)
 {
     MemberSummary s;
     bool found = false;
@@ -178,7 +179,7 @@ bool markPunisher(sqlite3 *db, qint64 accountId, qint64 planId, const QString &r
     return save(db, accountId, s);
 }
 
-bool replaceReasons(sqlite3 *db, qint64 accountId, const MemberSummary &s)
+bool replaceReasons(CDbConnection &db, qint64 accountId, const MemberSummary &s)
 {
     CSqlQuery remove(db, "DELETE FROM member_summary_reasons WHERE account_id = ?1 AND plan_id = ?2 AND room_id = ?3"
                          " AND wxid = ?4;");
@@ -247,7 +248,7 @@ bool matchesKeyword(const MemberRef &member, const ViolationListQuery &query)
 }
 
 // The entries with invitees punished by the parent, as "room\nwxid".
-bool childrenOf(sqlite3 *db, qint64 accountId, qint64 planId, const QString &parent, QSet<QString> *children)
+bool childrenOf(CDbConnection &db, qint64 accountId, qint64 planId, const QString &parent, QSet<QString> *children)
 {
     CSqlQuery query(db, "SELECT DISTINCT room_id, wxid FROM violations WHERE account_id = ?1 AND plan_id = ?2"
                         " AND kind = 1 AND parent_wxid = ?3;");
@@ -322,7 +323,7 @@ const char *const TableSql
       "CREATE INDEX IF NOT EXISTS member_summary_reasons_latest ON member_summary_reasons"
       " (account_id, plan_id, reason, last_id, state);";
 
-bool AddRecord(sqlite3 *db, qint64 accountId, const ViolationRow &row)
+bool AddRecord(CDbConnection &db, qint64 accountId, const ViolationRow &row)
 {
     if (!foldRow(db, accountId, row))
         return false;
@@ -331,7 +332,7 @@ bool AddRecord(sqlite3 *db, qint64 accountId, const ViolationRow &row)
     return true;
 }
 
-bool Recompute(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid)
+bool Recompute(CDbConnection &db, qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid)
 {
     MemberSummary s;
     bool found = false;
@@ -356,7 +357,7 @@ bool Recompute(sqlite3 *db, qint64 accountId, qint64 planId, const QString &room
     return save(db, accountId, fresh) && replaceReasons(db, accountId, fresh);
 }
 
-bool RemovePlan(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roomId)
+bool RemovePlan(CDbConnection &db, qint64 accountId, qint64 planId, const QString &roomId)
 {
     const char *const plan[] = {"DELETE FROM member_summaries WHERE account_id = ?1 AND plan_id = ?2;",
                                 "DELETE FROM member_summary_reasons WHERE account_id = ?1 AND plan_id = ?2;"};
@@ -374,7 +375,7 @@ bool RemovePlan(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roo
     return true;
 }
 
-bool Rebuild(sqlite3 *db)
+bool Rebuild(CDbConnection &db)
 {
     // Whatever an older copy of the tables holds is folded anew.
     for (const char *clear : {"DELETE FROM member_summaries;", "DELETE FROM member_summary_reasons;"}) {
@@ -416,7 +417,7 @@ bool Rebuild(sqlite3 *db)
     return !parents.Failed();
 }
 
-bool Page(sqlite3 *db, qint64 accountId, qint64 planId, const ViolationListQuery &query,
+bool Page(CDbConnection &db, qint64 accountId, qint64 planId, const ViolationListQuery &query,
           QList<MemberSummary> *page, int *total)
 {
     const PageSql sql = pageSql(query);

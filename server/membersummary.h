@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-struct sqlite3;
+class CDbConnection;
 struct ViolationListQuery;
 
 // What the violation list shows of one member in one room under one plan, folded from the
@@ -45,16 +45,16 @@ namespace MemberSummaries {
 extern const char *const TableSql;
 
 // A history row (any kind) was stored; row.id is set.
-bool AddRecord(sqlite3 *db, qint64 accountId, const ViolationRow &row);
+bool AddRecord(CDbConnection &db, qint64 accountId, const ViolationRow &row);
 // Folds the member's rows again (after records were marked mistaken).
-bool Recompute(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid);
+bool Recompute(CDbConnection &db, qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid);
 // The records of a plan (of one of its rooms when roomId is not empty) are about to be deleted.
-bool RemovePlan(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roomId);
+bool RemovePlan(CDbConnection &db, qint64 accountId, qint64 planId, const QString &roomId);
 // Fills the tables anew from the stored records (migration).
-bool Rebuild(sqlite3 *db);
+bool Rebuild(CDbConnection &db);
 
 // One page of the plan's list, newest first, and how many entries pass the filters.
-bool Page(sqlite3 *db, qint64 accountId, qint64 planId, const ViolationListQuery &query,
+bool Page(CDbConnection &db, qint64 accountId, qint64 planId, const ViolationListQuery &query,
           QList<MemberSummary> *page, int *total);
 
 } // namespace MemberSummaries

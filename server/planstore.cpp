@@ -3,13 +3,13 @@
 #include "server/bodyreader.h"
 #include "server/membersummary.h"
 #include "server/planrules.h"
+#include "server/dbconnection.h"
 #include "server/serverdb.h"
 #include "server/sqlquery.h"
 #include "server/statsaggregates.h"
 
 #include <QJsonDocument>
 
-#include <mutex>
 
 namespace {
 
@@ -42,7 +42,7 @@ bool CheckName(CBodyReader &reader, QString *name)
 }
 
 // Whether another plan of the account already has this name.
-bool NameTaken(sqlite3 *db, qint64 accountId, const QString &name, qint64 exceptId, bool *ok)
+bool NameTaken(CDbConnection &db, qint64 accountId, const QString &name, qint64 exceptId, bool *ok)
 {
     CSqlQuery query(db, "SELECT 1 FROM plans WHERE account_id = ?1 AND name = ?2 AND id <> ?3;");
     query.Bind(1, accountId).Bind(2, name).Bind(3, exceptId);
@@ -58,7 +58,7 @@ QString Compact(const QJsonObject &object)
 
 } // namespace
 
-bool CPlanStore::Owns(sqlite3 *db, qint64 accountId, qint64 planId, bool *ok)
+bool CPlanStore::Owns(CDbConnection &db, qint64 accountId, qint64 planId, bool *ok)
 {
     CSqlQuery query(db, "SELECT 1 FROM plans WHERE account_id = ?1 AND id = ?2;");
     query.Bind(1, accountId).Bind(2, planId);
@@ -69,8 +69,10 @@ bool CPlanStore::Owns(sqlite3 *db, qint64 accountId, qint64 planId, bool *ok)
 
 StoreResult CPlanStore::List(qint64 accountId, QJsonArray *plans)
 {
-    const CDbReader reader(m_db);
-    CSqlQuery query(reader.Handle(), "SELECT id, name, room_wxids, rules FROM plans WHERE account_id = ?1 ORDER BY id;");
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    CSqlQuery query(*db, "SELECT id, name, room_wxids, rules FROM plans WHERE account_id = ?1 ORDER BY id;");
     query.Bind(1, accountId);
     QJsonArray out;
     while (query.Next()) {
@@ -92,122 +94,137 @@ StoreResult CPlanStore::List(qint64 accountId, QJsonArray *plans)
 
 StoreResult CPlanStore::Add(qint64 accountId, const QJsonObject &body, qint64 *newId)
 {
-    return m_db.Write([&](sqlite3 *db) -> StoreResult {
-        CBodyReader reader(body);
-        QString name;
-        if (!CheckName(reader, &name))
-            return StoreResult::Fail(StoreResult::BadRequest, reader.Error());
-        const QString rooms = CPlanRules::SplitRooms(reader.OptString(kRooms)).join(QLatin1Char(','));
-        if (!reader.Ok())
-            return StoreResult::Fail(StoreResult::BadRequest, reader.Error());
-        QJsonObject rules = CPlanRules::Defaults();
-        QString error;
-        if (!CPlanRules::Apply(body, &rules, &error))
-            return StoreResult::Fail(StoreResult::BadRequest, error);
+    CBodyReader reader(body);
+    QString name;
+    if (!CheckName(reader, &name))
+        return StoreResult::Fail(StoreResult::BadRequest, reader.Error());
+    const QString rooms = CPlanRules::SplitRooms(reader.OptString(kRooms)).join(QLatin1Char(','));
+    if (!reader.Ok())
+        return StoreResult::Fail(StoreResult::BadRequest, reader.Error());
+    QJsonObject rules = CPlanRules::Defaults();
+    QString error;
+    if (!CPlanRules::Apply(body, &rules, &error))
+        return StoreResult::Fail(StoreResult::BadRequest, error);
 
-        bool ok = false;
-        if (NameTaken(db, accountId, name, 0, &ok))
-            return Duplicate();
-        if (!ok)
-            return StoreResult::DbError();
-        CSqlQuery insert(db, "INSERT INTO plans (account_id, name, room_wxids, rules) VALUES (?1, ?2, ?3, ?4);");
-        insert.Bind(1, accountId).Bind(2, name).Bind(3, rooms).Bind(4, Compact(rules));
-        if (!insert.Exec())
-            return StoreResult::DbError();
-        CSqlQuery last(db, "SELECT last_insert_rowid();");
-        if (!last.Next())
-            return StoreResult::DbError();
-        *newId = last.Int(0);
-        return StoreResult::Success();
-    });
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    // The account's writes wait for each other, so the name stays free until the plan is stored.
+    CDbTransaction tx(*db, accountId);
+    if (!tx.IsActive())
+        return StoreResult::DbError();
+    bool ok = false;
+    if (NameTaken(*db, accountId, name, 0, &ok))
+        return Duplicate();
+    if (!ok)
+        return StoreResult::DbError();
+    CSqlQuery insert(*db, "INSERT INTO plans (account_id, name, room_wxids, rules) VALUES (?1, ?2, ?3, ?4)"
+                          " RETURNING id;");
+    insert.Bind(1, accountId).Bind(2, name).Bind(3, rooms).Bind(4, Compact(rules));
+    qint64 id = 0;
+    if (!insert.ExecReturning(&id) || !tx.Commit())
+        return StoreResult::DbError();
+    *newId = id;
+    return StoreResult::Success();
 }
 
 StoreResult CPlanStore::Modify(qint64 accountId, const QJsonObject &body)
 {
-    return m_db.Write([&](sqlite3 *db) -> StoreResult {
-        CBodyReader reader(body);
-        const qint64 planId = reader.Id(kId);
-        QString name;
-        if (body.contains(kName))
-            CheckName(reader, &name);
-        QString rooms;
-        if (body.contains(kRooms))
-            rooms = CPlanRules::SplitRooms(reader.String(kRooms)).join(QLatin1Char(','));
-        if (!reader.Ok())
-            return StoreResult::Fail(StoreResult::BadRequest, reader.Error());
+    CBodyReader reader(body);
+    const qint64 planId = reader.Id(kId);
+    QString name;
+    if (body.contains(kName))
+        CheckName(reader, &name);
+    QString rooms;
+    if (body.contains(kRooms))
+        rooms = CPlanRules::SplitRooms(reader.String(kRooms)).join(QLatin1Char(','));
+    if (!reader.Ok())
+        return StoreResult::Fail(StoreResult::BadRequest, reader.Error());
 
-        QJsonObject rules;
-        {
-            CSqlQuery find(db, "SELECT rules FROM plans WHERE account_id = ?1 AND id = ?2;");
-            find.Bind(1, accountId).Bind(2, planId);
-            if (!find.Next())
-                return find.Failed() ? StoreResult::DbError() : NotFound();
-            rules = QJsonDocument::fromJson(find.Text(0).toUtf8()).object();
-        }
-        QString error;
-        if (!CPlanRules::Apply(body, &rules, &error))
-            return StoreResult::Fail(StoreResult::BadRequest, error);
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    CDbTransaction tx(*db, accountId);
+    if (!tx.IsActive())
+        return StoreResult::DbError();
+    QJsonObject rules;
+    {
+        CSqlQuery find(*db, "SELECT rules FROM plans WHERE account_id = ?1 AND id = ?2;");
+        find.Bind(1, accountId).Bind(2, planId);
+        if (!find.Next())
+            return find.Failed() ? StoreResult::DbError() : NotFound();
+        rules = QJsonDocument::fromJson(find.Text(0).toUtf8()).object();
+    }
+    QString error;
+    if (!CPlanRules::Apply(body, &rules, &error))
+        return StoreResult::Fail(StoreResult::BadRequest, error);
 
-        bool ok = false;
-        if (body.contains(kName) && NameTaken(db, accountId, name, planId, &ok))
-            return Duplicate();
-        if (body.contains(kName) && !ok)
+    bool ok = false;
+    if (body.contains(kName) && NameTaken(*db, accountId, name, planId, &ok))
+        return Duplicate();
+    if (body.contains(kName) && !ok)
+        return StoreResult::DbError();
+    if (body.contains(kName)) {
+        CSqlQuery update(*db, "UPDATE plans SET name = ?1 WHERE id = ?2;");
+        if (!update.Bind(1, name).Bind(2, planId).Exec())
             return StoreResult::DbError();
-
-        if (body.contains(kName)) {
-            CSqlQuery update(db, "UPDATE plans SET name = ?1 WHERE id = ?2;");
-            if (!update.Bind(1, name).Bind(2, planId).Exec())
-                return StoreResult::DbError();
-        }
-        if (body.contains(kRooms)) {
-            CSqlQuery update(db, "UPDATE plans SET room_wxids = ?1 WHERE id = ?2;");
-            if (!update.Bind(1, rooms).Bind(2, planId).Exec())
-                return StoreResult::DbError();
-        }
-        if (CPlanRules::Touches(body)) {
-            CSqlQuery update(db, "UPDATE plans SET rules = ?1 WHERE id = ?2;");
-            if (!update.Bind(1, Compact(rules)).Bind(2, planId).Exec())
-                return StoreResult::DbError();
-        }
-        return StoreResult::Success();
-    });
+    }
+    if (body.contains(kRooms)) {
+        CSqlQuery update(*db, "UPDATE plans SET room_wxids = ?1 WHERE id = ?2;");
+        if (!update.Bind(1, rooms).Bind(2, planId).Exec())
+            return StoreResult::DbError();
+    }
+    if (CPlanRules::Touches(body)) {
+        CSqlQuery update(*db, "UPDATE plans SET rules = ?1 WHERE id = ?2;");
+        if (!update.Bind(1, Compact(rules)).Bind(2, planId).Exec())
+            return StoreResult::DbError();
+    }
+    return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
 }
 
 StoreResult CPlanStore::Delete(qint64 accountId, qint64 planId)
 {
-    return m_db.Write([&](sqlite3 *db) -> StoreResult {
-        bool ok = false;
-        if (!Owns(db, accountId, planId, &ok))
-            return ok ? NotFound() : StoreResult::DbError();
-        CSqlQuery records(db, "DELETE FROM violations WHERE account_id = ?1 AND plan_id = ?2;");
-        CSqlQuery plan(db, "DELETE FROM plans WHERE account_id = ?1 AND id = ?2;");
-        if (!StatsAggregates::RemovePlan(db, accountId, planId, QString())
-            || !MemberSummaries::RemovePlan(db, accountId, planId, QString()) || !records.Bind(1, accountId).Bind(2, planId).Exec() || !plan.Bind(1, accountId).Bind(2, planId).Exec())
-            return StoreResult::DbError();
-        return StoreResult::Success();
-    });
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    CDbTransaction tx(*db, accountId);
+    if (!tx.IsActive())
+        return StoreResult::DbError();
+    bool ok = false;
+    if (!Owns(*db, accountId, planId, &ok))
+        return ok ? NotFound() : StoreResult::DbError();
+    CSqlQuery records(*db, "DELETE FROM violations WHERE account_id = ?1 AND plan_id = ?2;");
+    CSqlQuery plan(*db, "DELETE FROM plans WHERE account_id = ?1 AND id = ?2;");
+    if (!StatsAggregates::RemovePlan(*db, accountId, planId, QString())
+        || !MemberSummaries::RemovePlan(*db, accountId, planId, QString()) || !records.Bind(1, accountId).Bind(2, planId).Exec() || !plan.Bind(1, accountId).Bind(2, planId).Exec())
+        return StoreResult::DbError();
+    return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
 }
 
 StoreResult CPlanStore::DeleteRoom(qint64 accountId, qint64 planId, const QString &roomId)
 {
-    return m_db.Write([&](sqlite3 *db) -> StoreResult {
-        QStringList rooms;
-        {
-            CSqlQuery find(db, "SELECT room_wxids FROM plans WHERE account_id = ?1 AND id = ?2;");
-            find.Bind(1, accountId).Bind(2, planId);
-            if (!find.Next())
-                return find.Failed() ? StoreResult::DbError() : NotFound();
-            rooms = CPlanRules::SplitRooms(find.Text(0));
-        }
-        rooms.removeAll(roomId);
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    CDbTransaction tx(*db, accountId);
+    if (!tx.IsActive())
+        return StoreResult::DbError();
+    QStringList rooms;
+    {
+        CSqlQuery find(*db, "SELECT room_wxids FROM plans WHERE account_id = ?1 AND id = ?2;");
+        find.Bind(1, accountId).Bind(2, planId);
+        if (!find.Next())
+            return find.Failed() ? StoreResult::DbError() : NotFound();
+        rooms = CPlanRules::SplitRooms(find.Text(0));
+    }
+    rooms.removeAll(roomId);
 
-        CSqlQuery update(db, "UPDATE plans SET room_wxids = ?1 WHERE id = ?2;");
-        CSqlQuery records(db,
-                          "DELETE FROM violations WHERE account_id = ?1 AND plan_id = ?2 AND room_id = ?3;");
-        if (!update.Bind(1, rooms.join(QLatin1Char(','))).Bind(2, planId).Exec()
-            || !StatsAggregates::RemovePlan(db, accountId, planId, roomId)
-            || !MemberSummaries::RemovePlan(db, accountId, planId, roomId) || !records.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Exec())
-            return StoreResult::DbError();
-        return StoreResult::Success();
-    });
+    CSqlQuery update(*db, "UPDATE plans SET room_wxids = ?1 WHERE id = ?2;");
+    CSqlQuery records(*db,
+                      "DELETE FROM violations WHERE account_id = ?1 AND plan_id = ?2 AND room_id = ?3;");
+    if (!update.Bind(1, rooms.join(QLatin1Char(','))).Bind(2, planId).Exec()
+        || !StatsAggregates::RemovePlan(*db, accountId, planId, roomId)
+        || !MemberSummaries::RemovePlan(*db, accountId, planId, roomId) || !records.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Exec())
+        return StoreResult::DbError();
+    return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
 }

@@ -6,7 +6,7 @@
 #include <QJsonObject>
 
 class CServerDb;
-struct sqlite3;
+class CDbConnection;
 
 // The plans of each account: name, room list and rules.
 class CPlanStore
@@ -23,8 +23,8 @@ public:
     // Takes the room out of the plan and deletes that room's records under it.
     StoreResult DeleteRoom(qint64 accountId, qint64 planId, const QString &roomId);
 
-    // For callers holding the database lock: whether the account owns the plan (false on error too).
-    static bool Owns(sqlite3 *db, qint64 accountId, qint64 planId, bool *ok);
+    // For callers holding a connection: whether the account owns the plan (false on error too).
+    static bool Owns(CDbConnection &db, qint64 accountId, qint64 planId, bool *ok);
 
 private:
     CServerDb &m_db;

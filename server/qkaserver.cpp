@@ -40,11 +40,20 @@ bool CQkaServer::IsLoopback(const QString &host)
     return inet_pton(AF_INET6, text.constData(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
-bool CQkaServer::Open(const QString &dbPath, QString *error)
+bool CQkaServer::Open(const QString &dbPath, QString *error, const QString &masterKeyFile)
 {
+    QByteArray masterKey;
+    if (CServerDb::IsPostgresTarget(dbPath)) {
+        if (masterKeyFile.isEmpty()) {
+            *error = QStringLiteral("a PostgreSQL database needs --key-file FILE (the master key of the reply keys)");
+            return false;
+        }
+        if (!CKeyFile::ReadMasterKey(masterKeyFile, &masterKey, error))
+            return false;
+    }
     if (!d->db.Open(dbPath, error))
         return false;
-    d->accounts = std::make_unique<CAccountStore>(d->db, CKeyFile::PathForDatabase(dbPath));
+    d->accounts = std::make_unique<CAccountStore>(d->db, CKeyFile::PathForDatabase(dbPath), masterKey);
     d->routes = std::make_unique<CServerRoutes>(*d->accounts, d->db);
     return true;
 }

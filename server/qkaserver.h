@@ -19,8 +19,10 @@ public:
     CQkaServer(const CQkaServer &) = delete;
     CQkaServer &operator=(const CQkaServer &) = delete;
 
-    // Opens (creating and migrating) the database; the keys file lives beside it.
-    bool Open(const QString &dbPath, QString *error);
+    // Opens (creating and migrating) the database: a SQLite file (the keys file lives beside it) or
+    // a PostgreSQL URI ("postgresql://..."), which needs the master key file that enciphers the
+    // reply keys it keeps.
+    bool Open(const QString &dbPath, QString *error, const QString &masterKeyFile = QString());
     // Creates the account, or renews the token and key of an existing one; the token is shown only here.
     bool CreateAccount(const QString &wxid, AccountCredentials *credentials, QString *error);
 

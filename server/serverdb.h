@@ -1,98 +1,75 @@
 #pragma once
 
-#include "server/storeresult.h"
-
 #include <QString>
 
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <mutex>
-#include <vector>
+#include <memory>
 
-struct sqlite3;
+class CDbConnection;
 
-// The server's SQLite file: one writer connection with one lock around every use, a few read-only
-// connections for reads that need not wait for writers (write-ahead log), schema migrations.
+// The server's database: a SQLite file (one connection behind one lock) or a PostgreSQL
+// database (a pool of connections, one per concurrent request). Stores borrow a connection with
+// CDbLease for the length of one operation and run CSqlQuery statements on it.
 class CServerDb
 {
 public:
-    CServerDb() = default;
+    enum class Backend { Sqlite, Postgres };
+
+    CServerDb();
     ~CServerDb();
     CServerDb(const CServerDb &) = delete;
     CServerDb &operator=(const CServerDb &) = delete;
 
-    // Opens (creating when missing) and migrates; false with a message on failure.
-    bool Open(const QString &path, QString *error);
-    bool IsOpen() const { return m_db != nullptr; }
-    QString Path() const { return m_path; }
+    // Whether the target names a PostgreSQL database (a libpq URI) rather than a SQLite file.
+    static bool IsPostgresTarget(const QString &target);
+
+    // Opens (creating the SQLite file when missing) and migrates; false with a message on failure.
+    bool Open(const QString &target, QString *error);
+    bool IsOpen() const;
+    QString Path() const;
+    Backend Kind() const;
 
     // Latest schema version this build knows.
     static int SchemaVersion();
 
-    sqlite3 *Handle() const { return m_db; }
-    std::mutex &Mutex() { return m_mutex; }
-
-    // Plain statements without bound values (transactions, pragmas).
-    bool Execute(const char *sql);
-
-    // One request's writes, run on the writer connection inside a transaction shared with the
-    // writes of other threads waiting at the same time (each in its own savepoint: a failing one
-    // leaves the others whole), so that one sync makes a whole group durable. Returns once the
-    // transaction holding the work committed (or failed: then DbError whatever the work said).
-    // A work that fails is rolled back to its savepoint; it must not begin or end transactions.
-    using Work = std::function<StoreResult(sqlite3 *db)>;
-    StoreResult Write(const Work &work);
+    // A request thread's record of the database being out of reach (connection refused or lost)
+    // since it last cleared it; the routes answer such requests with 503.
+    static void ClearOutage();
+    static bool HadOutage();
 
 private:
-    friend class CDbReader;
-    struct Job;
-
-    bool Migrate(QString *error);
-    bool OpenReaders(QString *error);
-    void CloseAll();
-    // Runs the queued jobs as one transaction; called by the one thread leading, without m_queueMutex.
-    void RunGroup(const std::vector<Job *> &group);
-    sqlite3 *AcquireReader();
-    void ReleaseReader(sqlite3 *reader);
-
-    sqlite3 *m_db = nullptr;
-    QString m_path;
-    std::mutex m_mutex;
-
-    std::mutex m_queueMutex;
-    std::condition_variable m_queueChanged;
-    std::deque<Job *> m_queue;
-    bool m_leading = false;
-
-    std::mutex m_readersMutex;
-    std::condition_variable m_readerFree;
-    std::vector<sqlite3 *> m_readers; // every reader connection
-    std::vector<sqlite3 *> m_idleReaders;
+    friend class CDbLease;
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
-// A read-only connection of the pool, inside one read transaction (a consistent snapshot of
-// what was committed when it began), for the life of the object. Never waits for writers.
-class CDbReader
+// One connection borrowed from the database for one operation: with SQLite the database lock is
+// held meanwhile; with PostgreSQL a connection of the pool is taken (reconnecting a lost one).
+class CDbLease
 {
 public:
-    explicit CDbReader(CServerDb &db);
-    ~CDbReader();
-    CDbReader(const CDbReader &) = delete;
-    CDbReader &operator=(const CDbReader &) = delete;
+    explicit CDbLease(CServerDb &db);
+    ~CDbLease();
+    CDbLease(const CDbLease &) = delete;
+    CDbLease &operator=(const CDbLease &) = delete;
 
-    sqlite3 *Handle() const { return m_handle; }
+    // False when no connection could be had (the outage is recorded).
+    explicit operator bool() const { return m_connection != nullptr; }
+    CDbConnection &operator*() const { return *m_connection; }
+    CDbConnection *operator->() const { return m_connection; }
 
 private:
     CServerDb &m_db;
-    sqlite3 *m_handle = nullptr;
+    CDbConnection *m_connection = nullptr;
 };
 
-// Holds a write transaction; rolls back unless committed.
+// Holds a write transaction; rolls back unless committed. With lockAccountId set, writes of that
+// account from every server wait for each other (SQLite: the immediate transaction already
+// serialises all writers; PostgreSQL: the account's row is locked), so counts read inside the
+// transaction stay exact until it commits.
 class CDbTransaction
 {
 public:
-    explicit CDbTransaction(CServerDb &db);
+    explicit CDbTransaction(CDbConnection &connection, qint64 lockAccountId = 0);
     ~CDbTransaction();
     CDbTransaction(const CDbTransaction &) = delete;
     CDbTransaction &operator=(const CDbTransaction &) = delete;
@@ -101,6 +78,6 @@ public:
     bool Commit();
 
 private:
-    CServerDb &m_db;
+    CDbConnection &m_connection;
     bool m_active = false;
 };

@@ -2,6 +2,7 @@
 
 #include "server/bodyreader.h"
 #include "server/servercrypto.h"
+#include "server/serverdb.h"
 #include "server/serverlog.h"
 
 
@@ -137,12 +138,19 @@ HttpResponse CServerRoutes::Serve(const HttpRequest &req, const Route &route)
     // Every reply the client must read goes out as HTTP 200; the code inside tells success from failure.
     HttpResponse res;
     ServerAccount account;
-    if (!Authenticate(req, &account)) {
+    // A database out of reach is told apart from a refused token or a failed write.
+    CServerDb::ClearOutage();
+    const bool authenticated = Authenticate(req, &account);
+    if (CServerDb::HadOutage())
+        return TransportError(503, req);
+    if (!authenticated) {
         res.body = PlainError(StoreResult::Unauthorized, QStringLiteral("未登录或登录已过期"));
         ServerReply::Log(req.method, req.path, res.status, StoreResult::Unauthorized);
         return res;
     }
     const QJsonObject data = route(account, req);
+    if (CServerDb::HadOutage())
+        return TransportError(503, req);
     const QByteArray sealed = CServerCrypto::Seal(account.key, QJsonDocument(data).toJson(QJsonDocument::Compact));
     if (sealed.isEmpty()) {
         res.body = PlainError(StoreResult::Internal, QStringLiteral("服务器内部错误"));

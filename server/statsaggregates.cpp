@@ -10,7 +10,7 @@ constexpr int kNoRemoval = 0;
 constexpr int kRecordOnly = 2;
 
 // Adds the deltas to the stat_times row of each scope and span of the record.
-bool addTimes(sqlite3 *db, qint64 accountId, const ViolationRow &row, const int delta[StatsAggregates::ColumnCount])
+bool addTimes(CDbConnection &db, qint64 accountId, const ViolationRow &row, const int delta[StatsAggregates::ColumnCount])
 {
     const qint64 plans[] = {row.planId, 0};
     const QString rooms[] = {row.roomId, QString(QLatin1String(""))};
@@ -26,10 +26,10 @@ bool addTimes(sqlite3 *db, qint64 accountId, const ViolationRow &row, const int 
                     " removed, warned, recorded, failed, trial, mistaken)"
                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"
                     " ON CONFLICT (account_id, plan_id, room_id, span, phase, slot, reason) DO UPDATE SET"
-                    " total = total + excluded.total, removed = removed + excluded.removed,"
-                    " warned = warned + excluded.warned, recorded = recorded + excluded.recorded,"
-                    " failed = failed + excluded.failed, trial = trial + excluded.trial,"
-                    " mistaken = mistaken + excluded.mistaken;");
+                    " total = stat_times.total + excluded.total, removed = stat_times.removed + excluded.removed,"
+                    " warned = stat_times.warned + excluded.warned, recorded = stat_times.recorded + excluded.recorded,"
+                    " failed = stat_times.failed + excluded.failed, trial = stat_times.trial + excluded.trial,"
+                    " mistaken = stat_times.mistaken + excluded.mistaken;");
                 upsert.Bind(1, accountId)
                     .Bind(2, plan)
                     .Bind(3, room)
@@ -47,7 +47,7 @@ bool addTimes(sqlite3 *db, qint64 accountId, const ViolationRow &row, const int 
     return true;
 }
 
-bool addRooms(sqlite3 *db, qint64 accountId, const ViolationRow &row)
+bool addRooms(CDbConnection &db, qint64 accountId, const ViolationRow &row)
 {
     const qint64 plans[] = {row.planId, 0};
     for (const qint64 plan : plans) {
@@ -56,7 +56,7 @@ bool addRooms(sqlite3 *db, qint64 accountId, const ViolationRow &row)
                 db,
                 "INSERT INTO stat_rooms (account_id, plan_id, span, slot, room_id, total)"
                 " VALUES (?1, ?2, ?3, ?4, ?5, 1)"
-                " ON CONFLICT (account_id, plan_id, span, slot, room_id) DO UPDATE SET total = total + 1;");
+                " ON CONFLICT (account_id, plan_id, span, slot, room_id) DO UPDATE SET total = stat_rooms.total + 1;");
             upsert.Bind(1, accountId)
                 .Bind(2, plan)
                 .Bind(3, span)
@@ -70,7 +70,7 @@ bool addRooms(sqlite3 *db, qint64 accountId, const ViolationRow &row)
 }
 
 // count: +1 for a new counted record (its nickname becomes the member's), -1 when one leaves the count.
-bool addMember(sqlite3 *db, qint64 accountId, const ViolationRow &row, int count)
+bool addMember(CDbConnection &db, qint64 accountId, const ViolationRow &row, int count)
 {
     const qint64 plans[] = {row.planId, 0};
     for (const qint64 plan : plans) {
@@ -78,8 +78,8 @@ bool addMember(sqlite3 *db, qint64 accountId, const ViolationRow &row, int count
             db,
             "INSERT INTO stat_members (account_id, plan_id, room_id, wxid, nickname, count)"
             " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
-            " ON CONFLICT (account_id, plan_id, room_id, wxid) DO UPDATE SET count = count + excluded.count,"
-            " nickname = CASE WHEN excluded.nickname <> '' THEN excluded.nickname ELSE nickname END;");
+            " ON CONFLICT (account_id, plan_id, room_id, wxid) DO UPDATE SET count = stat_members.count + excluded.count,"
+            " nickname = CASE WHEN excluded.nickname <> '' THEN excluded.nickname ELSE stat_members.nickname END;");
         upsert.Bind(1, accountId)
             .Bind(2, plan)
             .Bind(3, row.roomId)
@@ -92,7 +92,7 @@ bool addMember(sqlite3 *db, qint64 accountId, const ViolationRow &row, int count
             db,
             "INSERT INTO stat_member_days (account_id, plan_id, room_id, wxid, day, count)"
             " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
-            " ON CONFLICT (account_id, plan_id, room_id, wxid, day) DO UPDATE SET count = count + excluded.count;");
+            " ON CONFLICT (account_id, plan_id, room_id, wxid, day) DO UPDATE SET count = stat_member_days.count + excluded.count;");
         day.Bind(1, accountId)
             .Bind(2, plan)
             .Bind(3, row.roomId)
@@ -129,7 +129,7 @@ int CategoryOf(const ViolationRow &row)
     return Removed;
 }
 
-bool AddRecord(sqlite3 *db, qint64 accountId, const ViolationRow &row)
+bool AddRecord(CDbConnection &db, qint64 accountId, const ViolationRow &row)
 {
     int delta[ColumnCount] = {};
     const int category = CategoryOf(row);
@@ -139,7 +139,7 @@ bool AddRecord(sqlite3 *db, qint64 accountId, const ViolationRow &row)
         && (!isCounted(category) || addMember(db, accountId, row, 1));
 }
 
-bool MarkMistaken(sqlite3 *db, qint64 accountId, const ViolationRow &row)
+bool MarkMistaken(CDbConnection &db, qint64 accountId, const ViolationRow &row)
 {
     int delta[ColumnCount] = {};
     const int category = CategoryOf(row);
@@ -150,7 +150,7 @@ bool MarkMistaken(sqlite3 *db, qint64 accountId, const ViolationRow &row)
     return addTimes(db, accountId, row, delta) && (!isCounted(category) || addMember(db, accountId, row, -1));
 }
 
-bool RemovePlan(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roomId)
+bool RemovePlan(CDbConnection &db, qint64 accountId, qint64 planId, const QString &roomId)
 {
     // The plan's own rows are exactly what its records added; the same amounts come off the rows
     // that sum over plans (and, for one room, over rooms), then the plan's rows go.
@@ -172,7 +172,7 @@ bool RemovePlan(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roo
             " trial = t.trial - d.trial, mistaken = t.mistaken - d.mistaken"
             " FROM (SELECT * FROM stat_times WHERE account_id = ?1 AND plan_id = ?2"
             "  AND (?3 = '' OR room_id = ?3)) AS d"
-            " WHERE t.account_id = ?1 AND t.plan_id = ?4 AND t.room_id = IFNULL(?5, d.room_id)"
+            " WHERE t.account_id = ?1 AND t.plan_id = ?4 AND t.room_id = COALESCE(?5, d.room_id)"
             " AND t.span = d.span AND t.phase = d.phase AND t.slot = d.slot AND t.reason = d.reason;");
         update.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Bind(4, targets[i].plan);
         if (targets[i].room)

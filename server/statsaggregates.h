@@ -2,7 +2,7 @@
 
 #include <QString>
 
-struct sqlite3;
+class CDbConnection;
 struct ViolationRow;
 
 // The running aggregates behind the statistics route, kept in the same transaction as the
@@ -36,12 +36,12 @@ constexpr qint64 FloorDiv(qint64 a, qint64 b)
 int CategoryOf(const ViolationRow &row);
 
 // A record (no removal report) was stored.
-bool AddRecord(sqlite3 *db, qint64 accountId, const ViolationRow &row);
+bool AddRecord(CDbConnection &db, qint64 accountId, const ViolationRow &row);
 // A record that was not mistaken became mistaken.
-bool MarkMistaken(sqlite3 *db, qint64 accountId, const ViolationRow &row);
+bool MarkMistaken(CDbConnection &db, qint64 accountId, const ViolationRow &row);
 
 // The records of a plan (of one of its rooms when roomId is not empty) are about to be deleted.
-bool RemovePlan(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roomId);
+bool RemovePlan(CDbConnection &db, qint64 accountId, qint64 planId, const QString &roomId);
 
 // Fills the empty aggregate tables from the stored records (migration, fixtures).
 const char *RebuildSql();

@@ -1,6 +1,7 @@
 #include "server/statsstore.h"
 
 #include "server/planstore.h"
+#include "server/dbconnection.h"
 #include "server/serverdb.h"
 #include "server/sqlquery.h"
 #include "server/statsaggregates.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -71,7 +71,7 @@ struct TopMember
 class CFigureReader
 {
 public:
-    CFigureReader(sqlite3 *db, qint64 accountId, const StatsFilter &filter)
+    CFigureReader(CDbConnection &db, qint64 accountId, const StatsFilter &filter)
         : m_db(db)
         , m_account(accountId)
         , m_filter(filter)
@@ -100,7 +100,7 @@ private:
     qint64 memberCount(const TopMember &member, bool *ok);
     qint64 recordCount(const TopMember &member, qint64 from, qint64 to, bool *ok);
 
-    sqlite3 *m_db;
+    CDbConnection &m_db;
     const qint64 m_account;
     const StatsFilter &m_filter;
     const qint64 m_offset;
@@ -331,13 +331,15 @@ bool CFigureReader::ReadTop(std::vector<TopMember> *top)
 
 StoreResult CStatsStore::Figures(qint64 accountId, const StatsFilter &filter, QJsonObject *figures)
 {
-    const CDbReader connection(m_db);
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
     if (filter.planId != 0) {
         bool ok = false;
-        if (!CPlanStore::Owns(connection.Handle(), accountId, filter.planId, &ok))
+        if (!CPlanStore::Owns(*db, accountId, filter.planId, &ok))
             return ok ? StoreResult::Fail(StoreResult::NotFound, QStringLiteral("计划不存在")) : StoreResult::DbError();
     }
-    CFigureReader reader(connection.Handle(), accountId, filter);
+    CFigureReader reader(*db, accountId, filter);
     std::map<qint64, ReasonCounts> days;
     QMap<QString, qint64> rooms;
     std::vector<TopMember> top;

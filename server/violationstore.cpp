@@ -4,6 +4,7 @@
 #include "server/planrules.h"
 #include "server/planstore.h"
 #include "server/serverclock.h"
+#include "server/dbconnection.h"
 #include "server/serverdb.h"
 #include "server/sqlquery.h"
 #include "server/statsaggregates.h"
@@ -12,8 +13,6 @@
 #include <QSet>
 
 #include <algorithm>
-
-#include <mutex>
 
 namespace {
 
@@ -26,7 +25,7 @@ StoreResult UnknownPlan()
 
 // Violations of the member in the room under the plan that count toward warnings: never trial
 // verdicts nor mistaken ones, and with a window only those stored at or after `since` (0: all).
-int CountedTimes(sqlite3 *db, qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid, bool *ok,
+int CountedTimes(CDbConnection &db, qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid, bool *ok,
                  qint64 since = 0)
 {
     CSqlQuery query(db,
@@ -105,19 +104,18 @@ qint64 textBytes(const ViolationRow &row)
     return bytes + (row.evidence.isEmpty() ? 0 : compact(row.evidence).size());
 }
 
-bool Insert(sqlite3 *db, qint64 accountId, ViolationRow row, qint64 *id)
+bool Insert(CDbConnection &db, qint64 accountId, ViolationRow row, qint64 *id)
 {
     // Lengths are bounded where rows are stored, so no reply grows with what one client sent.
     row.member.nickname = cutText(row.member.nickname, CViolationStore::MaxNameLength);
     row.member.inviteNickname = cutText(row.member.inviteNickname, CViolationStore::MaxNameLength);
     row.evidence = cutEvidence(row.evidence, CViolationStore::MaxEvidenceBytes);
-
     CSqlQuery insert(db,
                      "INSERT INTO violations (account_id, plan_id, room_id, wxid, nickname, kind, reason, is_kick,"
                      " is_count, kick_status, times, parent_wxid, invite_wxid, invite_nickname, invite_headimgurl,"
                      " ctime, evidence, is_trial, would_punish, is_black)"
                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19,"
-                     " ?20);");
+                     " ?20) RETURNING id;");
     insert.Bind(1, accountId).Bind(2, row.planId).Bind(3, row.roomId).Bind(4, row.member.wxid)
         .Bind(5, row.member.nickname).Bind(6, static_cast<int>(row.kind)).Bind(7, row.reason)
         .Bind(8, row.isKick).Bind(9, row.isCount).Bind(10, row.kickStatus).Bind(11, row.times)
@@ -126,14 +124,8 @@ bool Insert(sqlite3 *db, qint64 accountId, ViolationRow row, qint64 *id)
         .Bind(17, row.evidence.isEmpty() ? QString()
                                          : QString::fromUtf8(QJsonDocument(row.evidence).toJson(QJsonDocument::Compact)))
         .Bind(18, row.isTrial).Bind(19, row.wouldPunish).Bind(20, row.isBlack);
-    if (!insert.Exec())
+    if (!insert.ExecReturning(&row.id))
         return false;
-    {
-        CSqlQuery last(db, "SELECT last_insert_rowid();");
-        if (!last.Next())
-            return false;
-        row.id = last.Int(0);
-    }
     if (id)
         *id = row.id;
     if (row.IsViolation() && !StatsAggregates::AddRecord(db, accountId, row))
@@ -143,7 +135,7 @@ bool Insert(sqlite3 *db, qint64 accountId, ViolationRow row, qint64 *id)
 
 // Plans under which a removal in this room is kept: those listing the room, and those holding
 // violations of the member there.
-bool PlansForRoom(sqlite3 *db, qint64 accountId, const QString &roomId, const QString &wxid, QList<qint64> *plans)
+bool PlansForRoom(CDbConnection &db, qint64 accountId, const QString &roomId, const QString &wxid, QList<qint64> *plans)
 {
     QList<qint64> out;
     {
@@ -224,108 +216,123 @@ bool ViolationRow::ReportsRemoval() const
 
 StoreResult CViolationStore::Add(qint64 accountId, const ViolationInput &input, qint64 *id, int *currentTimes)
 {
-    return m_db.Write([&](sqlite3 *db) -> StoreResult {
-        bool ok = false;
-        if (!CPlanStore::Owns(db, accountId, input.planId, &ok))
-            return ok ? UnknownPlan() : StoreResult::DbError();
-        const qint64 now = CServerClock::Now();
-        const qint64 since = input.warningDays > 0 ? now - qint64(input.warningDays) * 86400 : 0;
-        int times = CountedTimes(db, accountId, input.planId, input.roomId, input.member.wxid, &ok, since);
-        if (!ok)
-            return StoreResult::DbError();
-        // A trial verdict is kept but never counts toward warnings.
-        const int isCount = input.isTrial == 1 ? 0 : input.isCount;
-        if (isCount == 1)
-            ++times;
-        ViolationRow row;
-        row.planId = input.planId;
-        row.roomId = input.roomId;
-        row.member = input.member;
-        row.kind = ViolationKind::Violation;
-        row.reason = input.reason;
-        row.isKick = input.isKick;
-        row.isCount = isCount;
-        row.kickStatus = input.kickStatus;
-        row.times = times;
-        row.ctime = now;
-        row.evidence = input.evidence;
-        row.isTrial = input.isTrial == 1 ? 1 : 0;
-        row.wouldPunish = row.isTrial ? input.wouldPunish : 0;
-        row.isBlack = input.isBlack;
-        if (!Insert(db, accountId, row, id))
-            return StoreResult::DbError();
-        *currentTimes = times;
-        return StoreResult::Success();
-    });
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    // Counting and storing under the account's lock: no other server's write comes between.
+    CDbTransaction tx(*db, accountId);
+    if (!tx.IsActive())
+        return StoreResult::DbError();
+    bool ok = false;
+    if (!CPlanStore::Owns(*db, accountId, input.planId, &ok))
+        return ok ? UnknownPlan() : StoreResult::DbError();
+    const qint64 now = CServerClock::Now();
+    const qint64 since = input.warningDays > 0 ? now - qint64(input.warningDays) * 86400 : 0;
+    int times = CountedTimes(*db, accountId, input.planId, input.roomId, input.member.wxid, &ok, since);
+    if (!ok)
+        return StoreResult::DbError();
+    // A trial verdict is kept but never counts toward warnings.
+    const int isCount = input.isTrial == 1 ? 0 : input.isCount;
+    if (isCount == 1)
+        ++times;
+    ViolationRow row;
+    row.planId = input.planId;
+    row.roomId = input.roomId;
+    row.member = input.member;
+    row.kind = ViolationKind::Violation;
+    row.reason = input.reason;
+    row.isKick = input.isKick;
+    row.isCount = isCount;
+    row.kickStatus = input.kickStatus;
+    row.times = times;
+    row.ctime = now;
+    row.evidence = input.evidence;
+    row.isTrial = input.isTrial == 1 ? 1 : 0;
+    row.wouldPunish = row.isTrial ? input.wouldPunish : 0;
+    row.isBlack = input.isBlack;
+    if (!Insert(*db, accountId, row, id) || !tx.Commit())
+        return StoreResult::DbError();
+    *currentTimes = times;
+    return StoreResult::Success();
 }
 
 StoreResult CViolationStore::AddRelation(qint64 accountId, qint64 planId, const QString &roomId,
                                          const QString &parentWxid, const QList<MemberRef> &members, int isKick,
                                          int kickStatus)
 {
-    return m_db.Write([&](sqlite3 *db) -> StoreResult {
-        bool ok = false;
-        if (!CPlanStore::Owns(db, accountId, planId, &ok))
-            return ok ? UnknownPlan() : StoreResult::DbError();
-        const qint64 now = CServerClock::Now();
-        for (const MemberRef &member : members) {
-            ViolationRow row;
-            row.planId = planId;
-            row.roomId = roomId;
-            row.member = member;
-            row.kind = ViolationKind::Relation;
-            row.reason = RelationReason;
-            row.isKick = isKick;
-            row.kickStatus = kickStatus;
-            row.parentWxid = parentWxid;
-            row.ctime = now;
-            row.times = CountedTimes(db, accountId, planId, roomId, member.wxid, &ok);
-            if (!ok || !Insert(db, accountId, row, nullptr))
-                return StoreResult::DbError();
-        }
-        return StoreResult::Success();
-    });
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    CDbTransaction tx(*db, accountId);
+    if (!tx.IsActive())
+        return StoreResult::DbError();
+    bool ok = false;
+    if (!CPlanStore::Owns(*db, accountId, planId, &ok))
+        return ok ? UnknownPlan() : StoreResult::DbError();
+    const qint64 now = CServerClock::Now();
+    for (const MemberRef &member : members) {
+        ViolationRow row;
+        row.planId = planId;
+        row.roomId = roomId;
+        row.member = member;
+        row.kind = ViolationKind::Relation;
+        row.reason = RelationReason;
+        row.isKick = isKick;
+        row.kickStatus = kickStatus;
+        row.parentWxid = parentWxid;
+        row.ctime = now;
+        row.times = CountedTimes(*db, accountId, planId, roomId, member.wxid, &ok);
+        if (!ok || !Insert(*db, accountId, row, nullptr))
+            return StoreResult::DbError();
+    }
+    return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
 }
 
 StoreResult CViolationStore::AddKicks(qint64 accountId, const QList<KickReport> &reports, int reason)
 {
-    return m_db.Write([&](sqlite3 *db) -> StoreResult {
-        const qint64 now = CServerClock::Now();
-        for (const KickReport &report : reports) {
-            for (const MemberRef &member : report.members) {
-                QList<qint64> plans;
-                if (!PlansForRoom(db, accountId, report.roomId, member.wxid, &plans))
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    CDbTransaction tx(*db, accountId);
+    if (!tx.IsActive())
+        return StoreResult::DbError();
+    const qint64 now = CServerClock::Now();
+    for (const KickReport &report : reports) {
+        for (const MemberRef &member : report.members) {
+            QList<qint64> plans;
+            if (!PlansForRoom(*db, accountId, report.roomId, member.wxid, &plans))
+                return StoreResult::DbError();
+            // A room in no plan still keeps the report, under no plan.
+            if (plans.isEmpty())
+                plans.append(0);
+            for (const qint64 planId : plans) {
+                ViolationRow row;
+                row.planId = planId;
+                row.roomId = report.roomId;
+                row.member = member;
+                row.kind = ViolationKind::Kick;
+                row.reason = reason;
+                row.isKick = 1;
+                row.kickStatus = report.kickStatus;
+                row.times = report.times;
+                row.isBlack = report.isBlack;
+                row.ctime = now;
+                if (!Insert(*db, accountId, row, nullptr))
                     return StoreResult::DbError();
-                // A room in no plan still keeps the report, under no plan.
-                if (plans.isEmpty())
-                    plans.append(0);
-                for (const qint64 planId : plans) {
-                    ViolationRow row;
-                    row.planId = planId;
-                    row.roomId = report.roomId;
-                    row.member = member;
-                    row.kind = ViolationKind::Kick;
-                    row.reason = reason;
-                    row.isKick = 1;
-                    row.kickStatus = report.kickStatus;
-                    row.times = report.times;
-                    row.isBlack = report.isBlack;
-                    row.ctime = now;
-                    if (!Insert(db, accountId, row, nullptr))
-                        return StoreResult::DbError();
-                }
             }
         }
-        return StoreResult::Success();
-    });
+    }
+    return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
 }
 
 StoreResult CViolationStore::Rows(qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid,
                                   QList<ViolationRow> *rows)
 {
-    const CDbReader reader(m_db);
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
     bool ok = false;
-    if (!CPlanStore::Owns(reader.Handle(), accountId, planId, &ok))
+    if (!CPlanStore::Owns(*db, accountId, planId, &ok))
         return ok ? UnknownPlan() : StoreResult::DbError();
     // Filters that are not asked for stay out of the statement, so the member index narrows
     // by room and member ("?3 = '' OR room_id = ?3" would scan the whole plan).
@@ -337,7 +344,7 @@ StoreResult CViolationStore::Rows(qint64 accountId, qint64 planId, const QString
     if (!wxid.isEmpty())
         sql += " AND v.wxid = ?4";
     sql += " ORDER BY v.id;";
-    CSqlQuery query(reader.Handle(), sql.constData());
+    CSqlQuery query(*db, sql.constData());
     query.Bind(1, accountId).Bind(2, planId);
     if (!roomId.isEmpty())
         query.Bind(3, roomId);
@@ -355,11 +362,13 @@ StoreResult CViolationStore::Rows(qint64 accountId, qint64 planId, const QString
 StoreResult CViolationStore::Summaries(qint64 accountId, qint64 planId, const ViolationListQuery &query,
                                        QList<MemberSummary> *page, int *total)
 {
-    const CDbReader reader(m_db);
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
     bool ok = false;
-    if (!CPlanStore::Owns(reader.Handle(), accountId, planId, &ok))
+    if (!CPlanStore::Owns(*db, accountId, planId, &ok))
         return ok ? UnknownPlan() : StoreResult::DbError();
-    if (!MemberSummaries::Page(reader.Handle(), accountId, planId, query, page, total))
+    if (!MemberSummaries::Page(*db, accountId, planId, query, page, total))
         return StoreResult::DbError();
     return StoreResult::Success();
 }
@@ -367,11 +376,13 @@ StoreResult CViolationStore::Summaries(qint64 accountId, qint64 planId, const Vi
 StoreResult CViolationStore::AllViolations(qint64 accountId, qint64 afterId, int limit, qint64 byteBudget,
                                            QList<ViolationRow> *rows, bool *more)
 {
-    const CDbReader reader(m_db);
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
     const QByteArray sql = "SELECT " + ViolationRows::Columns("COALESCE(p.name, '')")
         + " FROM violations v LEFT JOIN plans p ON p.id = v.plan_id"
           " WHERE v.account_id = ?1 AND v.kind <> 2 AND v.id > ?2 ORDER BY v.id LIMIT ?3;";
-    CSqlQuery query(reader.Handle(), sql.constData());
+    CSqlQuery query(*db, sql.constData());
     query.Bind(1, accountId).Bind(2, afterId).Bind(3, limit);
     QList<ViolationRow> out;
     qint64 bytes = 0;
@@ -395,51 +406,57 @@ StoreResult CViolationStore::AllViolations(qint64 accountId, qint64 afterId, int
 StoreResult CViolationStore::MarkMistaken(qint64 accountId, const QString &roomId, const QString &wxid, int *marked,
                                           bool *isBlack)
 {
-    return m_db.Write([&](sqlite3 *db) -> StoreResult {
-        QList<ViolationRow> rows;
-        {
-            const QByteArray sql = "SELECT " + ViolationRows::Columns("''")
-                + " FROM violations v WHERE v.account_id = ?1 AND v.room_id = ?2 AND v.wxid = ?3 AND v.kind <> 2"
-                  " ORDER BY v.id;";
-            CSqlQuery query(db, sql.constData());
-            query.Bind(1, accountId).Bind(2, roomId).Bind(3, wxid);
-            while (query.Next())
-                rows.append(ViolationRows::Read(query));
-            if (query.Failed())
-                return StoreResult::DbError();
-        }
-        if (rows.isEmpty())
-            return StoreResult::Fail(StoreResult::NotFound, QStringLiteral("违规记录不存在"));
-        int count = 0;
-        bool black = false;
-        QList<qint64> plans;
-        for (const ViolationRow &row : qAsConst(rows)) {
-            black = black || row.isBlack == 1;
-            if (row.mistaken == 1)
-                continue;
-            CSqlQuery update(db, "UPDATE violations SET mistaken = 1 WHERE id = ?1;");
-            update.Bind(1, row.id);
-            if (!update.Exec() || !StatsAggregates::MarkMistaken(db, accountId, row))
-                return StoreResult::DbError();
-            if (!plans.contains(row.planId))
-                plans.append(row.planId);
-            ++count;
-        }
-        for (const qint64 planId : qAsConst(plans)) {
-            if (!MemberSummaries::Recompute(db, accountId, planId, roomId, wxid))
-                return StoreResult::DbError();
-        }
-        if (!black) {
-            // A removal after warnings is reported apart from its violation: the report tells the blacklisting.
-            CSqlQuery reports(db, "SELECT 1 FROM violations WHERE account_id = ?1 AND room_id = ?2"
-                                             " AND wxid = ?3 AND kind = 2 AND is_black = 1 LIMIT 1;");
-            reports.Bind(1, accountId).Bind(2, roomId).Bind(3, wxid);
-            black = reports.Next();
-            if (reports.Failed())
-                return StoreResult::DbError();
-        }
-        *marked = count;
-        *isBlack = black;
-        return StoreResult::Success();
-    });
+    CDbLease db(m_db);
+    if (!db)
+        return StoreResult::DbError();
+    CDbTransaction tx(*db, accountId);
+    if (!tx.IsActive())
+        return StoreResult::DbError();
+    QList<ViolationRow> rows;
+    {
+        const QByteArray sql = "SELECT " + ViolationRows::Columns("''")
+            + " FROM violations v WHERE v.account_id = ?1 AND v.room_id = ?2 AND v.wxid = ?3 AND v.kind <> 2"
+              " ORDER BY v.id;";
+        CSqlQuery query(*db, sql.constData());
+        query.Bind(1, accountId).Bind(2, roomId).Bind(3, wxid);
+        while (query.Next())
+            rows.append(ViolationRows::Read(query));
+        if (query.Failed())
+            return StoreResult::DbError();
+    }
+    if (rows.isEmpty())
+        return StoreResult::Fail(StoreResult::NotFound, QStringLiteral("违规记录不存在"));
+    int count = 0;
+    bool black = false;
+    QList<qint64> plans;
+    for (const ViolationRow &row : qAsConst(rows)) {
+        black = black || row.isBlack == 1;
+        if (row.mistaken == 1)
+            continue;
+        CSqlQuery update(*db, "UPDATE violations SET mistaken = 1 WHERE id = ?1;");
+        update.Bind(1, row.id);
+        if (!update.Exec() || !StatsAggregates::MarkMistaken(*db, accountId, row))
+            return StoreResult::DbError();
+        if (!plans.contains(row.planId))
+            plans.append(row.planId);
+        ++count;
+    }
+    for (const qint64 planId : qAsConst(plans)) {
+        if (!MemberSummaries::Recompute(*db, accountId, planId, roomId, wxid))
+            return StoreResult::DbError();
+    }
+    if (!black) {
+        // A removal after warnings is reported apart from its violation: the report tells the blacklisting.
+        CSqlQuery reports(*db, "SELECT 1 FROM violations WHERE account_id = ?1 AND room_id = ?2"
+                                         " AND wxid = ?3 AND kind = 2 AND is_black = 1 LIMIT 1;");
+        reports.Bind(1, accountId).Bind(2, roomId).Bind(3, wxid);
+        black = reports.Next();
+        if (reports.Failed())
+            return StoreResult::DbError();
+    }
+    if (!tx.Commit())
+        return StoreResult::DbError();
+    *marked = count;
+    *isBlack = black;
+    return StoreResult::Success();
 }

@@ -174,6 +174,16 @@ QJsonObject summaries(const QList<ViolationRow> &rows, const ViolationListQuery 
 
 } // namespace Oracle
 
+// Runs statements on the database file through a connection of its own.
+bool Exec(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
 ViolationListQuery ParseQuery(const QString &text)
 {
     const QUrlQuery items(text);
@@ -262,7 +272,8 @@ void TestServerSummary::initTestCase()
     QVERIFY(m_dir.isValid());
     QString error;
     QVERIFY2(m_live.Open(m_dir.filePath("live.db"), &error), qPrintable(error));
-    QVERIFY(m_live.Execute("INSERT INTO accounts (id, wxid, token_hash, key_serial, created) VALUES (1, 'a', 't', 1, 0);"));
+    QVERIFY(Exec(m_dir.filePath("live.db"),
+                 "INSERT INTO accounts (id, wxid, token_hash, key_serial, created) VALUES (1, 'a', 't', 1, 0);"));
     m_store = std::make_unique<CViolationStore>(m_live);
     CPlanStore plans(m_live);
     QVERIFY(plans.Add(1, {{"name", "Main"}, {"room_wxids", "r1,r2,r3"}}, &m_plan).IsOk());
@@ -304,17 +315,9 @@ void TestServerSummary::initTestCase()
 
     // The same history, with the summary left to the migration that introduces it.
     const QByteArray copy = "VACUUM INTO '" + QFile::encodeName(m_dir.filePath("migrated.db")) + "';";
-    QVERIFY(m_live.Execute(copy.constData()));
-    {
-        sqlite3 *db = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(m_dir.filePath("migrated.db")).constData(), &db), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(db,
-                              "DROP TABLE member_summaries; DROP TABLE member_summary_reasons;"
-                              " DROP INDEX violations_parent; PRAGMA user_version = 3;",
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
-        sqlite3_close(db);
-    }
+    QVERIFY(Exec(m_dir.filePath("live.db"), copy.constData()));
+    QVERIFY(Exec(m_dir.filePath("migrated.db"), "DROP TABLE member_summaries; DROP TABLE member_summary_reasons;"
+                                                " DROP INDEX violations_parent; PRAGMA user_version = 3;"));
     QVERIFY2(m_migrated.Open(m_dir.filePath("migrated.db"), &error), qPrintable(error));
 }
 
