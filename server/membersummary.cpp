@@ -313,13 +313,13 @@ const char *const TableSql
       " times INTEGER NOT NULL, trials INTEGER NOT NULL, acted INTEGER NOT NULL, is_kick INTEGER NOT NULL,"
       " reasons TEXT NOT NULL, evidence TEXT NOT NULL, would_punish INTEGER NOT NULL, is_black INTEGER NOT NULL,"
       " removed INTEGER NOT NULL, punished_others INTEGER NOT NULL,"
-      " PRIMARY KEY (account_id, plan_id, room_id, wxid));"
+      " PRIMARY KEY (account_id, plan_id, room_id, wxid)) /*ROWID*/;"
       "CREATE INDEX IF NOT EXISTS member_summaries_latest ON member_summaries (account_id, plan_id, last_id);"
       "CREATE INDEX IF NOT EXISTS member_summaries_state ON member_summaries (account_id, plan_id, state, last_id);"
       "CREATE TABLE IF NOT EXISTS member_summary_reasons ("
       " account_id BIGINT NOT NULL, plan_id BIGINT NOT NULL, room_id TEXT NOT NULL, wxid TEXT NOT NULL,"
       " reason INTEGER NOT NULL, state INTEGER NOT NULL, last_id BIGINT NOT NULL,"
-      " PRIMARY KEY (account_id, plan_id, room_id, wxid, reason));"
+      " PRIMARY KEY (account_id, plan_id, room_id, wxid, reason)) /*ROWID*/;"
       "CREATE INDEX IF NOT EXISTS member_summary_reasons_latest ON member_summary_reasons"
       " (account_id, plan_id, reason, last_id, state);";
 

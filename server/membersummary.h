@@ -42,6 +42,7 @@ struct MemberSummary {
 namespace MemberSummaries {
 
 // The tables and indexes, created when missing (portable DDL: also the PostgreSQL schema's).
+// SQLite keeps the tables in their key's order: "/*ROWID*/" marks where "WITHOUT ROWID" goes.
 extern const char *const TableSql;
 
 // A history row (any kind) was stored; row.id is set.

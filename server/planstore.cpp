@@ -69,7 +69,7 @@ bool CPlanStore::Owns(CDbConnection &db, qint64 accountId, qint64 planId, bool *
 
 StoreResult CPlanStore::List(qint64 accountId, QJsonArray *plans)
 {
-    CDbLease db(m_db);
+    CDbLease db(m_db, CDbLease::Access::Read);
     if (!db)
         return StoreResult::DbError();
     CSqlQuery query(*db, "SELECT id, name, room_wxids, rules FROM plans WHERE account_id = ?1 ORDER BY id;");

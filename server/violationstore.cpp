@@ -216,119 +216,109 @@ bool ViolationRow::ReportsRemoval() const
 
 StoreResult CViolationStore::Add(qint64 accountId, const ViolationInput &input, qint64 *id, int *currentTimes)
 {
-    CDbLease db(m_db);
-    if (!db)
-        return StoreResult::DbError();
-    // Counting and storing under the account's lock: no other server's write comes between.
-    CDbTransaction tx(*db, accountId);
-    if (!tx.IsActive())
-        return StoreResult::DbError();
-    bool ok = false;
-    if (!CPlanStore::Owns(*db, accountId, input.planId, &ok))
-        return ok ? UnknownPlan() : StoreResult::DbError();
-    const qint64 now = CServerClock::Now();
-    const qint64 since = input.warningDays > 0 ? now - qint64(input.warningDays) * 86400 : 0;
-    int times = CountedTimes(*db, accountId, input.planId, input.roomId, input.member.wxid, &ok, since);
-    if (!ok)
-        return StoreResult::DbError();
-    // A trial verdict is kept but never counts toward warnings.
-    const int isCount = input.isTrial == 1 ? 0 : input.isCount;
-    if (isCount == 1)
-        ++times;
-    ViolationRow row;
-    row.planId = input.planId;
-    row.roomId = input.roomId;
-    row.member = input.member;
-    row.kind = ViolationKind::Violation;
-    row.reason = input.reason;
-    row.isKick = input.isKick;
-    row.isCount = isCount;
-    row.kickStatus = input.kickStatus;
-    row.times = times;
-    row.ctime = now;
-    row.evidence = input.evidence;
-    row.isTrial = input.isTrial == 1 ? 1 : 0;
-    row.wouldPunish = row.isTrial ? input.wouldPunish : 0;
-    row.isBlack = input.isBlack;
-    if (!Insert(*db, accountId, row, id) || !tx.Commit())
-        return StoreResult::DbError();
-    *currentTimes = times;
-    return StoreResult::Success();
+    // Counting and storing under the account's lock: no other write of the account comes between.
+    return m_db.Write(accountId, [&](CDbConnection &db) -> StoreResult {
+        bool ok = false;
+        if (!CPlanStore::Owns(db, accountId, input.planId, &ok))
+            return ok ? UnknownPlan() : StoreResult::DbError();
+        const qint64 now = CServerClock::Now();
+        const qint64 since = input.warningDays > 0 ? now - qint64(input.warningDays) * 86400 : 0;
+        int times = CountedTimes(db, accountId, input.planId, input.roomId, input.member.wxid, &ok, since);
+        if (!ok)
+            return StoreResult::DbError();
+        // A trial verdict is kept but never counts toward warnings.
+        const int isCount = input.isTrial == 1 ? 0 : input.isCount;
+        if (isCount == 1)
+            ++times;
+        ViolationRow row;
+        row.planId = input.planId;
+        row.roomId = input.roomId;
+        row.member = input.member;
+        row.kind = ViolationKind::Violation;
+        row.reason = input.reason;
+        row.isKick = input.isKick;
+        row.isCount = isCount;
+        row.kickStatus = input.kickStatus;
+        row.times = times;
+        row.ctime = now;
+        row.evidence = input.evidence;
+        row.isTrial = input.isTrial == 1 ? 1 : 0;
+        row.wouldPunish = row.isTrial ? input.wouldPunish : 0;
+        row.isBlack = input.isBlack;
+        if (!Insert(db, accountId, row, id))
+            return StoreResult::DbError();
+        *currentTimes = times;
+        return StoreResult::Success();
+    });
 }
 
 StoreResult CViolationStore::AddRelation(qint64 accountId, qint64 planId, const QString &roomId,
                                          const QString &parentWxid, const QList<MemberRef> &members, int isKick,
                                          int kickStatus)
 {
-    CDbLease db(m_db);
-    if (!db)
-        return StoreResult::DbError();
-    CDbTransaction tx(*db, accountId);
-    if (!tx.IsActive())
-        return StoreResult::DbError();
-    bool ok = false;
-    if (!CPlanStore::Owns(*db, accountId, planId, &ok))
-        return ok ? UnknownPlan() : StoreResult::DbError();
-    const qint64 now = CServerClock::Now();
-    for (const MemberRef &member : members) {
-        ViolationRow row;
-        row.planId = planId;
-        row.roomId = roomId;
-        row.member = member;
-        row.kind = ViolationKind::Relation;
-        row.reason = RelationReason;
-        row.isKick = isKick;
-        row.kickStatus = kickStatus;
-        row.parentWxid = parentWxid;
-        row.ctime = now;
-        row.times = CountedTimes(*db, accountId, planId, roomId, member.wxid, &ok);
-        if (!ok || !Insert(*db, accountId, row, nullptr))
-            return StoreResult::DbError();
-    }
-    return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
+    // Counting and storing under the account's lock: no other write of the account comes between.
+    return m_db.Write(accountId, [&](CDbConnection &db) -> StoreResult {
+        bool ok = false;
+        if (!CPlanStore::Owns(db, accountId, planId, &ok))
+            return ok ? UnknownPlan() : StoreResult::DbError();
+        const qint64 now = CServerClock::Now();
+        for (const MemberRef &member : members) {
+            ViolationRow row;
+            row.planId = planId;
+            row.roomId = roomId;
+            row.member = member;
+            row.kind = ViolationKind::Relation;
+            row.reason = RelationReason;
+            row.isKick = isKick;
+            row.kickStatus = kickStatus;
+            row.parentWxid = parentWxid;
+            row.ctime = now;
+            row.times = CountedTimes(db, accountId, planId, roomId, member.wxid, &ok);
+            if (!ok || !Insert(db, accountId, row, nullptr))
+                return StoreResult::DbError();
+        }
+        return StoreResult::Success();
+    });
 }
 
 StoreResult CViolationStore::AddKicks(qint64 accountId, const QList<KickReport> &reports, int reason)
 {
-    CDbLease db(m_db);
-    if (!db)
-        return StoreResult::DbError();
-    CDbTransaction tx(*db, accountId);
-    if (!tx.IsActive())
-        return StoreResult::DbError();
-    const qint64 now = CServerClock::Now();
-    for (const KickReport &report : reports) {
-        for (const MemberRef &member : report.members) {
-            QList<qint64> plans;
-            if (!PlansForRoom(*db, accountId, report.roomId, member.wxid, &plans))
-                return StoreResult::DbError();
-            // A room in no plan still keeps the report, under no plan.
-            if (plans.isEmpty())
-                plans.append(0);
-            for (const qint64 planId : plans) {
-                ViolationRow row;
-                row.planId = planId;
-                row.roomId = report.roomId;
-                row.member = member;
-                row.kind = ViolationKind::Kick;
-                row.reason = reason;
-                row.isKick = 1;
-                row.kickStatus = report.kickStatus;
-                row.times = report.times;
-                row.isBlack = report.isBlack;
-                row.ctime = now;
-                if (!Insert(*db, accountId, row, nullptr))
+    // Counting and storing under the account's lock: no other write of the account comes between.
+    return m_db.Write(accountId, [&](CDbConnection &db) -> StoreResult {
+        const qint64 now = CServerClock::Now();
+        for (const KickReport &report : reports) {
+            for (const MemberRef &member : report.members) {
+                QList<qint64> plans;
+                if (!PlansForRoom(db, accountId, report.roomId, member.wxid, &plans))
                     return StoreResult::DbError();
+                // A room in no plan still keeps the report, under no plan.
+                if (plans.isEmpty())
+                    plans.append(0);
+                for (const qint64 planId : plans) {
+                    ViolationRow row;
+                    row.planId = planId;
+                    row.roomId = report.roomId;
+                    row.member = member;
+                    row.kind = ViolationKind::Kick;
+                    row.reason = reason;
+                    row.isKick = 1;
+                    row.kickStatus = report.kickStatus;
+                    row.times = report.times;
+                    row.isBlack = report.isBlack;
+                    row.ctime = now;
+                    if (!Insert(db, accountId, row, nullptr))
+                        return StoreResult::DbError();
+                }
             }
         }
-    }
-    return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
+        return StoreResult::Success();
+    });
 }
 
 StoreResult CViolationStore::Rows(qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid,
                                   QList<ViolationRow> *rows)
 {
-    CDbLease db(m_db);
+    CDbLease db(m_db, CDbLease::Access::Read);
     if (!db)
         return StoreResult::DbError();
     bool ok = false;
@@ -362,7 +352,7 @@ StoreResult CViolationStore::Rows(qint64 accountId, qint64 planId, const QString
 StoreResult CViolationStore::Summaries(qint64 accountId, qint64 planId, const ViolationListQuery &query,
                                        QList<MemberSummary> *page, int *total)
 {
-    CDbLease db(m_db);
+    CDbLease db(m_db, CDbLease::Access::Read);
     if (!db)
         return StoreResult::DbError();
     bool ok = false;
@@ -376,7 +366,7 @@ StoreResult CViolationStore::Summaries(qint64 accountId, qint64 planId, const Vi
 StoreResult CViolationStore::AllViolations(qint64 accountId, qint64 afterId, int limit, qint64 byteBudget,
                                            QList<ViolationRow> *rows, bool *more)
 {
-    CDbLease db(m_db);
+    CDbLease db(m_db, CDbLease::Access::Read);
     if (!db)
         return StoreResult::DbError();
     const QByteArray sql = "SELECT " + ViolationRows::Columns("COALESCE(p.name, '')")
@@ -406,57 +396,52 @@ StoreResult CViolationStore::AllViolations(qint64 accountId, qint64 afterId, int
 StoreResult CViolationStore::MarkMistaken(qint64 accountId, const QString &roomId, const QString &wxid, int *marked,
                                           bool *isBlack)
 {
-    CDbLease db(m_db);
-    if (!db)
-        return StoreResult::DbError();
-    CDbTransaction tx(*db, accountId);
-    if (!tx.IsActive())
-        return StoreResult::DbError();
-    QList<ViolationRow> rows;
-    {
-        const QByteArray sql = "SELECT " + ViolationRows::Columns("''")
-            + " FROM violations v WHERE v.account_id = ?1 AND v.room_id = ?2 AND v.wxid = ?3 AND v.kind <> 2"
-              " ORDER BY v.id;";
-        CSqlQuery query(*db, sql.constData());
-        query.Bind(1, accountId).Bind(2, roomId).Bind(3, wxid);
-        while (query.Next())
-            rows.append(ViolationRows::Read(query));
-        if (query.Failed())
-            return StoreResult::DbError();
-    }
-    if (rows.isEmpty())
-        return StoreResult::Fail(StoreResult::NotFound, QStringLiteral("违规记录不存在"));
-    int count = 0;
-    bool black = false;
-    QList<qint64> plans;
-    for (const ViolationRow &row : qAsConst(rows)) {
-        black = black || row.isBlack == 1;
-        if (row.mistaken == 1)
-            continue;
-        CSqlQuery update(*db, "UPDATE violations SET mistaken = 1 WHERE id = ?1;");
-        update.Bind(1, row.id);
-        if (!update.Exec() || !StatsAggregates::MarkMistaken(*db, accountId, row))
-            return StoreResult::DbError();
-        if (!plans.contains(row.planId))
-            plans.append(row.planId);
-        ++count;
-    }
-    for (const qint64 planId : qAsConst(plans)) {
-        if (!MemberSummaries::Recompute(*db, accountId, planId, roomId, wxid))
-            return StoreResult::DbError();
-    }
-    if (!black) {
-        // A removal after warnings is reported apart from its violation: the report tells the blacklisting.
-        CSqlQuery reports(*db, "SELECT 1 FROM violations WHERE account_id = ?1 AND room_id = ?2"
-                                         " AND wxid = ?3 AND kind = 2 AND is_black = 1 LIMIT 1;");
-        reports.Bind(1, accountId).Bind(2, roomId).Bind(3, wxid);
-        black = reports.Next();
-        if (reports.Failed())
-            return StoreResult::DbError();
-    }
-    if (!tx.Commit())
-        return StoreResult::DbError();
-    *marked = count;
-    *isBlack = black;
-    return StoreResult::Success();
+    // Counting and storing under the account's lock: no other write of the account comes between.
+    return m_db.Write(accountId, [&](CDbConnection &db) -> StoreResult {
+        QList<ViolationRow> rows;
+        {
+            const QByteArray sql = "SELECT " + ViolationRows::Columns("''")
+                + " FROM violations v WHERE v.account_id = ?1 AND v.room_id = ?2 AND v.wxid = ?3 AND v.kind <> 2"
+                  " ORDER BY v.id;";
+            CSqlQuery query(db, sql.constData());
+            query.Bind(1, accountId).Bind(2, roomId).Bind(3, wxid);
+            while (query.Next())
+                rows.append(ViolationRows::Read(query));
+            if (query.Failed())
+                return StoreResult::DbError();
+        }
+        if (rows.isEmpty())
+            return StoreResult::Fail(StoreResult::NotFound, QStringLiteral("违规记录不存在"));
+        int count = 0;
+        bool black = false;
+        QList<qint64> plans;
+        for (const ViolationRow &row : qAsConst(rows)) {
+            black = black || row.isBlack == 1;
+            if (row.mistaken == 1)
+                continue;
+            CSqlQuery update(db, "UPDATE violations SET mistaken = 1 WHERE id = ?1;");
+            update.Bind(1, row.id);
+            if (!update.Exec() || !StatsAggregates::MarkMistaken(db, accountId, row))
+                return StoreResult::DbError();
+            if (!plans.contains(row.planId))
+                plans.append(row.planId);
+            ++count;
+        }
+        for (const qint64 planId : qAsConst(plans)) {
+            if (!MemberSummaries::Recompute(db, accountId, planId, roomId, wxid))
+                return StoreResult::DbError();
+        }
+        if (!black) {
+            // A removal after warnings is reported apart from its violation: the report tells the blacklisting.
+            CSqlQuery reports(db, "SELECT 1 FROM violations WHERE account_id = ?1 AND room_id = ?2"
+                                             " AND wxid = ?3 AND kind = 2 AND is_black = 1 LIMIT 1;");
+            reports.Bind(1, accountId).Bind(2, roomId).Bind(3, wxid);
+            black = reports.Next();
+            if (reports.Failed())
+                return StoreResult::DbError();
+        }
+        *marked = count;
+        *isBlack = black;
+        return StoreResult::Success();
+    });
 }
