@@ -137,7 +137,7 @@ bool CAccountStore::Resolve(const QString &token, ServerAccount *account)
     const QString tokenHash = CServerCrypto::Sha256Hex(token.toLatin1());
     qint64 serial = 0;
     {
-        CDbLease db(m_db);
+        CDbLease db(m_db, CDbLease::Access::Read);
         if (!db)
             return false;
         if (db->IsPostgres()) {
@@ -182,7 +182,7 @@ bool CAccountStore::KeyFor(const QString &wxid, qint64 serial, QByteArray *key)
 
 bool CAccountStore::IdOf(const QString &wxid, qint64 *id)
 {
-    CDbLease db(m_db);
+    CDbLease db(m_db, CDbLease::Access::Read);
     if (!db)
         return false;
     CSqlQuery query(*db, "SELECT id FROM accounts WHERE wxid = ?1;");

@@ -23,7 +23,7 @@ QJsonObject CConfigStore::DefaultRemovalSettings()
 
 StoreResult CConfigStore::Get(qint64 accountId, const QString &name, QJsonObject *value)
 {
-    CDbLease db(m_db);
+    CDbLease db(m_db, CDbLease::Access::Read);
     if (!db)
         return StoreResult::DbError();
     CSqlQuery query(*db, "SELECT value FROM configs WHERE account_id = ?1 AND name = ?2;");

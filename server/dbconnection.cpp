@@ -47,6 +47,23 @@ std::unique_ptr<CDbConnection> CDbConnection::OpenSqlite(const QString &path, QS
     return connection;
 }
 
+std::unique_ptr<CDbConnection> CDbConnection::OpenSqliteReader(const QString &path, QString *error)
+{
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        *error = QStringLiteral("cannot open a reader of %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    std::unique_ptr<CDbConnection> connection(new CDbConnection);
+    connection->m_sqlite = db;
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_extended_result_codes(db, 1);
+    return connection;
+}
+
 std::unique_ptr<CDbConnection> CDbConnection::OpenPostgres(const QByteArray &conninfo, QString *error)
 {
     // The target's own settings come after the defaults and win over them.

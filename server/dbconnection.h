@@ -22,6 +22,8 @@ public:
     CDbConnection &operator=(const CDbConnection &) = delete;
 
     static std::unique_ptr<CDbConnection> OpenSqlite(const QString &path, QString *error);
+    // A read-only connection to an existing SQLite file in write-ahead-log mode.
+    static std::unique_ptr<CDbConnection> OpenSqliteReader(const QString &path, QString *error);
     // conninfo: a libpq URI or keyword string.
     static std::unique_ptr<CDbConnection> OpenPostgres(const QByteArray &conninfo, QString *error);
 

@@ -1,6 +1,7 @@
 #include "server/planstore.h"
 
 #include "server/bodyreader.h"
+#include "server/membersummary.h"
 #include "server/planrules.h"
 #include "server/dbconnection.h"
 #include "server/serverdb.h"
@@ -68,7 +69,7 @@ bool CPlanStore::Owns(CDbConnection &db, qint64 accountId, qint64 planId, bool *
 
 StoreResult CPlanStore::List(qint64 accountId, QJsonArray *plans)
 {
-    CDbLease db(m_db);
+    CDbLease db(m_db, CDbLease::Access::Read);
     if (!db)
         return StoreResult::DbError();
     CSqlQuery query(*db, "SELECT id, name, room_wxids, rules FROM plans WHERE account_id = ?1 ORDER BY id;");
@@ -194,7 +195,8 @@ StoreResult CPlanStore::Delete(qint64 accountId, qint64 planId)
         return ok ? NotFound() : StoreResult::DbError();
     CSqlQuery records(*db, "DELETE FROM violations WHERE account_id = ?1 AND plan_id = ?2;");
     CSqlQuery plan(*db, "DELETE FROM plans WHERE account_id = ?1 AND id = ?2;");
-    if (!StatsAggregates::RemovePlan(*db, accountId, planId, QString()) || !records.Bind(1, accountId).Bind(2, planId).Exec() || !plan.Bind(1, accountId).Bind(2, planId).Exec())
+    if (!StatsAggregates::RemovePlan(*db, accountId, planId, QString())
+        || !MemberSummaries::RemovePlan(*db, accountId, planId, QString()) || !records.Bind(1, accountId).Bind(2, planId).Exec() || !plan.Bind(1, accountId).Bind(2, planId).Exec())
         return StoreResult::DbError();
     return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
 }
@@ -221,7 +223,8 @@ StoreResult CPlanStore::DeleteRoom(qint64 accountId, qint64 planId, const QStrin
     CSqlQuery records(*db,
                       "DELETE FROM violations WHERE account_id = ?1 AND plan_id = ?2 AND room_id = ?3;");
     if (!update.Bind(1, rooms.join(QLatin1Char(','))).Bind(2, planId).Exec()
-        || !StatsAggregates::RemovePlan(*db, accountId, planId, roomId) || !records.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Exec())
+        || !StatsAggregates::RemovePlan(*db, accountId, planId, roomId)
+        || !MemberSummaries::RemovePlan(*db, accountId, planId, roomId) || !records.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Exec())
         return StoreResult::DbError();
     return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
 }

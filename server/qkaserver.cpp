@@ -126,13 +126,27 @@ bool CQkaServer::Violations(const QString &wxid, QJsonArray *records, QString *e
         *error = QStringLiteral("unknown account");
         return false;
     }
-    QList<ViolationRow> rows;
-    const StoreResult result = CViolationStore(d->db).AllViolations(accountId, &rows);
-    if (!result.IsOk()) {
-        *error = result.message;
-        return false;
+    // Page by page, so that writers get the database between pages.
+    constexpr int kPage = 1000;
+    constexpr qint64 kPageBytes = 4 << 20;
+    QJsonArray out;
+    CViolationStore store(d->db);
+    qint64 after = 0;
+    for (bool more = true; more;) {
+        QList<ViolationRow> rows;
+        const StoreResult result = store.AllViolations(accountId, after, kPage, kPageBytes, &rows, &more);
+        if (!result.IsOk()) {
+            *error = result.message;
+            return false;
+        }
+        const QJsonArray page = CViolationList::Records(rows);
+        for (const QJsonValue &record : page)
+            out.append(record);
+        if (!rows.isEmpty())
+            after = rows.last().id;
+        more = more && !rows.isEmpty();
     }
-    *records = CViolationList::Records(rows);
+    *records = out;
     return true;
 }
 

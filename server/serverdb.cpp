@@ -1,17 +1,26 @@
 #include "server/serverdb.h"
 
 #include "server/dbconnection.h"
+#include "server/membersummary.h"
 #include "server/sqlquery.h"
 #include "server/statsaggregates.h"
 
+#include <sqlite3.h>
+
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
 
 // SQLite: each entry moves the schema one version up; never edit an entry once released, append
 // a new one (and its PostgreSQL form to kPgMigrations).
+const char *const kParentIndexSql
+    = "CREATE INDEX IF NOT EXISTS violations_parent ON violations (account_id, plan_id, parent_wxid, room_id)"
+      " WHERE kind = 1;";
+
 const QByteArray kMigrations[] = {
     // 1: accounts, settings, plans, violations and removal reports.
     "CREATE TABLE accounts ("
@@ -83,13 +92,23 @@ const QByteArray kMigrations[] = {
                " wxid TEXT NOT NULL, day INTEGER NOT NULL, count INTEGER NOT NULL,"
                " PRIMARY KEY (account_id, plan_id, room_id, wxid, day)) WITHOUT ROWID;")
         + StatsAggregates::RebuildSql(),
+    // 4: the violation list's entries, one per member and room of a plan, kept with each record
+    // (filled from the stored records by kFillers); relation rows by the member who invited.
+    QByteArray(MemberSummaries::TableSql).replace("/*ROWID*/", "WITHOUT ROWID") + kParentIndexSql,
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));
 
+// What a migration fills in code after its statements (nullptr: nothing), by the version it
+// reaches; both backends.
+bool (*const kFillers[])(CDbConnection &) = {nullptr, nullptr, nullptr, &MemberSummaries::Rebuild};
+static_assert(sizeof(kFillers) / sizeof(kFillers[0]) == kMigrationCount, "one filler entry per migration");
+
 // PostgreSQL: the schema version each entry reaches and its statements. The first entry creates
 // the schema of that version directly. Text compares bytewise ("C"), as in SQLite, so orders and
 // uniqueness agree between the backends. Reply keys are kept here, enciphered with the master key.
+const QByteArray kPgSummarySql = QByteArray(MemberSummaries::TableSql) + kParentIndexSql;
+
 struct PgMigration {
     int version;
     const char *sql;
@@ -161,6 +180,7 @@ const PgMigration kPgMigrations[] = {
      " account_id BIGINT NOT NULL, plan_id BIGINT NOT NULL, room_id TEXT COLLATE \"C\" NOT NULL,"
      " wxid TEXT COLLATE \"C\" NOT NULL, day BIGINT NOT NULL, count BIGINT NOT NULL,"
      " PRIMARY KEY (account_id, plan_id, room_id, wxid, day));"},
+    {4, kPgSummarySql.constData()},
 };
 
 // Keeps servers starting together from migrating the same database twice.
@@ -188,7 +208,7 @@ bool migrateSqlite(CDbConnection &db, QString *error)
         return false;
     }
     for (int v = version; v < kMigrationCount; ++v) {
-        if (!db.Execute(kMigrations[v].constData())) {
+        if (!db.Execute(kMigrations[v].constData()) || (kFillers[v] && !kFillers[v](db))) {
             *error = QStringLiteral("migration to schema version %1 failed: %2").arg(v + 1).arg(db.Error());
             db.Execute("ROLLBACK;");
             return false;
@@ -225,7 +245,7 @@ bool migratePostgres(CDbConnection &db, QString *error)
     for (const PgMigration &step : kPgMigrations) {
         if (step.version <= version)
             continue;
-        if (!db.Execute(step.sql)) {
+        if (!db.Execute(step.sql) || (kFillers[step.version - 1] && !kFillers[step.version - 1](db))) {
             *error = QStringLiteral("migration to schema version %1 failed: %2").arg(step.version).arg(db.Error());
             db.Execute("ROLLBACK;");
             return false;
@@ -250,7 +270,29 @@ void Note()
 }
 } // namespace DbOutage
 
+// SQLite reader connections: one for each transport worker, so reads never wait for each other.
+constexpr int kSqliteReaders = 4;
+// Writes committed together at most: bounds how long the first of a group waits for the last.
+constexpr size_t kMaxGroup = 256;
+
+struct CServerDb::Job {
+    const Work *work = nullptr;
+    StoreResult result;
+    bool done = false;
+};
+
 struct CServerDb::Private {
+    // SQLite: read-only connections; idle ones wait in `idleReaders`.
+    std::mutex readersMutex;
+    std::condition_variable readerFreed;
+    std::vector<std::unique_ptr<CDbConnection>> readers;
+    std::vector<CDbConnection *> idleReaders;
+    // SQLite: writes waiting for a group, and whether a thread is running one.
+    std::mutex queueMutex;
+    std::condition_variable queueChanged;
+    std::deque<Job *> queue;
+    bool leading = false;
+
     Backend backend = Backend::Sqlite;
     QString path;
     QByteArray conninfo;
@@ -261,7 +303,66 @@ struct CServerDb::Private {
     std::vector<CDbConnection *> idle;
     size_t opening = 0; // connections being opened outside the lock
     bool open = false;  // set once by Open, before any lease
+    // SQLite: checkpoints run on a thread and connection of their own, so that no write waits
+    // for the log to be copied into the database file.
+    std::unique_ptr<CDbConnection> checkpointer;
+    std::thread checkpointThread;
+    std::mutex checkpointMutex;
+    std::condition_variable checkpointWanted;
+    bool checkpointDue = false;
+    bool stopping = false;
+
+    ~Private();
+    void startCheckpoints(CDbConnection &writer);
 };
+
+// Asks for a checkpoint once the log holds this many pages (SQLite's own default).
+constexpr int kCheckpointPages = 1000;
+
+CServerDb::Private::~Private()
+{
+    if (!checkpointThread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(checkpointMutex);
+        stopping = true;
+    }
+    checkpointWanted.notify_one();
+    checkpointThread.join();
+}
+
+void CServerDb::Private::startCheckpoints(CDbConnection &writer)
+{
+    // The hook replaces the writer's automatic checkpoints; it runs after each commit.
+    sqlite3_wal_hook(
+        writer.Sqlite(),
+        [](void *data, sqlite3 *, const char *, int pages) {
+            auto *p = static_cast<Private *>(data);
+            if (pages >= kCheckpointPages) {
+                {
+                    std::lock_guard<std::mutex> lock(p->checkpointMutex);
+                    p->checkpointDue = true;
+                }
+                p->checkpointWanted.notify_one();
+            }
+            return SQLITE_OK;
+        },
+        this);
+    checkpointThread = std::thread([this] {
+        std::unique_lock<std::mutex> lock(checkpointMutex);
+        for (;;) {
+            checkpointWanted.wait(lock, [this] { return checkpointDue || stopping; });
+            if (stopping)
+                return;
+            checkpointDue = false;
+            lock.unlock();
+            // Passive: copies what no reader still needs, never waits for a writer or a reader.
+            sqlite3_wal_checkpoint_v2(checkpointer->Sqlite(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+    });
+}
+
 
 CServerDb::CServerDb()
     : d(std::make_unique<Private>())
@@ -334,6 +435,20 @@ bool CServerDb::Open(const QString &target, QString *error)
                 *error = QStringLiteral("cannot prepare database %1: %2").arg(target, connection->Error());
             return false;
         }
+        for (int i = 0; i < kSqliteReaders; ++i) {
+            std::unique_ptr<CDbConnection> reader = CDbConnection::OpenSqliteReader(target, error);
+            if (!reader) {
+                d->readers.clear();
+                d->idleReaders.clear();
+                return false;
+            }
+            d->idleReaders.push_back(reader.get());
+            d->readers.push_back(std::move(reader));
+        }
+        d->checkpointer = CDbConnection::OpenSqlite(target, error);
+        if (!d->checkpointer)
+            return false;
+        d->startCheckpoints(*connection);
     }
     d->path = target;
     d->connections.push_back(std::move(connection));
@@ -341,12 +456,22 @@ bool CServerDb::Open(const QString &target, QString *error)
     return true;
 }
 
-CDbLease::CDbLease(CServerDb &db)
+CDbLease::CDbLease(CServerDb &db, Access access)
     : m_db(db)
 {
     CServerDb::Private &p = *db.d;
     if (!p.open)
         return;
+    if (p.backend == CServerDb::Backend::Sqlite && access == Access::Read && !p.readers.empty()) {
+        std::unique_lock<std::mutex> lock(p.readersMutex);
+        p.readerFreed.wait(lock, [&p] { return !p.idleReaders.empty(); });
+        m_connection = p.idleReaders.back();
+        p.idleReaders.pop_back();
+        lock.unlock();
+        m_reader = true;
+        m_connection->Execute("BEGIN;");
+        return;
+    }
     if (p.backend == CServerDb::Backend::Sqlite) {
         p.mutex.lock();
         m_connection = p.connections.front().get();
@@ -388,6 +513,16 @@ CDbLease::~CDbLease()
     if (!m_connection)
         return;
     CServerDb::Private &p = *m_db.d;
+    if (m_reader) {
+        if (!m_connection->Execute("COMMIT;"))
+            m_connection->Execute("ROLLBACK;");
+        {
+            std::lock_guard<std::mutex> lock(p.readersMutex);
+            p.idleReaders.push_back(m_connection);
+        }
+        p.readerFreed.notify_one();
+        return;
+    }
     if (p.backend == CServerDb::Backend::Sqlite) {
         p.mutex.unlock();
         return;
@@ -441,12 +576,105 @@ bool CDbTransaction::Commit()
 CDbReadSnapshot::CDbReadSnapshot(CDbConnection &connection)
     : m_connection(connection)
 {
+    // A SQLite reader lease reads inside its own transaction: that is the snapshot already.
+    if (!connection.IsPostgres() && !sqlite3_get_autocommit(connection.Sqlite())) {
+        m_active = true;
+        return;
+    }
     m_active = connection.Execute(connection.IsPostgres() ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY;"
                                                           : "BEGIN DEFERRED;");
+    m_owned = m_active;
 }
 
 CDbReadSnapshot::~CDbReadSnapshot()
 {
-    if (m_active)
+    if (m_owned)
         m_connection.Execute("COMMIT;");
+}
+
+StoreResult CServerDb::Write(qint64 accountId, const Work &work)
+{
+    if (d->backend == Backend::Postgres) {
+        CDbLease db(*this);
+        if (!db)
+            return StoreResult::DbError();
+        CDbTransaction tx(*db, accountId);
+        if (!tx.IsActive())
+            return StoreResult::DbError();
+        const StoreResult result = work(*db);
+        if (!result.IsOk())
+            return result;
+        return tx.Commit() ? result : StoreResult::DbError();
+    }
+    // The first waiting thread leads: it runs everything queued as one group while the others
+    // wait; writes arriving meanwhile form the next group, led by one of them.
+    Job job;
+    job.work = &work;
+    std::unique_lock<std::mutex> lock(d->queueMutex);
+    d->queue.push_back(&job);
+    while (!job.done) {
+        if (d->leading) {
+            d->queueChanged.wait(lock);
+            continue;
+        }
+        d->leading = true;
+        std::vector<Job *> group;
+        while (!d->queue.empty() && group.size() < kMaxGroup) {
+            group.push_back(d->queue.front());
+            d->queue.pop_front();
+        }
+        lock.unlock();
+        runGroup(group);
+        lock.lock();
+        for (Job *member : group)
+            member->done = true;
+        d->leading = false;
+        d->queueChanged.notify_all();
+    }
+    return job.result;
+}
+
+void CServerDb::runGroup(const std::vector<Job *> &group)
+{
+    const auto failFrom = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k)
+            group[k]->result = StoreResult::DbError();
+    };
+    CDbLease lease(*this);
+    if (!lease) {
+        failFrom(0, group.size());
+        return;
+    }
+    CDbConnection &db = *lease;
+    size_t first = 0; // the jobs from here on are in the open transaction
+    if (!db.Execute("BEGIN IMMEDIATE;")) {
+        failFrom(0, group.size());
+        return;
+    }
+    for (size_t i = 0; i < group.size(); ++i) {
+        Job *job = group[i];
+        if (!db.Execute("SAVEPOINT work;")) {
+            job->result = StoreResult::DbError();
+            continue;
+        }
+        job->result = (*job->work)(db);
+        if (sqlite3_get_autocommit(db.Sqlite())) {
+            // The engine rolled the whole transaction back (disk full, I/O error): the group's
+            // earlier writes went with it. The rest begin anew.
+            failFrom(first, i + 1);
+            first = i + 1;
+            if (!db.Execute("BEGIN IMMEDIATE;")) {
+                failFrom(first, group.size());
+                return;
+            }
+            continue;
+        }
+        if (!job->result.IsOk())
+            db.Execute("ROLLBACK TO work;");
+        db.Execute("RELEASE work;");
+    }
+    if (!db.Execute("COMMIT;")) {
+        db.Execute("ROLLBACK;");
+        failFrom(first, group.size());
+    }
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "server/storeresult.h"
+
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class CDbConnection;
 
@@ -36,8 +40,20 @@ public:
     static void ClearOutage();
     static bool HadOutage();
 
+    // One request's writes in a transaction that locks the account's writes (see CDbTransaction).
+    // SQLite: the writes of threads waiting at the same time share one transaction, each in its
+    // own savepoint (a failing one leaves the others whole), so one sync makes the whole group
+    // durable. PostgreSQL: a transaction of its own (concurrent commits share their WAL flushes
+    // there). Returns once the transaction holding the work committed; DbError when it did not,
+    // whatever the work said. The work must not begin or end transactions; a work that fails is
+    // rolled back.
+    using Work = std::function<StoreResult(CDbConnection &connection)>;
+    StoreResult Write(qint64 accountId, const Work &work);
+
 private:
     friend class CDbLease;
+    struct Job;
+    void runGroup(const std::vector<Job *> &group);
     struct Private;
     std::unique_ptr<Private> d;
 };
@@ -47,7 +63,10 @@ private:
 class CDbLease
 {
 public:
-    explicit CDbLease(CServerDb &db);
+    // Read: SQLite lends one of a few read-only connections inside a read transaction (a snapshot
+    // of what was committed), so reads never wait for writers; nothing may be written through it.
+    enum class Access { Write, Read };
+    explicit CDbLease(CServerDb &db, Access access = Access::Write);
     ~CDbLease();
     CDbLease(const CDbLease &) = delete;
     CDbLease &operator=(const CDbLease &) = delete;
@@ -60,6 +79,7 @@ public:
 private:
     CServerDb &m_db;
     CDbConnection *m_connection = nullptr;
+    bool m_reader = false;
 };
 
 // Holds a write transaction; rolls back unless committed. With lockAccountId set, writes of that
@@ -97,4 +117,5 @@ public:
 private:
     CDbConnection &m_connection;
     bool m_active = false;
+    bool m_owned = false; // false inside a transaction the lease already holds
 };

@@ -331,7 +331,7 @@ bool CFigureReader::ReadTop(std::vector<TopMember> *top)
 
 StoreResult CStatsStore::Figures(qint64 accountId, const StatsFilter &filter, QJsonObject *figures)
 {
-    CDbLease db(m_db);
+    CDbLease db(m_db, CDbLease::Access::Read);
     if (!db)
         return StoreResult::DbError();
     // The figures come from several tables: one snapshot, whatever other servers write meanwhile.

@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+struct MemberSummary;
+
 // Filters and paging of the per-member violation list.
 struct ViolationListQuery {
     // Where the keyword is searched ("kw_type"): the member id, the nickname, or either.
@@ -26,8 +28,9 @@ struct ViolationListQuery {
 class CViolationList
 {
 public:
-    // {"data": [...], "pager": {"numPages", "numRecords"}}: one entry per member and room, newest first.
-    static QJsonObject Summaries(const QList<ViolationRow> &rows, const ViolationListQuery &query);
+    // {"data": [...], "pager": {"numPages", "numRecords"}} of one page of entries (one per member
+    // and room) out of `total` that pass the query's filters.
+    static QJsonObject Summaries(const QList<MemberSummary> &page, int total, const ViolationListQuery &query);
     // One entry per history row of a member, oldest first.
     static QJsonArray Details(const QList<ViolationRow> &rows);
     // Every violation with its plan, for inspection outside the plug-in.

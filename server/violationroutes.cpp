@@ -1,6 +1,7 @@
 #include "server/serverroutes.h"
 
 #include "server/bodyreader.h"
+#include "server/membersummary.h"
 #include "server/violationlist.h"
 
 #include "server/httpmessage.h"
@@ -190,11 +191,12 @@ QJsonObject CServerRoutes::ViolationRecords(const ServerAccount &account, const 
     if (query.keywordType != ViolationListQuery::KeywordAny && query.keywordType != ViolationListQuery::KeywordInId
         && query.keywordType != ViolationListQuery::KeywordInName)
         return ServerReply::BadRequest(QStringLiteral("字段取值错误：kw_type"));
-    QList<ViolationRow> rows;
-    const StoreResult result = m_violations.Rows(account.id, planId, query.roomId, QString(), &rows);
+    QList<MemberSummary> page;
+    int total = 0;
+    const StoreResult result = m_violations.Summaries(account.id, planId, query, &page, &total);
     if (!result.IsOk())
         return ServerReply::Data(result);
-    return ServerReply::Data(result, CViolationList::Summaries(rows, query));
+    return ServerReply::Data(result, CViolationList::Summaries(page, total, query));
 }
 
 QJsonObject CServerRoutes::ViolationDetail(const ServerAccount &account, const HttpRequest &req)
@@ -267,13 +269,29 @@ QJsonObject CServerRoutes::RelationPunish(const ServerAccount &account, const Ht
     return ServerReply::Data(m_violations.AddRelation(account.id, planId, roomId, parent, members, isKick, kickStatus));
 }
 
-QJsonObject CServerRoutes::AllViolations(const ServerAccount &account, const HttpRequest &)
+QJsonObject CServerRoutes::AllViolations(const ServerAccount &account, const HttpRequest &req)
 {
+    // One page per request, so that no reply grows with the history: "after" (the "next" of the
+    // previous page, absent or 0 at first) and "limit" (records per page).
+    constexpr int kMaxPage = 1000;
+    constexpr qint64 kPageBytes = 4 << 20;
+    qint64 after = 0;
+    const QString afterText = ServerReply::Query(req, "after");
+    if (!afterText.isEmpty() && afterText != QLatin1String("0") && !CBodyReader::ParseId(afterText, &after))
+        return ServerReply::BadRequest(QStringLiteral("字段类型错误：after"));
+    int limit = 0;
+    if (!ServerReply::QueryCount(req, "limit", &limit))
+        return ServerReply::BadRequest(QStringLiteral("字段类型错误：limit"));
+    limit = limit <= 0 ? kMaxPage : std::min(limit, kMaxPage);
     QList<ViolationRow> rows;
-    const StoreResult result = m_violations.AllViolations(account.id, &rows);
+    bool more = false;
+    const StoreResult result = m_violations.AllViolations(account.id, after, limit, kPageBytes, &rows, &more);
     if (!result.IsOk())
         return ServerReply::Data(result);
-    return ServerReply::Data(result, QJsonObject{{QStringLiteral("data"), CViolationList::Records(rows)}});
+    QJsonObject payload{{QStringLiteral("data"), CViolationList::Records(rows)}};
+    if (more && !rows.isEmpty())
+        payload.insert(QStringLiteral("next"), static_cast<double>(rows.last().id));
+    return ServerReply::Data(result, payload);
 }
 
 QJsonObject CServerRoutes::MarkMistaken(const ServerAccount &account, const HttpRequest &req)

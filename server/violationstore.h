@@ -8,6 +8,9 @@
 #include <QString>
 
 class CServerDb;
+class CSqlQuery;
+struct MemberSummary;
+struct ViolationListQuery;
 
 // What kind of entry a row of the member's history is.
 enum class ViolationKind {
@@ -74,6 +77,13 @@ struct KickReport {
     int isBlack = 0; // 1: the removal also blacklisted the members
 };
 
+// Reading history rows: the columns to select (the plan's name given by an SQL expression over
+// the rows "v") and the row from a query's columns starting at `first`.
+namespace ViolationRows {
+QByteArray Columns(const char *planName);
+ViolationRow Read(const CSqlQuery &query, int first = 0);
+} // namespace ViolationRows
+
 // Violations, relation punishments and removal reports of each account.
 class CViolationStore
 {
@@ -90,8 +100,20 @@ public:
     // History rows of a plan (one room when roomId is not empty; one member when wxid is not empty), oldest first.
     StoreResult Rows(qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid,
                      QList<ViolationRow> *rows);
-    // Every violation of the account (no removal reports), oldest first, with plan names.
-    StoreResult AllViolations(qint64 accountId, QList<ViolationRow> *rows);
+    // One page of the plan's violation list (one entry per member and room, newest first) and how
+    // many entries pass the filters.
+    StoreResult Summaries(qint64 accountId, qint64 planId, const ViolationListQuery &query,
+                          QList<MemberSummary> *page, int *total);
+    // The account's violations (no removal reports) after the id `afterId`, oldest first, with plan
+    // names: at most `limit` rows and, beyond the first row, about `byteBudget` bytes of text.
+    // more: rows may follow the last one given.
+    StoreResult AllViolations(qint64 accountId, qint64 afterId, int limit, qint64 byteBudget,
+                              QList<ViolationRow> *rows, bool *more);
+
+    // Longest nickname kept (characters) and largest evidence kept (bytes of compact JSON); longer
+    // ones are cut when stored, never refused.
+    static constexpr int MaxNameLength = 128;
+    static constexpr int MaxEvidenceBytes = 2048;
     // Marks every violation of the member in the room (any plan) as mistaken, with the aggregates.
     // marked: rows newly marked; isBlack: any of those violations blacklisted the member.
     StoreResult MarkMistaken(qint64 accountId, const QString &roomId, const QString &wxid, int *marked,

@@ -89,10 +89,23 @@ bool CHostServer::Records(QJsonArray *records, QString *error)
 {
     if (m_embedded)
         return m_embedded->Violations(m_accountId, records, error);
-    QJsonObject data;
-    if (!request(QStringLiteral("/member-remove/allViolations"), QJsonObject(), &data, error))
-        return false;
-    *records = data.value(kData).toArray();
+    // The server hands the records out a page at a time; "next" says where the following page begins.
+    QJsonArray out;
+    QString after = QStringLiteral("0");
+    for (;;) {
+        QJsonObject data;
+        if (!request(QStringLiteral("/member-remove/allViolations"), QJsonObject(), &data, error,
+                     {{QStringLiteral("after"), after}}))
+            return false;
+        const QJsonArray page = data.value(kData).toArray();
+        for (const QJsonValue &record : page)
+            out.append(record);
+        const qint64 next = static_cast<qint64>(data.value(QStringLiteral("next")).toDouble());
+        if (page.isEmpty() || next <= 0)
+            break;
+        after = QString::number(next);
+    }
+    *records = out;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "serverfixture.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QtTest>
 
 namespace {
@@ -55,6 +56,10 @@ private slots:
     void reportBadInput();
     void otherAccountCannotReachPlan();
     void allViolationsForRecords();
+    void allViolationsPagesThroughEveryRecord_data();
+    void allViolationsPagesThroughEveryRecord();
+    void longTextsAreCutWhenStored_data();
+    void longTextsAreCutWhenStored();
 
 private:
     ServerProcess m_server;
@@ -415,6 +420,94 @@ void TestServerViolations::allViolationsForRecords()
         }
     }
     QCOMPARE(relations, 2);
+}
+
+void TestServerViolations::allViolationsPagesThroughEveryRecord_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("one a page") << 1;
+    QTest::newRow("three a page") << 3;
+    QTest::newRow("all on one page") << 1000;
+}
+
+void TestServerViolations::allViolationsPagesThroughEveryRecord()
+{
+    QFETCH(int, limit);
+    const QJsonArray whole = m_a->Get("/member-remove/allViolations").object.value("data").toArray();
+    QVERIFY(whole.size() > 3);
+    QJsonArray paged;
+    QString after = "0";
+    for (int pages = 1;; ++pages) {
+        QVERIFY(pages <= whole.size() + 1);
+        const ApiReply reply
+            = m_a->Get("/member-remove/allViolations", Query(QStringLiteral("after=%1&limit=%2").arg(after).arg(limit)));
+        QCOMPARE(reply.Code(), 0);
+        const QJsonArray page = reply.object.value("data").toArray();
+        QVERIFY(page.size() <= limit);
+        for (const QJsonValue &record : page)
+            paged.append(record);
+        if (!reply.object.contains("next"))
+            break;
+        QCOMPARE(qint64(reply.object.value("next").toDouble()), qint64(page.last().toObject().value("id").toDouble()));
+        after = QString::number(qint64(reply.object.value("next").toDouble()));
+    }
+    QCOMPARE(paged, whole);
+    QCOMPARE(m_a->Get("/member-remove/allViolations", Query("after=x")).Code(), 400);
+}
+
+void TestServerViolations::longTextsAreCutWhenStored_data()
+{
+    QTest::addColumn<QString>("nickname");
+    QTest::addColumn<QString>("storedNickname");
+    QTest::addColumn<QJsonObject>("evidence");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+    QTest::newRow("short stays") << "张三" << "张三" << QJsonObject{{"keyword", "加微信"}};
+    QTest::newRow("exactly 128") << QString(128, 'n') << QString(128, 'n') << QJsonObject();
+    QTest::newRow("long latin") << QString(5000, 'n') << QString(128, 'n') << QJsonObject();
+    QTest::newRow("long chinese") << QString(300, QChar(0x5F20)) << QString(128, QChar(0x5F20)) << QJsonObject();
+    QTest::newRow("pairs kept whole") << emoji.repeated(200) << emoji.repeated(128) << QJsonObject();
+    QJsonObject full;
+    for (const char *key : {"keyword", "host", "appid", "account", "qr_text", "content"})
+        full.insert(key, QString(1024, QChar(0x5F20)));
+    full.insert("ocr_text", QString(512, '"')); // escapes take two bytes each
+    full.insert("count", 7);
+    full.insert("also", QJsonArray{3, 6});
+    QTest::newRow("evidence at every limit") << "m" << "m" << full;
+}
+
+void TestServerViolations::longTextsAreCutWhenStored()
+{
+    QFETCH(QString, nickname);
+    QFETCH(QString, storedNickname);
+    QFETCH(QJsonObject, evidence);
+    const qint64 plan = m_a->AddPlan({{"name", QStringLiteral("Long %1").arg(QTest::currentDataTag())}});
+    QJsonObject body{{"plan_id", QString::number(plan)}, {"room_id", "r"},       {"violation_wxid", "long"},
+                     {"violation_reason", 3},            {"nickname", nickname}, {"invite_wxid", "inv"},
+                     {"invite_nickname", nickname}};
+    if (!evidence.isEmpty())
+        body.insert("evidence", evidence);
+    const ApiReply reply = m_a->Post("/member-remove/addViolation", body);
+    QCOMPARE(reply.Code(), 0); // never refused for its length
+
+    const QJsonObject entry = Row(m_a->List(plan), "long");
+    QCOMPARE(entry.value("nickname").toString(), storedNickname);
+    QCOMPARE(entry.value("invite_nickname").toString(), storedNickname);
+    const QJsonArray all = m_a->Get("/member-remove/allViolations").object.value("data").toArray();
+    const QJsonObject record = all.last().toObject();
+    QCOMPARE(record.value("nickname").toString(), storedNickname);
+    const QJsonObject stored = record.value("evidence").toObject();
+    QVERIFY(QJsonDocument(stored).toJson(QJsonDocument::Compact).size() <= 2048);
+    QCOMPARE(stored.keys(), evidence.keys());
+    for (auto it = evidence.begin(); it != evidence.end(); ++it) {
+        if (it.value().isString())
+            QVERIFY(it.value().toString().startsWith(stored.value(it.key()).toString()));
+        else
+            QCOMPARE(stored.value(it.key()), it.value());
+    }
+    if (QJsonDocument(evidence).toJson(QJsonDocument::Compact).size() <= 2048)
+        QCOMPARE(stored, evidence);
+    else
+        QVERIFY(QJsonDocument(stored).toJson(QJsonDocument::Compact).size() > 1900); // cut, not emptied
 }
 
 void TestServerViolations::cleanupTestCase()
