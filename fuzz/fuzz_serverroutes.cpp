@@ -4,6 +4,7 @@
 #include "server/accountstore.h"
 #include "server/httprequestparser.h"
 #include "server/servercrypto.h"
+#include "server/dbconnection.h"
 #include "server/serverdb.h"
 #include "server/serverlog.h"
 #include "server/serverroutes.h"
@@ -61,9 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     World &world = TheWorld();
     static int inputs = 0;
-    if (++inputs % kInputsPerWipe == 0
-        && !world.db.Execute("DELETE FROM violations; DELETE FROM plans; DELETE FROM configs;"))
-        std::abort();
+    if (++inputs % kInputsPerWipe == 0) {
+        CDbLease db(world.db);
+        if (!db
+            || !db->Execute("DELETE FROM violations; DELETE FROM plans; DELETE FROM configs;"
+                            " DELETE FROM member_summaries; DELETE FROM member_summary_reasons;"
+                            " DELETE FROM stat_times; DELETE FROM stat_rooms; DELETE FROM stat_members;"
+                            " DELETE FROM stat_member_days;"))
+            std::abort();
+    }
     const std::string input(reinterpret_cast<const char *>(data), size);
     const size_t newline = input.find('\n');
     const std::string line = input.substr(0, newline);
