@@ -106,26 +106,20 @@ StoreResult CPlanStore::Add(qint64 accountId, const QJsonObject &body, qint64 *n
     if (!CPlanRules::Apply(body, &rules, &error))
         return StoreResult::Fail(StoreResult::BadRequest, error);
 
-    CDbLease db(m_db);
-    if (!db)
-        return StoreResult::DbError();
     // The account's writes wait for each other, so the name stays free until the plan is stored.
-    CDbTransaction tx(*db, accountId);
-    if (!tx.IsActive())
-        return StoreResult::DbError();
-    bool ok = false;
-    if (NameTaken(*db, accountId, name, 0, &ok))
-        return Duplicate();
-    if (!ok)
-        return StoreResult::DbError();
-    CSqlQuery insert(*db, "INSERT INTO plans (account_id, name, room_wxids, rules) VALUES (?1, ?2, ?3, ?4)"
-                          " RETURNING id;");
-    insert.Bind(1, accountId).Bind(2, name).Bind(3, rooms).Bind(4, Compact(rules));
-    qint64 id = 0;
-    if (!insert.ExecReturning(&id) || !tx.Commit())
-        return StoreResult::DbError();
-    *newId = id;
-    return StoreResult::Success();
+    return m_db.Transact(accountId, [&](CDbConnection &db) {
+        bool ok = false;
+        if (NameTaken(db, accountId, name, 0, &ok))
+            return Duplicate();
+        if (!ok)
+            return StoreResult::DbError();
+        CSqlQuery insert(db, "INSERT INTO plans (account_id, name, room_wxids, rules) VALUES (?1, ?2, ?3, ?4)"
+                             " RETURNING id;");
+        insert.Bind(1, accountId).Bind(2, name).Bind(3, rooms).Bind(4, Compact(rules));
+        if (!insert.ExecReturning(newId))
+            return StoreResult::DbError();
+        return StoreResult::Success();
+    });
 }
 
 StoreResult CPlanStore::Modify(qint64 accountId, const QJsonObject &body)
@@ -141,90 +135,80 @@ StoreResult CPlanStore::Modify(qint64 accountId, const QJsonObject &body)
     if (!reader.Ok())
         return StoreResult::Fail(StoreResult::BadRequest, reader.Error());
 
-    CDbLease db(m_db);
-    if (!db)
-        return StoreResult::DbError();
-    CDbTransaction tx(*db, accountId);
-    if (!tx.IsActive())
-        return StoreResult::DbError();
-    QJsonObject rules;
-    {
-        CSqlQuery find(*db, "SELECT rules FROM plans WHERE account_id = ?1 AND id = ?2;");
-        find.Bind(1, accountId).Bind(2, planId);
-        if (!find.Next())
-            return find.Failed() ? StoreResult::DbError() : NotFound();
-        rules = QJsonDocument::fromJson(find.Text(0).toUtf8()).object();
-    }
-    QString error;
-    if (!CPlanRules::Apply(body, &rules, &error))
-        return StoreResult::Fail(StoreResult::BadRequest, error);
+    return m_db.Transact(accountId, [&](CDbConnection &db) {
+        QJsonObject rules;
+        {
+            CSqlQuery find(db, "SELECT rules FROM plans WHERE account_id = ?1 AND id = ?2;");
+            find.Bind(1, accountId).Bind(2, planId);
+            if (!find.Next())
+                return find.Failed() ? StoreResult::DbError() : NotFound();
+            rules = QJsonDocument::fromJson(find.Text(0).toUtf8()).object();
+        }
+        QString error;
+        if (!CPlanRules::Apply(body, &rules, &error))
+            return StoreResult::Fail(StoreResult::BadRequest, error);
 
-    bool ok = false;
-    if (body.contains(kName) && NameTaken(*db, accountId, name, planId, &ok))
-        return Duplicate();
-    if (body.contains(kName) && !ok)
-        return StoreResult::DbError();
-    if (body.contains(kName)) {
-        CSqlQuery update(*db, "UPDATE plans SET name = ?1 WHERE id = ?2;");
-        if (!update.Bind(1, name).Bind(2, planId).Exec())
+        bool ok = false;
+        if (body.contains(kName) && NameTaken(db, accountId, name, planId, &ok))
+            return Duplicate();
+        if (body.contains(kName) && !ok)
             return StoreResult::DbError();
-    }
-    if (body.contains(kRooms)) {
-        CSqlQuery update(*db, "UPDATE plans SET room_wxids = ?1 WHERE id = ?2;");
-        if (!update.Bind(1, rooms).Bind(2, planId).Exec())
-            return StoreResult::DbError();
-    }
-    if (CPlanRules::Touches(body)) {
-        CSqlQuery update(*db, "UPDATE plans SET rules = ?1 WHERE id = ?2;");
-        if (!update.Bind(1, Compact(rules)).Bind(2, planId).Exec())
-            return StoreResult::DbError();
-    }
-    return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
+        if (body.contains(kName)) {
+            CSqlQuery update(db, "UPDATE plans SET name = ?1 WHERE id = ?2;");
+            if (!update.Bind(1, name).Bind(2, planId).Exec())
+                return StoreResult::DbError();
+        }
+        if (body.contains(kRooms)) {
+            CSqlQuery update(db, "UPDATE plans SET room_wxids = ?1 WHERE id = ?2;");
+            if (!update.Bind(1, rooms).Bind(2, planId).Exec())
+                return StoreResult::DbError();
+        }
+        if (CPlanRules::Touches(body)) {
+            CSqlQuery update(db, "UPDATE plans SET rules = ?1 WHERE id = ?2;");
+            if (!update.Bind(1, Compact(rules)).Bind(2, planId).Exec())
+                return StoreResult::DbError();
+        }
+        return StoreResult::Success();
+    });
 }
 
 StoreResult CPlanStore::Delete(qint64 accountId, qint64 planId)
 {
-    CDbLease db(m_db);
-    if (!db)
-        return StoreResult::DbError();
-    CDbTransaction tx(*db, accountId);
-    if (!tx.IsActive())
-        return StoreResult::DbError();
-    bool ok = false;
-    if (!Owns(*db, accountId, planId, &ok))
-        return ok ? NotFound() : StoreResult::DbError();
-    CSqlQuery records(*db, "DELETE FROM violations WHERE account_id = ?1 AND plan_id = ?2;");
-    CSqlQuery plan(*db, "DELETE FROM plans WHERE account_id = ?1 AND id = ?2;");
-    if (!StatsAggregates::RemovePlan(*db, accountId, planId, QString())
-        || !MemberSummaries::RemovePlan(*db, accountId, planId, QString()) || !records.Bind(1, accountId).Bind(2, planId).Exec() || !plan.Bind(1, accountId).Bind(2, planId).Exec())
-        return StoreResult::DbError();
-    return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
+    return m_db.Transact(accountId, [&](CDbConnection &db) {
+        bool ok = false;
+        if (!Owns(db, accountId, planId, &ok))
+            return ok ? NotFound() : StoreResult::DbError();
+        CSqlQuery records(db, "DELETE FROM violations WHERE account_id = ?1 AND plan_id = ?2;");
+        CSqlQuery plan(db, "DELETE FROM plans WHERE account_id = ?1 AND id = ?2;");
+        if (!StatsAggregates::RemovePlan(db, accountId, planId, QString())
+            || !MemberSummaries::RemovePlan(db, accountId, planId, QString())
+            || !records.Bind(1, accountId).Bind(2, planId).Exec() || !plan.Bind(1, accountId).Bind(2, planId).Exec())
+            return StoreResult::DbError();
+        return StoreResult::Success();
+    });
 }
 
 StoreResult CPlanStore::DeleteRoom(qint64 accountId, qint64 planId, const QString &roomId)
 {
-    CDbLease db(m_db);
-    if (!db)
-        return StoreResult::DbError();
-    CDbTransaction tx(*db, accountId);
-    if (!tx.IsActive())
-        return StoreResult::DbError();
-    QStringList rooms;
-    {
-        CSqlQuery find(*db, "SELECT room_wxids FROM plans WHERE account_id = ?1 AND id = ?2;");
-        find.Bind(1, accountId).Bind(2, planId);
-        if (!find.Next())
-            return find.Failed() ? StoreResult::DbError() : NotFound();
-        rooms = CPlanRules::SplitRooms(find.Text(0));
-    }
-    rooms.removeAll(roomId);
+    return m_db.Transact(accountId, [&](CDbConnection &db) {
+        QStringList rooms;
+        {
+            CSqlQuery find(db, "SELECT room_wxids FROM plans WHERE account_id = ?1 AND id = ?2;");
+            find.Bind(1, accountId).Bind(2, planId);
+            if (!find.Next())
+                return find.Failed() ? StoreResult::DbError() : NotFound();
+            rooms = CPlanRules::SplitRooms(find.Text(0));
+        }
+        rooms.removeAll(roomId);
 
-    CSqlQuery update(*db, "UPDATE plans SET room_wxids = ?1 WHERE id = ?2;");
-    CSqlQuery records(*db,
-                      "DELETE FROM violations WHERE account_id = ?1 AND plan_id = ?2 AND room_id = ?3;");
-    if (!update.Bind(1, rooms.join(QLatin1Char(','))).Bind(2, planId).Exec()
-        || !StatsAggregates::RemovePlan(*db, accountId, planId, roomId)
-        || !MemberSummaries::RemovePlan(*db, accountId, planId, roomId) || !records.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Exec())
-        return StoreResult::DbError();
-    return tx.Commit() ? StoreResult::Success() : StoreResult::DbError();
+        CSqlQuery update(db, "UPDATE plans SET room_wxids = ?1 WHERE id = ?2;");
+        CSqlQuery records(db,
+                          "DELETE FROM violations WHERE account_id = ?1 AND plan_id = ?2 AND room_id = ?3;");
+        if (!update.Bind(1, rooms.join(QLatin1Char(','))).Bind(2, planId).Exec()
+            || !StatsAggregates::RemovePlan(db, accountId, planId, roomId)
+            || !MemberSummaries::RemovePlan(db, accountId, planId, roomId)
+            || !records.Bind(1, accountId).Bind(2, planId).Bind(3, roomId).Exec())
+            return StoreResult::DbError();
+        return StoreResult::Success();
+    });
 }

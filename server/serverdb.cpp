@@ -592,20 +592,24 @@ CDbReadSnapshot::~CDbReadSnapshot()
         m_connection.Execute("COMMIT;");
 }
 
+StoreResult CServerDb::Transact(qint64 accountId, const Work &work)
+{
+    CDbLease db(*this);
+    if (!db)
+        return StoreResult::DbError();
+    CDbTransaction tx(*db, accountId);
+    if (!tx.IsActive())
+        return StoreResult::DbError();
+    const StoreResult result = work(*db);
+    if (!result.IsOk())
+        return result;
+    return tx.Commit() ? result : StoreResult::DbError();
+}
+
 StoreResult CServerDb::Write(qint64 accountId, const Work &work)
 {
-    if (d->backend == Backend::Postgres) {
-        CDbLease db(*this);
-        if (!db)
-            return StoreResult::DbError();
-        CDbTransaction tx(*db, accountId);
-        if (!tx.IsActive())
-            return StoreResult::DbError();
-        const StoreResult result = work(*db);
-        if (!result.IsOk())
-            return result;
-        return tx.Commit() ? result : StoreResult::DbError();
-    }
+    if (d->backend == Backend::Postgres)
+        return Transact(accountId, work);
     // The first waiting thread leads: it runs everything queued as one group while the others
     // wait; writes arriving meanwhile form the next group, led by one of them.
     Job job;

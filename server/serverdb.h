@@ -49,6 +49,9 @@ public:
     // rolled back.
     using Work = std::function<StoreResult(CDbConnection &connection)>;
     StoreResult Write(qint64 accountId, const Work &work);
+    // The work alone in a transaction that locks the account's writes, on a connection of its
+    // own; committed when the work succeeds, rolled back otherwise.
+    StoreResult Transact(qint64 accountId, const Work &work);
 
 private:
     friend class CDbLease;
