@@ -26,18 +26,10 @@ std::unique_ptr<CDbConnection> CDbConnection::OpenSqlite(const QString &path, QS
     const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0)
         ::close(fd);
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(nativePath.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        *error = QStringLiteral("cannot open database %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
-        sqlite3_close(db);
+    std::unique_ptr<CDbConnection> connection = openSqlite(
+        path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, "cannot open database", error);
+    if (!connection)
         return nullptr;
-    }
-    std::unique_ptr<CDbConnection> connection(new CDbConnection);
-    connection->m_sqlite = db;
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_extended_result_codes(db, 1);
     if (!connection->Execute("PRAGMA foreign_keys = ON;") || !connection->Execute("PRAGMA journal_mode = WAL;")
         // Each commit reaches the disk before its request is acknowledged, even across a power loss.
         || !connection->Execute("PRAGMA synchronous = FULL;")) {
@@ -49,11 +41,15 @@ std::unique_ptr<CDbConnection> CDbConnection::OpenSqlite(const QString &path, QS
 
 std::unique_ptr<CDbConnection> CDbConnection::OpenSqliteReader(const QString &path, QString *error)
 {
+    return openSqlite(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, "cannot open a reader of", error);
+}
+
+std::unique_ptr<CDbConnection> CDbConnection::openSqlite(const QString &path, int flags, const char *failure,
+                                                        QString *error)
+{
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
-    if (rc != SQLITE_OK) {
-        *error = QStringLiteral("cannot open a reader of %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
+        *error = QStringLiteral("%1 %2: %3").arg(QLatin1String(failure), path, QString::fromUtf8(sqlite3_errmsg(db)));
         sqlite3_close(db);
         return nullptr;
     }

@@ -56,6 +56,9 @@ public:
     static QByteArray ToPostgres(const QByteArray &sql, int *params, QList<int> *unused);
 
 private:
+    // Opens with the flags and sets what every connection of the server needs.
+    static std::unique_ptr<CDbConnection> openSqlite(const QString &path, int flags, const char *failure,
+                                                     QString *error);
     CDbConnection() = default;
 
     sqlite3 *m_sqlite = nullptr;
