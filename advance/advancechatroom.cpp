@@ -423,6 +423,23 @@ void CAdvanceChatRoom::OnMembersLeft(const QSet<QString> &memberIds)
         m_removedMembers.remove(memberId);
 }
 
+void CAdvanceChatRoom::ForgetRemovedPresent()
+{
+    {
+        QMutexLocker lock(&m_stateMutex);
+        if (m_removedMembers.isEmpty())
+            return;
+    }
+    const QKaChatRoomInfo info = QKaBasic::RoomInfo(RoomId());
+    QMutexLocker lock(&m_stateMutex);
+    for (auto it = m_removedMembers.begin(); it != m_removedMembers.end();) {
+        if (info.HasMember(*it))
+            it = m_removedMembers.erase(it);
+        else
+            ++it;
+    }
+}
+
 void CAdvanceChatRoom::SetJoinBook(CJoinBook *book)
 {
     m_joins = book ? book : m_ownJoins.get();

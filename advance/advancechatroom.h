@@ -86,6 +86,9 @@ public:
     void OnMembersJoined(const QSet<QString> &memberIds, qint64 atMs);
     // Members left: they may be punished again should they come back.
     void OnMembersLeft(const QSet<QString> &memberIds);
+    // Members the room was told removed but who are in it now: their leave went unheard (the
+    // plug-in was not listening) or the removal failed. They may be punished again.
+    void ForgetRemovedPresent();
 
     // The joins this room looks up; the owner shares one book among its rooms (not owned;
     // must outlive the room). Without one the room keeps its own.

@@ -129,6 +129,11 @@ CAdvanceChatRoomMgr *CAdvanceChatRoomMgr::CReply::Accept(int code, const QString
     return nullptr;
 }
 
+void CAdvanceChatRoomMgr::ForgetMissedLeaves()
+{
+    m_rooms->ForgetMissedLeaves();
+}
+
 bool CAdvanceChatRoomMgr::WaitUntilIdle(int msecs) const
 {
     return m_rooms->WaitUntilIdle(msecs);

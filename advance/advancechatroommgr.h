@@ -66,6 +66,9 @@ public:
     // mode 1: members joined, 2: members left.
     void OnRoomMemChange(const QSet<QString> &memberIds, const QString &roomId, int mode);
     void OnRoomMemInfo(const QString &roomId, const QHash<QString, QKaRoomMemInfo> &members);
+    // Host events stop while the plug-in is not at work: a removed member may have left and come
+    // back unheard. Called when work resumes, so such members are judged again.
+    void ForgetMissedLeaves();
 
     // Loading: InitCfg first, InitPlans once SgnGetCfgFinished arrived.
     void InitCfg();

@@ -122,6 +122,17 @@ void CRoomEnforcers::OnRoomMemInfo(const QString &roomId, const QHash<QString, Q
         room->CheckMembersNickName(members);
 }
 
+void CRoomEnforcers::ForgetMissedLeaves()
+{
+    QList<CAdvanceChatRoom *> rooms;
+    {
+        QReadLocker lock(&m_roomLock);
+        rooms = m_rooms.values();
+    }
+    for (CAdvanceChatRoom *room : qAsConst(rooms))
+        room->ForgetRemovedPresent();
+}
+
 void CRoomEnforcers::FollowPlans()
 {
     QList<CAdvanceChatRoom *> rooms;

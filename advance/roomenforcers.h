@@ -46,6 +46,8 @@ public:
 
     // Gives every room the snapshot of the plan that lists it now (none: no plan).
     void FollowPlans();
+    // See CAdvanceChatRoomMgr::ForgetMissedLeaves.
+    void ForgetMissedLeaves();
     // The server's answer to a stored violation, for the enforcer of the room it names (none:
     // dropped).
     void DeliverStoredRecord(const ViolationRecord &record);

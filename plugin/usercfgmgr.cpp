@@ -67,6 +67,7 @@ void CUserCfgMgr::StartWork()
     connect(basic, &QKaBasic::sgnRoomMemIncrease, rooms, &CChatRoomMgr::OnRoomMemIncrease);
     connect(basic, &QKaBasic::sgnRoomMemDecrease, rooms, &CChatRoomMgr::OnRoomMemDecrease);
     connect(basic, &QKaBasic::sgnNewRoom, this, &CUserCfgMgr::OnNewRoom);
+    CAdvanceChatRoomMgr::Instance()->ForgetMissedLeaves();
 }
 
 void CUserCfgMgr::StopWork()

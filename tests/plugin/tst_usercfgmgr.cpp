@@ -62,6 +62,7 @@ private slots:
     void startTwiceDeliversOnce();
     void stoppedHubDeliversNothing();
     void commandTextInRoomIsRoomMessage();
+    void leaveMissedWhileStoppedIsForgotten();
     void removalCommand_data();
     void removalCommand();
     void refusedCommandIsLogged();
@@ -164,6 +165,25 @@ void TestUserCfgMgr::commandTextInRoomIsRoomMessage()
     QVERIFY(Entries("AddOPLog").size() <= 1);
     for (const QJsonObject &entry : Entries("AddOPLog"))
         QVERIFY(!entry.value("text").toString().contains(QStringLiteral("通过指令")));
+}
+
+void TestUserCfgMgr::leaveMissedWhileStoppedIsForgotten()
+{
+    CUserCfgMgr *hub = CUserCfgMgr::Instance();
+    hub->StartWork();
+    QVERIFY(platform()->receiveText(kRoomA, "wxid_u2", kSpam));
+    QVERIFY(CAdvanceChatRoomMgr::Instance()->WaitUntilIdle(20000));
+    QCOMPARE(removedMembers(), QStringList{"wxid_u2"});
+
+    // The host's word that the member left arrives while nobody listens; they come back.
+    hub->StopWork();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(platform()->join(kRoomA, {QKaRoomMemInfo("wxid_u2", "U2")}));
+    QCoreApplication::sendPostedEvents();
+
+    hub->StartWork();
+    QVERIFY(platform()->receiveText(kRoomA, "wxid_u2", kSpam));
+    QTRY_COMPARE_WITH_TIMEOUT(removedMembers().count("wxid_u2"), 2, 20000);
 }
 
 void TestUserCfgMgr::removalCommand_data()
