@@ -24,6 +24,11 @@ struct ViolationListQuery {
     int pageSize = 0;
 };
 
+// No reply of the list or the detail route carries more entries than this: "everything on one
+// page" and larger pages are cut to it (the pager then counts pages of this size), and a member's
+// detail shows their newest entries.
+constexpr int kMaxListEntries = 1000;
+
 // Turns history rows into the JSON arrays of the list, detail and full-record replies.
 class CViolationList
 {

@@ -191,6 +191,11 @@ QJsonObject CServerRoutes::ViolationRecords(const ServerAccount &account, const 
     if (query.keywordType != ViolationListQuery::KeywordAny && query.keywordType != ViolationListQuery::KeywordInId
         && query.keywordType != ViolationListQuery::KeywordInName)
         return ServerReply::BadRequest(QStringLiteral("字段取值错误：kw_type"));
+    if (query.pageSize <= 0 || query.pageSize > kMaxListEntries) {
+        if (query.pageSize <= 0)
+            query.page = 1;
+        query.pageSize = kMaxListEntries;
+    }
     QList<MemberSummary> page;
     int total = 0;
     const StoreResult result = m_violations.Summaries(account.id, planId, query, &page, &total);
@@ -208,7 +213,8 @@ QJsonObject CServerRoutes::ViolationDetail(const ServerAccount &account, const H
     if (wxid.isEmpty())
         return ServerReply::BadRequest(QStringLiteral("缺少字段：violation_wxid"));
     QList<ViolationRow> rows;
-    const StoreResult result = m_violations.Rows(account.id, planId, ServerReply::Query(req, "room_id"), wxid, &rows);
+    const StoreResult result
+        = m_violations.Rows(account.id, planId, ServerReply::Query(req, "room_id"), wxid, &rows, kMaxListEntries);
     if (!result.IsOk())
         return ServerReply::Data(result);
     return ServerReply::Data(result, QJsonObject{{QStringLiteral("data"), CViolationList::Details(rows)}});

@@ -316,7 +316,7 @@ StoreResult CViolationStore::AddKicks(qint64 accountId, const QList<KickReport> 
 }
 
 StoreResult CViolationStore::Rows(qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid,
-                                  QList<ViolationRow> *rows)
+                                  QList<ViolationRow> *rows, int maxRows)
 {
     CDbLease db(m_db, CDbLease::Access::Read);
     if (!db)
@@ -333,18 +333,22 @@ StoreResult CViolationStore::Rows(qint64 accountId, qint64 planId, const QString
         sql += " AND v.room_id = ?3";
     if (!wxid.isEmpty())
         sql += " AND v.wxid = ?4";
-    sql += " ORDER BY v.id;";
+    sql += maxRows > 0 ? " ORDER BY v.id DESC LIMIT ?5;" : " ORDER BY v.id;";
     CSqlQuery query(*db, sql.constData());
     query.Bind(1, accountId).Bind(2, planId);
     if (!roomId.isEmpty())
         query.Bind(3, roomId);
     if (!wxid.isEmpty())
         query.Bind(4, wxid);
+    if (maxRows > 0)
+        query.Bind(5, qint64(maxRows));
     QList<ViolationRow> out;
     while (query.Next())
         out.append(ViolationRows::Read(query));
     if (query.Failed())
         return StoreResult::DbError();
+    if (maxRows > 0)
+        std::reverse(out.begin(), out.end());
     *rows = out;
     return StoreResult::Success();
 }

@@ -97,9 +97,10 @@ public:
                             const QList<MemberRef> &members, int isKick, int kickStatus);
     StoreResult AddKicks(qint64 accountId, const QList<KickReport> &reports, int reason);
 
-    // History rows of a plan (one room when roomId is not empty; one member when wxid is not empty), oldest first.
+    // History rows of a plan (one room when roomId is not empty; one member when wxid is not empty), oldest first;
+    // with maxRows > 0 only the newest maxRows of them.
     StoreResult Rows(qint64 accountId, qint64 planId, const QString &roomId, const QString &wxid,
-                     QList<ViolationRow> *rows);
+                     QList<ViolationRow> *rows, int maxRows = 0);
     // One page of the plan's violation list (one entry per member and room, newest first) and how
     // many entries pass the filters.
     StoreResult Summaries(qint64 accountId, qint64 planId, const ViolationListQuery &query,

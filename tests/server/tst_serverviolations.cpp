@@ -60,6 +60,7 @@ private slots:
     void allViolationsPagesThroughEveryRecord();
     void longTextsAreCutWhenStored_data();
     void longTextsAreCutWhenStored();
+    void listAndDetailRepliesAreBounded();
 
 private:
     ServerProcess m_server;
@@ -515,6 +516,50 @@ void TestServerViolations::cleanupTestCase()
     // A clean stop: no crash, no sanitizer report.
     QCOMPARE(m_server.Stop(), 0);
     QVERIFY2(!m_server.StdErr().contains("Sanitizer"), m_server.StdErr().right(2000).constData());
+}
+
+void TestServerViolations::listAndDetailRepliesAreBounded()
+{
+    // 1,005 members and one member's 1,005 records, written past the routes to be quick.
+    ApiClient carol(m_server.Port(), m_server.AddAccount("wxid_carol"));
+    const qint64 plan = carol.AddPlan({{"name", "Big"}, {"room_wxids", "r1"}});
+    QVERIFY(plan > 0);
+    const QByteArray ids = "(SELECT id FROM accounts WHERE wxid = 'wxid_carol'), " + QByteArray::number(plan);
+    const QByteArray numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1005) ";
+    QString error;
+    QVERIFY2(m_server.Database().Exec(
+                 "INSERT INTO member_summaries (account_id, plan_id, room_id, wxid, last_id, state, nickname,"
+                 " invite_wxid, invite_nickname, invite_headimgurl, violations, times, trials, acted, is_kick,"
+                 " reasons, evidence, would_punish, is_black, removed, punished_others) "
+                 + numbers + "SELECT " + ids
+                 + ", 'r1', 'm' || i, i, 2, 'n', '', '', '', 1, 1, 0, 0, 0, '3', '', 0, 0, 0, 0 FROM n;"
+                 "INSERT INTO violations (account_id, plan_id, room_id, wxid, kind, reason, times, ctime) "
+                 + numbers + "SELECT " + ids + ", 'r1', 'flood', 0, 3, i, 0 FROM n;",
+                 &error),
+             qPrintable(error));
+
+    struct Case {
+        const char *query;
+        int entries;
+        int pages;
+    };
+    for (const Case &c : {Case{"", 1000, 2}, Case{"pagesize=5000", 1000, 2}, Case{"page=2&pagesize=1000", 5, 2},
+                          Case{"page=3&pagesize=500", 5, 3}}) {
+        const QJsonObject list = carol.List(plan, Query(c.query));
+        QCOMPARE(list.value("data").toArray().size(), c.entries);
+        QCOMPARE(list.value("pager").toObject().value("numRecords").toInt(), 1005);
+        QCOMPARE(list.value("pager").toObject().value("numPages").toInt(), c.pages);
+    }
+
+    // The member's newest records, still oldest first.
+    const QJsonArray detail
+        = carol.Get("/member-remove/violationDetail",
+                    Query(QStringLiteral("plan_id=%1&room_id=r1&violation_wxid=flood").arg(plan)))
+              .object.value("data")
+              .toArray();
+    QCOMPARE(detail.size(), 1000);
+    QCOMPARE(detail.first().toObject().value("violation_times").toVariant().toInt(), 6);
+    QCOMPARE(detail.last().toObject().value("violation_times").toVariant().toInt(), 1005);
 }
 
 QTEST_GUILESS_MAIN(TestServerViolations)
