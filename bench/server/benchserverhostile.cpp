@@ -3,8 +3,8 @@
 //   the server ends them, while a normal client from 127.0.0.1 asks for its plans on a fresh
 //   connection every 20 ms; at descriptor limits of 1024 and 65536 for the server. Goal: p99 <= 1 s,
 //   the server's CPU low.
-// - eight authenticated clients that pipeline requests for a large reply (27 MB, then 2.7 MB) and
-//   never read: the server's peak resident memory (goal <= 200 MB) and what it holds once idle again.
+// - eight authenticated clients that pipeline requests for the largest reply (a full page of every
+//   record, each as long as stored records get) and never read: the server's peak resident memory (goal <= 200 MB) and what it holds once idle again.
 // - a token sent only in a chunked body's trailer: it must not authenticate.
 
 #include "benchserverkit.h"
@@ -34,7 +34,7 @@ constexpr int kFloodConnections = 3000;
 constexpr int kFloodSeconds = 5;
 constexpr int kReaders = 8;
 constexpr int kQuietSeconds = 6;
-constexpr int kRecords = 400;
+constexpr int kRecords = 1000; // a full page of allViolations
 
 // Ticks of CPU time the process has used (user and system).
 long long CpuTicks(qint64 pid)
@@ -168,6 +168,8 @@ void IdleFlood(rlim_t fileLimit)
                 static_cast<unsigned long>(fileLimit), count, failed, p50, p99, cpu, flood.opened);
 }
 
+// Records as large as stored records get (long names are cut, evidence is bounded), so each client
+// asks for the largest page a reply can be.
 void NeverReading(int nicknameChars)
 {
     CBenchServer server;
@@ -184,9 +186,12 @@ void NeverReading(int nicknameChars)
                   &body);
     const qint64 plan = BenchKit::SealedData(account.key, body).value(QStringLiteral("id")).toString().toLongLong();
     const std::string nickname(static_cast<size_t>(nicknameChars), 'n');
+    const std::string evidence = R"({"keyword":")" + std::string(1024, 'k') + R"(","content":")" + std::string(1024, 'c')
+        + R"("})";
     for (int i = 0; i < kRecords; ++i) {
         const std::string record = "{\"plan_id\":" + std::to_string(plan) + R"(,"room_id":"r1","violation_wxid":"u)"
-            + std::to_string(i) + R"(","violation_reason":3,"nickname":")" + nickname + "\"}";
+            + std::to_string(i) + R"(","violation_reason":3,"nickname":")" + nickname + "\",\"evidence\":" + evidence
+            + "}";
         setup.Request("POST", "/member-remove/addViolation", token, record, 10000, &status, &body);
     }
     setup.Request("GET", "/member-remove/allViolations", token, std::string(), 30000, &status, &body);
@@ -276,7 +281,6 @@ int main(int argc, char *argv[])
     IdleFlood(1024);
     IdleFlood(65536);
     NeverReading(50000);
-    NeverReading(5000);
     TrailerToken();
     return 0;
 }
