@@ -191,6 +191,9 @@ private slots:
 
 void TestReplay::journal_data()
 {
+    // The journals are the longest part: CTest runs them beside the rest (tst_replay_journals).
+    if (qEnvironmentVariableIsSet("QKA_REPLAY_WITHOUT_JOURNALS"))
+        QSKIP("run beside the rest, as tst_replay_journals");
     QTest::addColumn<QString>("name");
     // A friend's command: only the room's manager or a white-listed friend is obeyed, the first
     // line only, never against a white-listed member; the same text in a room is no command.
