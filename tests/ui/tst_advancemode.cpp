@@ -159,10 +159,8 @@ void TstAdvanceMode::init()
 {
     QString error;
     QVERIFY2(m_env.Reset(&error), qPrintable(error));
-    m_page = new CAdvanceModeWidget;
-    m_page->resize(1200, 760);
-    m_page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_page));
+    m_page = UiMgrEnv::OpenPage();
+    QVERIFY(m_page);
 }
 
 void TstAdvanceMode::cleanup()
@@ -173,9 +171,7 @@ void TstAdvanceMode::cleanup()
 
 bool TstAdvanceMode::loadPlans()
 {
-    QSignalSpy loaded(mgr(), &CAdvanceChatRoomMgr::SgnGetPlansFinished);
-    m_page->LoadCfg();
-    return waitFor([&] { return loaded.count() >= 1; }) && settle();
+    return UiMgrEnv::LoadPlans(m_page);
 }
 
 bool TstAdvanceMode::twoRecordsInBatchMode()

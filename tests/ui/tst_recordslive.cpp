@@ -104,10 +104,8 @@ void TstRecordsLive::init()
     QVERIFY(m_env.Mgr().Mend());
     QString error;
     QVERIFY2(m_env.Reset(&error), qPrintable(error));
-    m_page = new CAdvanceModeWidget;
-    m_page->resize(1200, 760);
-    m_page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_page));
+    m_page = UiMgrEnv::OpenPage();
+    QVERIFY(m_page);
 }
 
 void TstRecordsLive::cleanup()
@@ -121,9 +119,7 @@ void TstRecordsLive::cleanup()
 
 bool TstRecordsLive::loadPlans()
 {
-    QSignalSpy loaded(mgr(), &CAdvanceChatRoomMgr::SgnGetPlansFinished);
-    m_page->LoadCfg();
-    return waitFor([&] { return loaded.count() >= 1; }) && settle();
+    return UiMgrEnv::LoadPlans(m_page);
 }
 
 QModelIndex TstRecordsLive::rowOf(const QString &wxid, int column) const

@@ -161,10 +161,8 @@ void TstStatsPage::init()
     QVERIFY2(m_env.Reset(&error), qPrintable(error));
     m_before = allPlansNow();
     QVERIFY(seedRecords());
-    m_page = new CAdvanceModeWidget;
-    m_page->resize(1280, 800);
-    m_page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_page));
+    m_page = UiMgrEnv::OpenPage(QSize(1280, 800));
+    QVERIFY(m_page);
     QVERIFY(loadPlans());
 }
 
@@ -182,9 +180,7 @@ QString TstStatsPage::value(const char *figure) const
 
 bool TstStatsPage::loadPlans()
 {
-    QSignalSpy loaded(mgr(), &CAdvanceChatRoomMgr::SgnGetPlansFinished);
-    m_page->LoadCfg();
-    return waitFor([&] { return loaded.count() >= 1; }) && settle();
+    return UiMgrEnv::LoadPlans(m_page);
 }
 
 bool TstStatsPage::waitForReport(const std::function<void()> &action)

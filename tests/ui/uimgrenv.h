@@ -6,8 +6,12 @@
 #include "recordsfixture.h"
 #include "modalanswer.h"
 
+#include "ui/advance/advancemodewidget.h"
+
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTimer>
+#include <QtTest>
 
 #include <functional>
 
@@ -48,5 +52,26 @@ private:
 };
 
 using ::CModalAnswer;
+
+// The advanced page at the size an operator gives it, shown (null when it never shows); the caller
+// owns it.
+inline CAdvanceModeWidget *OpenPage(const QSize &size = QSize(1200, 760))
+{
+    auto *page = new CAdvanceModeWidget;
+    page->resize(size);
+    page->show();
+    if (QTest::qWaitForWindowExposed(page))
+        return page;
+    delete page;
+    return nullptr;
+}
+
+// The page loads the plans; false when they do not arrive.
+inline bool LoadPlans(CAdvanceModeWidget *page)
+{
+    QSignalSpy loaded(MgrFixture::mgr(), &CAdvanceChatRoomMgr::SgnGetPlansFinished);
+    page->LoadCfg();
+    return MgrFixture::waitFor([&] { return loaded.count() >= 1; }) && MgrFixture::settle();
+}
 
 } // namespace UiMgrEnv
