@@ -13,13 +13,18 @@
 
 namespace {
 QAtomicInt g_pendingAll;
+// Qt opens at most six connections to one server per network manager, and queues further
+// requests behind them. A write the server acknowledges only once durable holds its connection
+// for a whole sync; with more of them in flight the server makes more of them durable per sync.
+constexpr int kNetworkManagers = 3;
 }
 
 CHttpMgr::CHttpMgr(QObject *parent)
     : QObject(parent)
-    , m_nam(new QNetworkAccessManager(this))
     , m_timeoutMs(IHttpTask::DefaultTimeoutMs)
 {
+    for (int i = 0; i < kNetworkManagers; ++i)
+        m_nams.append(new QNetworkAccessManager(this));
 }
 
 CHttpMgr::~CHttpMgr()
@@ -52,7 +57,9 @@ void CHttpMgr::StartTask(IHttpTask *task)
     g_pendingAll.ref();
     connect(task, &IHttpTask::ReplyFinished, this,
             [this, task](QNetworkReply *reply) { OnTaskFinished(task, reply); });
-    task->Start(m_nam);
+    QNetworkAccessManager *nam = m_nams.at(m_nextNam);
+    m_nextNam = (m_nextNam + 1) % m_nams.size();
+    task->Start(nam);
 }
 
 void CHttpMgr::OnTaskFinished(IHttpTask *task, QNetworkReply *reply)

@@ -26,7 +26,7 @@ public:
     // thread and sent from there. A null task is ignored.
     void AddTask(IHttpTask *task);
     // Cancels every pending task (see above).
-    void Clear();
+    virtual void Clear();
 
     int PendingTaskCount() const { return m_tasks.size(); }
     // Requests in flight in every queue of the process (for a host waiting until it is idle).
@@ -36,7 +36,9 @@ public:
     void SetTimeout(int ms);
     int Timeout() const { return m_timeoutMs; }
 
-    QNetworkAccessManager *NetworkManager() const { return m_nam; }
+    // The first of the queue's network managers (tasks are spread over a few, so that more
+    // than Qt's six requests to one server run at once).
+    QNetworkAccessManager *NetworkManager() const { return m_nams.first(); }
 
     // Server address, access token and reply key (64 hex characters) of the logged-in account,
     // kept in its folder. False with *error when no account is logged in or a value is unusable.
@@ -52,7 +54,8 @@ private:
     void StartTask(IHttpTask *task);
     void OnTaskFinished(IHttpTask *task, QNetworkReply *reply);
 
-    QNetworkAccessManager *m_nam = nullptr;
+    QList<QNetworkAccessManager *> m_nams; // owned by the queue
+    int m_nextNam = 0;
     QList<QPointer<IHttpTask>> m_tasks;
     int m_timeoutMs;
 };

@@ -3,6 +3,7 @@
 #include "model/violationreason.h"
 
 #include <QPointer>
+#include <QThread>
 
 namespace {
 QPointer<RoomRemoveMemberHttpMgr> g_instance;
@@ -114,16 +115,62 @@ void RoomRemoveMemberHttpMgr::MarkMistaken(QString roomId, QString memberId, CHt
 
 void RoomRemoveMemberHttpMgr::AddViolationRecord(ViolationRecord record, CAddViolationRecord::Handler handler)
 {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, record, handler] { AddViolationRecord(record, handler); }, Qt::QueuedConnection);
+        return;
+    }
+    const QString roomId = record.room_id;
+    // Now, while the member is still in the room: a record waiting for its room would find their
+    // inviter gone once an earlier record has them removed.
+    const QJsonObject body = CAddViolationRecord::Body(record);
+    QPointer<RoomRemoveMemberHttpMgr> self(this);
+    CAddViolationRecord::Handler inOrder = [self, roomId, handler](int code, const ViolationRecord &stored,
+                                                                   const QString &message) {
+        handler(code, stored, message);
+        if (self)
+            self->sendNextRecordOf(roomId);
+    };
+    const auto it = m_recordRooms.find(roomId);
+    if (it != m_recordRooms.end()) {
+        it->append([this, record, body, inOrder] { sendRecord(record, body, inOrder); });
+        return;
+    }
+    m_recordRooms.insert(roomId, {});
+    sendRecord(record, body, std::move(inOrder));
+}
+
+void RoomRemoveMemberHttpMgr::sendNextRecordOf(const QString &roomId)
+{
+    const auto it = m_recordRooms.find(roomId);
+    if (it == m_recordRooms.end())
+        return;
+    if (it->isEmpty()) {
+        m_recordRooms.erase(it);
+        return;
+    }
+    // Sent from inside the reply's handler, so the queue is never idle in between.
+    const std::function<void()> send = it->takeFirst();
+    send();
+}
+
+void RoomRemoveMemberHttpMgr::Clear()
+{
+    m_recordRooms.clear();
+    CHttpMgr::Clear();
+}
+
+void RoomRemoveMemberHttpMgr::sendRecord(const ViolationRecord &record, QJsonObject body,
+                                         CAddViolationRecord::Handler handler)
+{
     const int code = record.ReasonCode();
     const int fallback = ViolationReason::FallbackCode(code);
     if (fallback == code) {
-        AddTask(new CAddViolationRecord(record, std::move(handler)));
+        AddTask(new CAddViolationRecord(record, body, std::move(handler)));
         return;
     }
     // A server that predates the code refuses the record; it is sent again under the fallback so
-    // the violation is still kept and counted. The same body goes again: the member may have left
-    // the room by then, and their inviter could no longer be looked up.
-    QJsonObject body = CAddViolationRecord::Body(record);
+    // the violation is still kept and counted. The same body goes again, for the same reason.
     QPointer<RoomRemoveMemberHttpMgr> self(this);
     auto retry = [self, record, body, fallback, handler](int replyCode, const ViolationRecord &stored,
                                                          const QString &message) mutable {

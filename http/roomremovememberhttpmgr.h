@@ -16,6 +16,10 @@
 #include "http/postrelationpunish.h"
 #include "http/putconfiginfo.h"
 
+#include <QHash>
+
+#include <functional>
+
 // The plug-in's entry to its server: one operation per request. Each creates the task,
 // hands it the arguments and the handler, and queues it; the handler runs later on this
 // object's thread (the GUI thread), exactly once unless Release/Clear drops the request.
@@ -27,6 +31,8 @@ public:
     // Drops pending requests (their handlers are not called) and deletes the instance at once;
     // never from inside one of its handlers.
     static void Release();
+    // Also drops the records waiting for their room (see AddViolationRecord).
+    void Clear() override;
 
     void GetConfigInfo(CGetConfigInfo::Handler handler);
     void PutConfigInfo(GlobalSetting setting, CPutConfigInfo::Handler handler);
@@ -48,6 +54,9 @@ public:
     void GetViolationRecordList(const CGetViolationRecordList::Query &query, CGetViolationRecordList::Handler handler);
     void GetViolationRecordDetail(QString planId, QString roomId, QString wxid,
                                   CGetViolationRecordDetail::Handler handler);
+    // The records of one room go one at a time, in the order given: the server counts a member's
+    // violations in the order the records reach it, and warn-N-times acts on each reply's count in
+    // the order the replies come. Records of different rooms are in flight together.
     void AddViolationRecord(ViolationRecord record, CAddViolationRecord::Handler handler);
     void PostBatchKickRoom(RoomMemberMap rooms, bool kicked, int times, int reason, bool blacklisted,
                            CPostBatchKickRoom::Handler handler);
@@ -60,4 +69,11 @@ public:
 private:
     RoomRemoveMemberHttpMgr();
     ~RoomRemoveMemberHttpMgr() override;
+
+    void sendRecord(const ViolationRecord &record, QJsonObject body, CAddViolationRecord::Handler handler);
+    // The room's record in flight has its final reply: the next one of the room goes.
+    void sendNextRecordOf(const QString &roomId);
+
+    // Rooms with a record in flight, each with the records waiting behind it.
+    QHash<QString, QList<std::function<void()>>> m_recordRooms;
 };

@@ -210,7 +210,7 @@ void CHttpFront::Work()
             done.keepAlive = false;
         }
         // A large reply leaves several times its size freed in this worker's arena, which glibc
-        // keeps; with four workers that adds up to four such peaks held at once.
+        // keeps; with several workers that adds up to several such peaks held at once.
         if (done.response.body.size() >= kTrimBytes / 8)
             ::malloc_trim(0);
         {

@@ -567,6 +567,53 @@ private slots:
             QCOMPARE(back.record_id, 9);
     }
 
+    // A room's next record goes only once the one before has its answer (the server counts in
+    // arrival order); other rooms do not wait. Clear drops the waiting ones with the rest.
+    void recordsOfOneRoomGoOneAtATime()
+    {
+        m_canned.SetSilent(true);
+        mgr()->SetTimeout(5000);
+        const auto record = [](const QString &room, const QString &wxid) {
+            ViolationRecord r;
+            r.plan_id = 7;
+            r.room_id = room;
+            r.wxid = wxid;
+            r.violation_reason = QStringLiteral("发链接");
+            return r;
+        };
+        const auto sentMembers = [this] {
+            QStringList members;
+            for (const CCannedServer::Request &request : m_canned.Requests())
+                members << QJsonDocument::fromJson(request.body).object().value("violation_wxid").toString();
+            members.sort();
+            return members;
+        };
+        int calls = 0;
+        const auto count = [&calls](int, const ViolationRecord &, const QString &) { ++calls; };
+        mgr()->AddViolationRecord(record(kRoomA, "a1"), count);
+        mgr()->AddViolationRecord(record(kRoomA, "a2"), count);
+        mgr()->AddViolationRecord(record(kRoomB, "b1"), count);
+        QTRY_COMPARE(m_canned.Requests().size(), 2);
+        QTest::qWait(50);
+        QCOMPARE(sentMembers(), (QStringList{"a1", "b1"}));
+        mgr()->Clear();
+        QCOMPARE(calls, 0);
+
+        // Nothing of room A is left waiting: its next record goes at once, and the one after it
+        // follows the answer.
+        m_canned.ClearRequests();
+        m_canned.SetSilent(false);
+        m_canned.SetReply(200, Sealed({{"errcode", 0}, {"id", "9"}, {"current_violation_times", 1}}));
+        QStringList answered;
+        const auto note = [&answered](int, const ViolationRecord &rec, const QString &) { answered << rec.wxid; };
+        mgr()->AddViolationRecord(record(kRoomA, "a3"), note);
+        mgr()->AddViolationRecord(record(kRoomA, "a4"), note);
+        QVERIFY(HttpWait::Idle(mgr()));
+        QCOMPARE(answered, (QStringList{"a3", "a4"}));
+        QCOMPARE(sentMembers(), (QStringList{"a3", "a4"}));
+        QCOMPARE(calls, 0);
+    }
+
     void planListEntries()
     {
         const QJsonArray data{QJsonObject{{"id", "x"}, {"name", "a"}, {"room_wxids", "a,,b,"}},

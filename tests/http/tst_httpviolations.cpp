@@ -133,6 +133,35 @@ private slots:
                  1);
     }
 
+    // Records sent without waiting for each other, several members in two rooms: every count
+    // exact, and each member's answers in the order sent.
+    void recordsSentTogetherCountInOrder()
+    {
+        const int plan = NewPlan(QStringLiteral("并发"));
+        QVERIFY(plan > 0);
+        const QStringList members = {QStringLiteral("wxid_c1"), QStringLiteral("wxid_c2")};
+        constexpr int kEach = 6;
+        QHash<QString, QList<int>> counts; // room/member: the counts in the order answered
+        int failures = 0;
+        for (int i = 0; i < kEach; ++i) {
+            for (const QString &room : {kRoomA, kRoomB}) {
+                for (const QString &member : members) {
+                    mgr()->AddViolationRecord(Record(plan, room, member, QStringLiteral("发链接")),
+                                              [&](int code, const ViolationRecord &stored, const QString &) {
+                                                  failures += code != 0;
+                                                  counts[stored.room_id + '/' + stored.wxid] << stored.violation_times;
+                                              });
+                }
+            }
+        }
+        QVERIFY(HttpWait::Idle(mgr()));
+        QCOMPARE(failures, 0);
+        QCOMPARE(counts.size(), 4);
+        const QList<int> expected = {1, 2, 3, 4, 5, 6};
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            QVERIFY2(it.value() == expected, qPrintable(it.key()));
+    }
+
     void reportUnderUnknownPlanFails()
     {
         const AddRecorder rec = Add(Record(999999, kRoomA, QStringLiteral("wxid_u1"), QStringLiteral("发名片")));
