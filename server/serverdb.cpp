@@ -647,9 +647,11 @@ StoreResult CServerDb::Write(qint64 accountId, const Work &work)
         queue.leading = false;
         d->queueChanged.notify_all();
     }
+    // The queue may be gone already (another thread of the group removed it): look it up again.
     // Nobody else refers to an idle queue: waiting threads have jobs in it or in a running group.
-    if (queue.jobs.empty() && !queue.leading)
-        d->queues.erase(key);
+    const auto idle = d->queues.find(key);
+    if (idle != d->queues.end() && idle->second.jobs.empty() && !idle->second.leading)
+        d->queues.erase(idle);
     return job.result;
 }
 
