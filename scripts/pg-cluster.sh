@@ -5,6 +5,7 @@
 #   pg-cluster.sh restart DIR   stop and start again (what a database restart looks like to clients)
 #   pg-cluster.sh uri DIR       the libpq URI of the cluster's "postgres" database
 # PostgreSQL refuses to run as root: as root the cluster runs as the "postgres" user.
+# QKA_PG_DURABLE=1: commits reach the disk (fsync on), for benchmarks set against SQLite's full sync.
 set -euo pipefail
 cmd=${1:-}
 dir=${2:-}
@@ -50,8 +51,12 @@ start() {
             || { cat "$dir/initdb.log" >&2; exit 1; }
     fi
     # Socket only, in DIR; fsync off: the cluster is thrown away after the tests.
+    local sync="-c fsync=off -c full_page_writes=off"
+    if [ "${QKA_PG_DURABLE:-0}" = 1 ]; then
+        sync="-c fsync=on -c full_page_writes=on"
+    fi
     as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-        -o "-c listen_addresses='' -k $dir -c fsync=off -c full_page_writes=off -c max_connections=200" start >/dev/null \
+        -o "-c listen_addresses='' -k $dir $sync -c max_connections=200" start >/dev/null \
         || { cat "$dir/server.log" >&2; exit 1; }
 }
 

@@ -62,9 +62,14 @@ std::unique_ptr<CDbConnection> CDbConnection::openSqlite(const QString &path, in
 
 std::unique_ptr<CDbConnection> CDbConnection::OpenPostgres(const QByteArray &conninfo, QString *error)
 {
-    // The target's own settings come after the defaults and win over them.
-    const char *const keywords[] = {"connect_timeout", "application_name", "dbname", "client_encoding", nullptr};
-    const char *const values[] = {"5", "qka-server", conninfo.constData(), "UTF8", nullptr};
+    // The target's own settings come after the defaults and win over them. Prepared statements
+    // are planned for their values each time: a generic plan, chosen once per connection for any
+    // value, takes an index of the plan alone for a member's entry and reads every entry of a big
+    // plan (tens of ms) where the key's index finds it at once. Planning costs far less.
+    const char *const keywords[] = {"connect_timeout", "application_name", "options", "dbname", "client_encoding",
+                                    nullptr};
+    const char *const values[] = {"5", "qka-server", "-c plan_cache_mode=force_custom_plan", conninfo.constData(),
+                                  "UTF8", nullptr};
     PGconn *pg = PQconnectdbParams(keywords, values, 1);
     if (!pg || PQstatus(pg) != CONNECTION_OK) {
         *error = QStringLiteral("cannot connect to the database: %1")

@@ -191,9 +191,11 @@ bool replaceReasons(CDbConnection &db, qint64 accountId, const MemberSummary &s)
 
 // The filters the database applies, as SQL over the entries "s" (and reason rows "r").
 struct PageSql {
-    QByteArray from;
+    QByteArray from; // the entries, joined to the reason rows when filtered by reason
+    QByteArray filtered; // the rows the filters read alone ("s" or "r"): enough to count
     QByteArray where;
     QByteArray order;
+    bool byReason = false;
 };
 
 PageSql pageSql(const ViolationListQuery &query)
@@ -202,12 +204,15 @@ PageSql pageSql(const ViolationListQuery &query)
     const bool byReason = query.reason > 0;
     // The reason rows carry the entry's state and latest violation, so that filter reads its own index.
     const char *filter = byReason ? "r" : "s";
+    sql.byReason = byReason;
     if (byReason) {
         sql.from = " FROM member_summary_reasons r JOIN member_summaries s ON s.account_id = r.account_id"
                    " AND s.plan_id = r.plan_id AND s.room_id = r.room_id AND s.wxid = r.wxid";
+        sql.filtered = " FROM member_summary_reasons r";
         sql.where = " WHERE r.account_id = ?1 AND r.plan_id = ?2 AND r.reason = ?6 AND r.last_id > 0";
     } else {
         sql.from = " FROM member_summaries s";
+        sql.filtered = sql.from;
         sql.where = " WHERE s.account_id = ?1 AND s.plan_id = ?2 AND s.last_id > 0";
     }
     if (!query.roomId.isEmpty())
@@ -426,14 +431,21 @@ bool Page(CDbConnection &db, qint64 accountId, qint64 planId, const ViolationLis
     QList<MemberSummary> out;
     if (query.keyword.isEmpty() && query.parentWxid.isEmpty()) {
         // The database counts and cuts the page.
-        CSqlQuery count(db, ("SELECT COUNT(*)" + sql.from + sql.where + ';').constData());
+        // The reason rows carry what the filters ask, so counting needs no join; the page's reason
+        // rows are cut first and only they are joined (a join over the whole plan, as PostgreSQL
+        // plans it for a prepared statement, reads every entry once per reason row).
+        CSqlQuery count(db, ("SELECT COUNT(*)" + sql.filtered + sql.where + ';').constData());
         bindFilters(count, accountId, planId, query);
         if (!count.Next())
             return false;
         *total = static_cast<int>(count.Int(0));
-        CSqlQuery rows(db, (QByteArray("SELECT ") + kColumns + sql.from + sql.where + sql.order
-                            + " LIMIT ?7 OFFSET ?8;")
-                               .constData());
+        const QByteArray cut = sql.where + sql.order + " LIMIT ?7 OFFSET ?8";
+        const QByteArray select = sql.byReason
+            ? QByteArray("SELECT ") + kColumns + " FROM (SELECT r.room_id, r.wxid, r.last_id" + sql.filtered + cut
+                + ") r JOIN member_summaries s ON s.account_id = ?1 AND s.plan_id = ?2 AND s.room_id = r.room_id"
+                  " AND s.wxid = r.wxid ORDER BY r.last_id DESC;"
+            : QByteArray("SELECT ") + kColumns + sql.from + cut + ';';
+        CSqlQuery rows(db, select.constData());
         bindFilters(rows, accountId, planId, query);
         rows.Bind(7, paged ? qint64(query.pageSize) : std::numeric_limits<qint64>::max()).Bind(8, offset);
         while (rows.Next())

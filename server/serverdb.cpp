@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -287,11 +288,16 @@ struct CServerDb::Private {
     std::condition_variable readerFreed;
     std::vector<std::unique_ptr<CDbConnection>> readers;
     std::vector<CDbConnection *> idleReaders;
-    // SQLite: writes waiting for a group, and whether a thread is running one.
+    // Writes waiting for a group, and whether a thread is running one: SQLite has one queue
+    // (key 0), PostgreSQL one per account (the account's row lock serialises its writes anyway).
+    struct Queue
+    {
+        std::deque<Job *> jobs;
+        bool leading = false;
+    };
     std::mutex queueMutex;
     std::condition_variable queueChanged;
-    std::deque<Job *> queue;
-    bool leading = false;
+    std::unordered_map<qint64, Queue> queues;
 
     Backend backend = Backend::Sqlite;
     QString path;
@@ -608,34 +614,86 @@ StoreResult CServerDb::Transact(qint64 accountId, const Work &work)
 
 StoreResult CServerDb::Write(qint64 accountId, const Work &work)
 {
-    if (d->backend == Backend::Postgres)
-        return Transact(accountId, work);
     // The first waiting thread leads: it runs everything queued as one group while the others
-    // wait; writes arriving meanwhile form the next group, led by one of them.
+    // wait; writes arriving meanwhile form the next group, led by one of them. With PostgreSQL a
+    // group is one account's: a busy account's writers then share one commit (and one pooled
+    // connection) instead of each holding a connection while waiting for the account's row lock.
+    const qint64 key = d->backend == Backend::Postgres ? accountId : 0;
     Job job;
     job.work = &work;
     std::unique_lock<std::mutex> lock(d->queueMutex);
-    d->queue.push_back(&job);
+    // References to the map's elements survive rehashing.
+    Private::Queue &queue = d->queues[key];
+    queue.jobs.push_back(&job);
     while (!job.done) {
-        if (d->leading) {
+        if (queue.leading) {
             d->queueChanged.wait(lock);
             continue;
         }
-        d->leading = true;
+        queue.leading = true;
         std::vector<Job *> group;
-        while (!d->queue.empty() && group.size() < kMaxGroup) {
-            group.push_back(d->queue.front());
-            d->queue.pop_front();
+        while (!queue.jobs.empty() && group.size() < kMaxGroup) {
+            group.push_back(queue.jobs.front());
+            queue.jobs.pop_front();
         }
         lock.unlock();
-        runGroup(group);
+        if (d->backend == Backend::Postgres)
+            runPostgresGroup(accountId, group);
+        else
+            runGroup(group);
         lock.lock();
         for (Job *member : group)
             member->done = true;
-        d->leading = false;
+        queue.leading = false;
         d->queueChanged.notify_all();
     }
+    // The queue may be gone already (another thread of the group removed it): look it up again.
+    // Nobody else refers to an idle queue: waiting threads have jobs in it or in a running group.
+    const auto idle = d->queues.find(key);
+    if (idle != d->queues.end() && idle->second.jobs.empty() && !idle->second.leading)
+        d->queues.erase(idle);
     return job.result;
+}
+
+void CServerDb::runPostgresGroup(qint64 accountId, const std::vector<Job *> &group)
+{
+    const auto failAll = [&]() {
+        for (Job *job : group)
+            job->result = StoreResult::DbError();
+    };
+    CDbLease lease(*this);
+    if (!lease) {
+        failAll();
+        return;
+    }
+    CDbConnection &db = *lease;
+    CDbTransaction tx(db, accountId);
+    if (!tx.IsActive()) {
+        failAll();
+        return;
+    }
+    // A write alone needs no savepoint: failing, it rolls the transaction back.
+    const bool alone = group.size() == 1;
+    for (Job *job : group) {
+        if (!alone && !db.Execute("SAVEPOINT work;")) {
+            failAll();
+            return;
+        }
+        job->result = (*job->work)(db);
+        if (alone)
+            break;
+        // A failed statement leaves the transaction usable only after rolling back to the savepoint.
+        if (db.TransactionFailed() && job->result.IsOk())
+            job->result = StoreResult::DbError();
+        if ((!job->result.IsOk() && !db.Execute("ROLLBACK TO work;")) || !db.Execute("RELEASE work;")) {
+            failAll();
+            return;
+        }
+    }
+    if (alone && !group.front()->result.IsOk())
+        return;
+    if (!tx.Commit())
+        failAll();
 }
 
 void CServerDb::runGroup(const std::vector<Job *> &group)

@@ -41,12 +41,11 @@ public:
     static bool HadOutage();
 
     // One request's writes in a transaction that locks the account's writes (see CDbTransaction).
-    // SQLite: the writes of threads waiting at the same time share one transaction, each in its
-    // own savepoint (a failing one leaves the others whole), so one sync makes the whole group
-    // durable. PostgreSQL: a transaction of its own (concurrent commits share their WAL flushes
-    // there). Returns once the transaction holding the work committed; DbError when it did not,
-    // whatever the work said. The work must not begin or end transactions; a work that fails is
-    // rolled back.
+    // The writes of threads waiting at the same time (PostgreSQL: for the same account) share one
+    // transaction, each in its own savepoint (a failing one leaves the others whole), so one sync
+    // makes the whole group durable. Returns once the transaction holding the work committed;
+    // DbError when it did not, whatever the work said. The work must not begin or end
+    // transactions; a work that fails is rolled back.
     using Work = std::function<StoreResult(CDbConnection &connection)>;
     StoreResult Write(qint64 accountId, const Work &work);
     // The work alone in a transaction that locks the account's writes, on a connection of its
@@ -57,6 +56,7 @@ private:
     friend class CDbLease;
     struct Job;
     void runGroup(const std::vector<Job *> &group);
+    void runPostgresGroup(qint64 accountId, const std::vector<Job *> &group);
     struct Private;
     std::unique_ptr<Private> d;
 };

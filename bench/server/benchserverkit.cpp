@@ -52,9 +52,17 @@ CBenchServer::~CBenchServer()
 
 bool CBenchServer::Start()
 {
+    return Start(m_dir.filePath("bench.db"));
+}
+
+bool CBenchServer::Start(const QString &db, const QString &keyFile)
+{
     // The request log would dominate the figures.
     m_process.setStandardErrorFile(QProcess::nullDevice());
-    m_process.start(ServerExecutable(), {QStringLiteral("serve"), QStringLiteral("--db"), m_dir.filePath("bench.db")});
+    QStringList args{QStringLiteral("serve"), QStringLiteral("--db"), db};
+    if (!keyFile.isEmpty())
+        args << QStringLiteral("--key-file") << keyFile;
+    m_process.start(ServerExecutable(), args);
     if (!m_process.waitForStarted(10000))
         return false;
     QByteArray line;

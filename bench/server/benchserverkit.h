@@ -18,7 +18,10 @@ public:
     CBenchServer();
     ~CBenchServer();
 
+    // A fresh SQLite database of its own.
     bool Start();
+    // An existing database: a SQLite file or a PostgreSQL URI (which needs the master key file).
+    bool Start(const QString &db, const QString &keyFile = QString());
     int Port() const { return m_port; }
     qint64 Pid() const { return m_process.processId(); }
     // Resident and peak resident memory of the process, in KiB (0 when unknown).

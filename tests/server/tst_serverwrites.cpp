@@ -1,4 +1,7 @@
-// Writes committed together from many threads, and reads that do not wait for a writer.
+// Writes committed together from many threads (PostgreSQL: one account's together), and reads
+// that do not wait for a writer; on both backends.
+
+#include "serverfixture.h"
 
 #include "server/dbconnection.h"
 #include "server/membersummary.h"
@@ -46,15 +49,18 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<TestDatabase> m_database;
     CServerDb m_db;
     qint64 m_plan = 0;
 };
 
 void TestServerWrites::initTestCase()
 {
+    QKA_REQUIRE_TEST_DATABASE();
     QVERIFY(m_dir.isValid());
+    m_database = std::make_unique<TestDatabase>(m_dir.filePath("w.db"));
     QString error;
-    QVERIFY2(m_db.Open(m_dir.filePath("w.db"), &error), qPrintable(error));
+    QVERIFY2(m_db.Open(m_database->Target(), &error), qPrintable(error));
     {
         CDbLease db(m_db);
         QVERIFY(db->Execute("INSERT INTO accounts (id, wxid, token_hash, key_serial, created) VALUES (1, 'a', 't', 1, 0);"));
@@ -76,7 +82,7 @@ void TestServerWrites::readersDoNotWaitForWriters()
 
     // The writer holds the database with a write not yet committed.
     auto writer = std::make_unique<CDbLease>(m_db);
-    QVERIFY((*writer)->Execute("BEGIN IMMEDIATE;"));
+    QVERIFY((*writer)->Execute(TestDatabase::IsPostgres() ? "BEGIN;" : "BEGIN IMMEDIATE;"));
     QVERIFY((*writer)->Execute("UPDATE member_summaries SET times = 99 WHERE wxid = 'seen';"));
     auto read = std::async(std::launch::async, [&] { return ListedTimes(store, m_plan, "seen"); });
     QVERIFY(read.wait_for(kDeadlockGuard) == std::future_status::ready);
