@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -58,19 +57,8 @@ cv::Mat Read(const QString &file, QString *error)
         return {};
     }
     const QSize wanted = workingSize(size);
-    if (wanted == size) {
-        // OpenCV decodes straight to BGR, in about half the time of Qt and a conversion; what it
-        // cannot read (GIF, ...) goes to Qt below.
-        try {
-            const cv::Mat bytes(1, data.size(), CV_8U, data.data());
-            cv::Mat bgr = cv::imdecode(bytes, cv::IMREAD_COLOR);
-            if (!bgr.empty() && bgr.cols <= MaxSide && bgr.rows <= MaxSide && qint64(bgr.cols) * bgr.rows <= MaxPixels)
-                return bgr;
-        } catch (const cv::Exception &) {
-        }
-    } else {
+    if (wanted != size)
         reader.setScaledSize(wanted); // JPEG decodes straight at a smaller scale
-    }
     const QImage image = reader.read();
     if (image.isNull()) {
         *error = QStringLiteral("broken picture: %1").arg(reader.errorString());
