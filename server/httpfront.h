@@ -35,9 +35,10 @@ public:
         int idleMs = 5000;     // a kept-alive connection without a new request
         int writeMs = 10000;   // for the client to take the response
         int lingerMs = 2000;   // reading what a refused client still sends, so that it sees the reply
-        // A write waiting for the database's group commit holds its worker: enough of them that
-        // concurrent record writes can share one sync.
-        int workers = 8;
+        // A write waiting for the database's group commit holds its worker, so more workers let
+        // more writes share a sync; but on a server open to anyone they also compete with the
+        // front for the cores while hostile clients keep it busy.
+        int workers = 4;
         size_t maxConnections = 1000;
         size_t maxPerAddress = 128;             // connections from one client address
         size_t bufferBudget = 48 * 1024 * 1024; // request bytes held for all connections together

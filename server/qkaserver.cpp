@@ -67,7 +67,7 @@ bool CQkaServer::CreateAccount(const QString &wxid, AccountCredentials *credenti
     return d->accounts->Create(wxid, credentials, error);
 }
 
-int CQkaServer::Start(const QString &host, int port, QString *error)
+int CQkaServer::Start(const QString &host, int port, QString *error, int workers)
 {
     if (!d->routes) {
         *error = QStringLiteral("database not open");
@@ -86,8 +86,11 @@ int CQkaServer::Start(const QString &host, int port, QString *error)
         return -1;
     }
     CServerRoutes *routes = d->routes.get();
+    CHttpFront::Limits limits;
+    if (workers > 0)
+        limits.workers = workers;
     auto http = std::make_unique<CHttpFront>([routes](const HttpRequest &request) { return routes->Handle(request); },
-                                             &CServerRoutes::TransportError);
+                                             &CServerRoutes::TransportError, limits);
     const std::string address = host == QLatin1String("localhost") ? std::string("127.0.0.1") : host.toStdString();
     std::string problem;
     const int bound = http->Bind(address, port, &problem);

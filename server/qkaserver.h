@@ -27,7 +27,8 @@ public:
     bool CreateAccount(const QString &wxid, AccountCredentials *credentials, QString *error);
 
     // Binds a loopback address (port 0: a free port) and serves until Stop; returns the port, or -1.
-    int Start(const QString &host, int port, QString *error);
+    // workers > 0: that many request workers instead of the transport's default.
+    int Start(const QString &host, int port, QString *error, int workers = 0);
     void Stop();
     bool IsRunning() const;
     int Port() const;

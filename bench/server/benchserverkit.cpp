@@ -190,11 +190,20 @@ bool CBenchClient::Exchange(const std::string &method, const std::string &target
 
 namespace BenchKit {
 
-int Connect(int port, bool nonBlocking)
+int Connect(int port, bool nonBlocking, const char *from)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
+    if (from) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, from, &local.sin_addr) != 1
+            || ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof(local)) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
     sockaddr_in addr{};

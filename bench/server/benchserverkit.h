@@ -68,8 +68,9 @@ private:
 };
 
 namespace BenchKit {
-// A connected non-blocking or blocking TCP socket to the loopback port, or -1.
-int Connect(int port, bool nonBlocking);
+// A connected non-blocking or blocking TCP socket to the loopback port, or -1; from another
+// loopback address when `from` is given (the server limits connections per address).
+int Connect(int port, bool nonBlocking, const char *from = nullptr);
 // Percentile (0..100) of the samples, sorted in place.
 double Percentile(std::vector<double> &samples, double percent);
 // The deciphered data object of a sealed reply (empty when it does not decipher).

@@ -1,7 +1,7 @@
 // Hostile clients against the server: 50 connections of each kind (headers sent one byte a second,
 // a 100 MB body announced and never sent, malformed Content-Length, an endless chunked body, an
-// endless header block) while a normal client asks for its plans on a fresh connection every
-// 20 ms. Goal: the normal client answered within 100 ms at p99, server memory under 100 MB.
+// endless header block), all from 127.0.0.2, while a normal client on 127.0.0.1 asks for its plans
+// on a fresh connection every 20 ms. Goal: the normal client answered within 100 ms at p99, server memory under 100 MB.
 
 #include "benchserverkit.h"
 
@@ -21,6 +21,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The server limits connections per address: the attack must not count against the normal client.
+constexpr const char *kAttackerAddress = "127.0.0.2";
 constexpr int kPerKind = 50;
 constexpr int kSeconds = 15;
 constexpr int kNormalTimeoutMs = 5000;
@@ -123,7 +125,7 @@ void Attack(int port, Kind kind, const std::atomic<bool> &stop, KindReport *repo
             if (slot.fd < 0) {
                 if (now - slot.last < std::chrono::seconds(1) && report->connections >= kPerKind)
                     continue;
-                slot.fd = BenchKit::Connect(port, true);
+                slot.fd = BenchKit::Connect(port, true, kAttackerAddress);
                 if (slot.fd < 0)
                     continue;
                 ++report->connections;
