@@ -16,6 +16,8 @@
 #include "benchserverkit.h"
 #include "benchserverseed.h"
 
+#include "server/servercrypto.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -262,11 +264,7 @@ bool WriteMasterKey(const QString &path)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    std::random_device device;
-    QByteArray key;
-    for (int i = 0; i < 32; ++i)
-        key.append(static_cast<char>(device() & 0xff));
-    file.write(key.toHex() + '\n');
+    file.write(CServerCrypto::RandomBytes(32).toHex() + '\n');
     return true;
 }
 
