@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -16,6 +18,9 @@ constexpr int kRecordOnly = 2; // is_kick of a violation that was only recorded
 constexpr int kStateRemoved = 1;
 constexpr int kStateKept = 2;
 constexpr int kStateMistaken = 3;
+
+// The count row of every entry whatever its reasons (0 is a reason code of its own).
+constexpr int kAnyReason = -1;
 
 // Columns read by readSummary, in this order.
 const char *const kColumns = "s.plan_id, s.room_id, s.wxid, s.last_id, s.nickname, s.invite_wxid,"
@@ -140,6 +145,49 @@ bool save(CDbConnection &db, qint64 accountId, const MemberSummary &s)
     return upsert.Exec();
 }
 
+// What an entry adds to the list's counts: its state under kAnyReason and under each of its
+// reasons; nothing while it is not listed.
+struct Counted {
+    int state = 0;
+    QList<int> reasons;
+};
+
+Counted countedOf(const MemberSummary &s)
+{
+    return {s.State(), s.reasons};
+}
+
+bool addCount(CDbConnection &db, qint64 accountId, qint64 planId, int reason, int state, int delta)
+{
+    CSqlQuery upsert(db, "INSERT INTO member_summary_counts (account_id, plan_id, reason, state, n)"
+                         " VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (account_id, plan_id, reason, state)"
+                         " DO UPDATE SET n = member_summary_counts.n + excluded.n;");
+    upsert.Bind(1, accountId).Bind(2, planId).Bind(3, reason).Bind(4, state).Bind(5, delta);
+    return upsert.Exec();
+}
+
+// Moves the entry's share of the counts from what it was to what it is.
+bool recount(CDbConnection &db, qint64 accountId, qint64 planId, const Counted &before, const Counted &after)
+{
+    if (before.state == after.state && before.reasons == after.reasons)
+        return true;
+    QList<int> keysBefore{kAnyReason};
+    keysBefore += before.reasons;
+    QList<int> keysAfter{kAnyReason};
+    keysAfter += after.reasons;
+    for (const int reason : qAsConst(keysBefore)) {
+        if (before.state > 0 && !(after.state == before.state && keysAfter.contains(reason))
+            && !addCount(db, accountId, planId, reason, before.state, -1))
+            return false;
+    }
+    for (const int reason : qAsConst(keysAfter)) {
+        if (after.state > 0 && !(after.state == before.state && keysBefore.contains(reason))
+            && !addCount(db, accountId, planId, reason, after.state, 1))
+            return false;
+    }
+    return true;
+}
+
 // Folds one row into the stored entry of its member, creating the entry when missing.
 bool foldRow(CDbConnection &db, qint64 accountId, const ViolationRow &row)
 {
@@ -155,7 +203,7 @@ bool foldRow(CDbConnection &db, qint64 accountId, const ViolationRow &row)
     const qint64 lastBefore = s.lastId;
     const QList<int> reasonsBefore = s.reasons;
     s.Fold(row);
-    if (!save(db, accountId, s))
+    if (!save(db, accountId, s) || !recount(db, accountId, s.planId, {stateBefore, reasonsBefore}, countedOf(s)))
         return false;
     QList<int> added;
     for (const int reason : qAsConst(s.reasons)) {
@@ -328,6 +376,12 @@ const char *const TableSql
       "CREATE INDEX IF NOT EXISTS member_summary_reasons_latest ON member_summary_reasons"
       " (account_id, plan_id, reason, last_id, state);";
 
+const char *const CountsSql
+    // reason -1: every listed entry of the plan in that state.
+    = "CREATE TABLE IF NOT EXISTS member_summary_counts ("
+      " account_id BIGINT NOT NULL, plan_id BIGINT NOT NULL, reason INTEGER NOT NULL, state INTEGER NOT NULL,"
+      " n BIGINT NOT NULL, PRIMARY KEY (account_id, plan_id, reason, state)) /*ROWID*/;";
+
 bool AddRecord(CDbConnection &db, qint64 accountId, const ViolationRow &row)
 {
     if (!foldRow(db, accountId, row))
@@ -359,25 +413,37 @@ bool Recompute(CDbConnection &db, qint64 accountId, qint64 planId, const QString
         if (query.Failed())
             return false;
     }
-    return save(db, accountId, fresh) && replaceReasons(db, accountId, fresh);
+    return save(db, accountId, fresh) && replaceReasons(db, accountId, fresh)
+        && recount(db, accountId, planId, countedOf(s), countedOf(fresh));
 }
 
 bool RemovePlan(CDbConnection &db, qint64 accountId, qint64 planId, const QString &roomId)
 {
-    const char *const plan[] = {"DELETE FROM member_summaries WHERE account_id = ?1 AND plan_id = ?2;",
+    // A room's entries leave the counts first; a whole plan's counts go with it.
+    const char *const plan[] = {"DELETE FROM member_summary_counts WHERE account_id = ?1 AND plan_id = ?2;",
+                                "DELETE FROM member_summaries WHERE account_id = ?1 AND plan_id = ?2;",
                                 "DELETE FROM member_summary_reasons WHERE account_id = ?1 AND plan_id = ?2;"};
     const char *const room[] = {
+        "INSERT INTO member_summary_counts (account_id, plan_id, reason, state, n)"
+        " SELECT account_id, plan_id, -1, state, -COUNT(*) FROM member_summaries WHERE account_id = ?1"
+        " AND plan_id = ?2 AND room_id = ?3 AND last_id > 0 GROUP BY account_id, plan_id, state"
+        " ON CONFLICT (account_id, plan_id, reason, state) DO UPDATE SET n = member_summary_counts.n + excluded.n;",
+        "INSERT INTO member_summary_counts (account_id, plan_id, reason, state, n)"
+        " SELECT account_id, plan_id, reason, state, -COUNT(*) FROM member_summary_reasons WHERE account_id = ?1"
+        " AND plan_id = ?2 AND room_id = ?3 AND last_id > 0 GROUP BY account_id, plan_id, reason, state"
+        " ON CONFLICT (account_id, plan_id, reason, state) DO UPDATE SET n = member_summary_counts.n + excluded.n;",
         "DELETE FROM member_summaries WHERE account_id = ?1 AND plan_id = ?2 AND room_id = ?3;",
         "DELETE FROM member_summary_reasons WHERE account_id = ?1 AND plan_id = ?2 AND room_id = ?3;"};
-    for (const char *sql : roomId.isEmpty() ? plan : room) {
+    const auto run = [&](const char *sql) {
         CSqlQuery query(db, sql);
         query.Bind(1, accountId).Bind(2, planId);
         if (!roomId.isEmpty())
             query.Bind(3, roomId);
-        if (!query.Exec())
-            return false;
-    }
-    return true;
+        return query.Exec();
+    };
+    if (roomId.isEmpty())
+        return std::all_of(std::begin(plan), std::end(plan), run);
+    return std::all_of(std::begin(room), std::end(room), run);
 }
 
 bool Rebuild(CDbConnection &db)
@@ -422,6 +488,23 @@ bool Rebuild(CDbConnection &db)
     return !parents.Failed();
 }
 
+bool Recount(CDbConnection &db)
+{
+    for (const char *sql :
+         {"DELETE FROM member_summary_counts;",
+          "INSERT INTO member_summary_counts (account_id, plan_id, reason, state, n)"
+          " SELECT account_id, plan_id, -1, state, COUNT(*) FROM member_summaries WHERE last_id > 0"
+          " GROUP BY account_id, plan_id, state;",
+          "INSERT INTO member_summary_counts (account_id, plan_id, reason, state, n)"
+          " SELECT account_id, plan_id, reason, state, COUNT(*) FROM member_summary_reasons WHERE last_id > 0"
+          " GROUP BY account_id, plan_id, reason, state;"}) {
+        CSqlQuery query(db, sql);
+        if (!query.Exec())
+            return false;
+    }
+    return true;
+}
+
 bool Page(CDbConnection &db, qint64 accountId, qint64 planId, const ViolationListQuery &query,
           QList<MemberSummary> *page, int *total)
 {
@@ -434,8 +517,17 @@ bool Page(CDbConnection &db, qint64 accountId, qint64 planId, const ViolationLis
         // The reason rows carry what the filters ask, so counting needs no join; the page's reason
         // rows are cut first and only they are joined (a join over the whole plan, as PostgreSQL
         // plans it for a prepared statement, reads every entry once per reason row).
-        CSqlQuery count(db, ("SELECT COUNT(*)" + sql.filtered + sql.where + ';').constData());
+        // Without a room or member filter the kept counts answer, not a count over the plan.
+        const bool kept = query.roomId.isEmpty() && query.wxid.isEmpty();
+        const QByteArray countSql = kept
+            ? QByteArray("SELECT CAST(COALESCE(SUM(n), 0) AS BIGINT) FROM member_summary_counts WHERE account_id = ?1"
+                         " AND plan_id = ?2 AND reason = ?6")
+                + (query.status > 0 ? " AND state = ?5;" : ";")
+            : "SELECT COUNT(*)" + sql.filtered + sql.where + ';';
+        CSqlQuery count(db, countSql.constData());
         bindFilters(count, accountId, planId, query);
+        if (kept && query.reason <= 0)
+            count.Bind(6, kAnyReason);
         if (!count.Next())
             return false;
         *total = static_cast<int>(count.Int(0));

@@ -44,6 +44,8 @@ namespace MemberSummaries {
 // The tables and indexes, created when missing (portable DDL: also the PostgreSQL schema's).
 // SQLite keeps the tables in their key's order: "/*ROWID*/" marks where "WITHOUT ROWID" goes.
 extern const char *const TableSql;
+// How many entries each plan lists, by state and reason, so a page needs no count over the plan.
+extern const char *const CountsSql;
 
 // A history row (any kind) was stored; row.id is set.
 bool AddRecord(CDbConnection &db, qint64 accountId, const ViolationRow &row);
@@ -53,6 +55,8 @@ bool Recompute(CDbConnection &db, qint64 accountId, qint64 planId, const QString
 bool RemovePlan(CDbConnection &db, qint64 accountId, qint64 planId, const QString &roomId);
 // Fills the tables anew from the stored records (migration).
 bool Rebuild(CDbConnection &db);
+// Counts the entries anew (migration, after Rebuild).
+bool Recount(CDbConnection &db);
 
 // One page of the plan's list, newest first, and how many entries pass the filters.
 bool Page(CDbConnection &db, qint64 accountId, qint64 planId, const ViolationListQuery &query,

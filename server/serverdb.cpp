@@ -96,13 +96,17 @@ const QByteArray kMigrations[] = {
     // 4: the violation list's entries, one per member and room of a plan, kept with each record
     // (filled from the stored records by kFillers); relation rows by the member who invited.
     QByteArray(MemberSummaries::TableSql).replace("/*ROWID*/", "WITHOUT ROWID") + kParentIndexSql,
+    // 5: how many entries each plan lists by state and reason, counted from the entries (kFillers)
+    // and kept with them, so list pages are not counted over the whole plan.
+    QByteArray(MemberSummaries::CountsSql).replace("/*ROWID*/", "WITHOUT ROWID"),
 };
 
 constexpr int kMigrationCount = static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));
 
 // What a migration fills in code after its statements (nullptr: nothing), by the version it
 // reaches; both backends.
-bool (*const kFillers[])(CDbConnection &) = {nullptr, nullptr, nullptr, &MemberSummaries::Rebuild};
+bool (*const kFillers[])(CDbConnection &) = {nullptr, nullptr, nullptr, &MemberSummaries::Rebuild,
+                                              &MemberSummaries::Recount};
 static_assert(sizeof(kFillers) / sizeof(kFillers[0]) == kMigrationCount, "one filler entry per migration");
 
 // PostgreSQL: the schema version each entry reaches and its statements. The first entry creates
@@ -182,6 +186,7 @@ const PgMigration kPgMigrations[] = {
      " wxid TEXT COLLATE \"C\" NOT NULL, day BIGINT NOT NULL, count BIGINT NOT NULL,"
      " PRIMARY KEY (account_id, plan_id, room_id, wxid, day));"},
     {4, kPgSummarySql.constData()},
+    {5, MemberSummaries::CountsSql},
 };
 
 // Keeps servers starting together from migrating the same database twice.

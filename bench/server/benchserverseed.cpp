@@ -27,8 +27,9 @@ constexpr qint64 kHistorySeconds = 90 * 86400;
 
 // The tables a copy carries over, in an order their references allow; accounts and settings are
 // made anew (PostgreSQL keeps reply keys of its own).
-const char *const kCopiedTables[] = {"plans",          "violations", "member_summaries", "member_summary_reasons",
-                                     "stat_times",     "stat_rooms", "stat_members",     "stat_member_days"};
+const char *const kCopiedTables[] = {"plans",          "violations",       "member_summaries",
+                                     "member_summary_reasons", "member_summary_counts", "stat_times",
+                                     "stat_rooms",     "stat_members",     "stat_member_days"};
 
 double Since(Clock::time_point start)
 {
@@ -375,7 +376,7 @@ bool FillSqlite(const QString &path, const ScaleSeed::Shape &shape, std::vector<
     if (!Exec(*db, StatsAggregates::RebuildSql(), error))
         return false;
     std::printf("  sqlite: statistics aggregates: %.1f s\n", Since(start));
-    if (!MemberSummaries::Rebuild(*db)) {
+    if (!MemberSummaries::Rebuild(*db) || !MemberSummaries::Recount(*db)) {
         *error = QStringLiteral("member summaries: %1").arg(db->Error());
         return false;
     }

@@ -1,5 +1,5 @@
 // The violation list read from its summary table against the list folded from every history
-// row, on a mixed history, as kept with each write and as rebuilt by the schema migration.
+// row, on a mixed history, as kept with each write and as rebuilt by the schema migrations.
 
 #include "server/membersummary.h"
 #include "server/planstore.h"
@@ -232,6 +232,7 @@ private:
     QTemporaryDir m_dir;
     CServerDb m_live;     // kept with every write
     CServerDb m_migrated; // the same history, summary built by the migration
+    CServerDb m_recounted; // the same history, only the list's counts left to their migration
     std::unique_ptr<CViolationStore> m_store;
     qint64 m_plan = 0;
     qint64 m_other = 0;
@@ -295,6 +296,7 @@ void TestServerSummary::initTestCase()
     kick("r2", "w", 1, 1); // removal after warnings, blacklisted
     addViolation(m_plan, "r3", Member("blk", "Black"), 8, 1, 0, 0, 1);
     addViolation(m_plan, "r3", Member("gone", "Gone"), 8);
+    addViolation(m_plan, "r2", Member("zero", "Zero"), 0); // the code of a reason without one
     addViolation(m_other, "r1", Member("u1", "Elsewhere"), 2);
     QVERIFY(m_store->AddRelation(1, m_plan, "r1", "u1", {Member("c1", "Carol", "u1"), Member("c2", "Cy")}, 1, 1).IsOk());
     QVERIFY(m_store->AddRelation(1, m_plan, "r1", "t2", {Member("c2", "Cy Again")}, 0, 0).IsOk());
@@ -314,16 +316,21 @@ void TestServerSummary::initTestCase()
     addViolation(m_plan, "r3", Member("gone", "Back"), 10); // the room's entries begin anew
 
     // The same history, with the summary left to the migration that introduces it.
-    const QByteArray copy = "VACUUM INTO '" + QFile::encodeName(m_dir.filePath("migrated.db")) + "';";
-    QVERIFY(Exec(m_dir.filePath("live.db"), copy.constData()));
+    for (const char *name : {"migrated.db", "recounted.db"}) {
+        const QByteArray copy = "VACUUM INTO '" + QFile::encodeName(m_dir.filePath(name)) + "';";
+        QVERIFY(Exec(m_dir.filePath("live.db"), copy.constData()));
+    }
     QVERIFY(Exec(m_dir.filePath("migrated.db"), "DROP TABLE member_summaries; DROP TABLE member_summary_reasons;"
-                                                " DROP INDEX violations_parent; PRAGMA user_version = 3;"));
+                                                " DROP TABLE member_summary_counts; DROP INDEX violations_parent;"
+                                                " PRAGMA user_version = 3;"));
+    QVERIFY(Exec(m_dir.filePath("recounted.db"), "DROP TABLE member_summary_counts; PRAGMA user_version = 4;"));
+    QVERIFY2(m_recounted.Open(m_dir.filePath("recounted.db"), &error), qPrintable(error));
     QVERIFY2(m_migrated.Open(m_dir.filePath("migrated.db"), &error), qPrintable(error));
 }
 
 void TestServerSummary::listAgreesWithFullHistory_data()
 {
-    QTest::addColumn<bool>("migrated");
+    QTest::addColumn<QString>("history");
     QTest::addColumn<QString>("query");
     const QStringList queries{"",
                               "room_id=r1",
@@ -353,19 +360,18 @@ void TestServerSummary::listAgreesWithFullHistory_data()
                               "status=2&page=2&pagesize=2",
                               "violation_reason=3&page=2&pagesize=1",
                               "kw=m&page=2&pagesize=1"};
-    for (const bool migrated : {false, true}) {
+    for (const char *history : {"live", "migrated", "recounted"}) {
         for (const QString &query : queries) {
-            QTest::addRow("%s %s", migrated ? "migrated" : "live", query.isEmpty() ? "all" : qPrintable(query))
-                << migrated << query;
+            QTest::addRow("%s %s", history, query.isEmpty() ? "all" : qPrintable(query)) << QString(history) << query;
         }
     }
 }
 
 void TestServerSummary::listAgreesWithFullHistory()
 {
-    QFETCH(bool, migrated);
+    QFETCH(QString, history);
     QFETCH(QString, query);
-    CViolationStore store(migrated ? m_migrated : m_live);
+    CViolationStore store(history == "live" ? m_live : history == "migrated" ? m_migrated : m_recounted);
     const ViolationListQuery q = ParseQuery(query);
     for (const qint64 plan : {m_plan, m_other}) {
         QList<ViolationRow> rows;
@@ -377,7 +383,7 @@ void TestServerSummary::listAgreesWithFullHistory()
         const QJsonObject actual = CViolationList::Summaries(page, total, q);
         QCOMPARE(QJsonDocument(actual).toJson(), QJsonDocument(expected).toJson());
         if (query.isEmpty() && plan == m_plan)
-            QCOMPARE(expected.value("data").toArray().size(), 13); // the fixture reaches every kind of entry
+            QCOMPARE(expected.value("data").toArray().size(), 14); // the fixture reaches every kind of entry
     }
 }
 

@@ -533,6 +533,8 @@ void TestServerViolations::listAndDetailRepliesAreBounded()
                  " reasons, evidence, would_punish, is_black, removed, punished_others) "
                  + numbers + "SELECT " + ids
                  + ", 'r1', 'm' || i, i, 2, 'n', '', '', '', 1, 1, 0, 0, 0, '3', '', 0, 0, 0, 0 FROM n;"
+                   "INSERT INTO member_summary_counts (account_id, plan_id, reason, state, n) SELECT "
+                 + ids + ", -1, 2, 1005;"
                  "INSERT INTO violations (account_id, plan_id, room_id, wxid, kind, reason, times, ctime) "
                  + numbers + "SELECT " + ids + ", 'r1', 'flood', 0, 3, i, 0 FROM n;",
                  &error),
