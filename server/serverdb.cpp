@@ -441,6 +441,13 @@ bool CServerDb::Open(const QString &target, QString *error)
                 *error = QStringLiteral("cannot prepare database %1: %2").arg(target, connection->Error());
             return false;
         }
+        // Each write of a group runs in a savepoint, whose journal holds the pages it changes:
+        // kept in a file, that is a file created, written and deleted per group, half the
+        // writer's time. Set after migrating, whose rebuilds may fill large temporary tables.
+        if (!connection->Execute("PRAGMA temp_store = MEMORY;")) {
+            *error = QStringLiteral("cannot prepare database %1: %2").arg(target, connection->Error());
+            return false;
+        }
         for (int i = 0; i < kSqliteReaders; ++i) {
             std::unique_ptr<CDbConnection> reader = CDbConnection::OpenSqliteReader(target, error);
             if (!reader) {
