@@ -703,7 +703,7 @@ void CServerDb::runPostgresGroup(qint64 accountId, const std::vector<Job *> &gro
         failAll();
 }
 
-void CServerDb::runGroup(const std::vector<Job *> &group)
+void CServerDb::runGroup(std::vector<Job *> &group)
 {
     const auto failFrom = [&](size_t from, size_t to) {
         for (size_t k = from; k < to; ++k)
@@ -720,7 +720,18 @@ void CServerDb::runGroup(const std::vector<Job *> &group)
         failFrom(0, group.size());
         return;
     }
-    for (size_t i = 0; i < group.size(); ++i) {
+    for (size_t i = 0;; ++i) {
+        if (i == group.size()) {
+            // Writes that came while the group ran join it: they share its one sync.
+            std::lock_guard<std::mutex> lock(d->queueMutex);
+            std::deque<Job *> &queue = d->queues[0].jobs; // SQLite's one queue, kept while it leads
+            while (!queue.empty() && group.size() < kMaxGroup) {
+                group.push_back(queue.front());
+                queue.pop_front();
+            }
+            if (i == group.size())
+                break;
+        }
         Job *job = group[i];
         if (!db.Execute("SAVEPOINT work;")) {
             job->result = StoreResult::DbError();
