@@ -446,6 +446,13 @@ bool CServerDb::Open(const QString &target, QString *error)
                 *error = QStringLiteral("cannot prepare database %1: %2").arg(target, connection->Error());
             return false;
         }
+        // Each write of a group runs in a savepoint, whose journal holds the pages it changes:
+        // kept in a file, that is a file created, written and deleted per group, half the
+        // writer's time. Set after migrating, whose rebuilds may fill large temporary tables.
+        if (!connection->Execute("PRAGMA temp_store = MEMORY;")) {
+            *error = QStringLiteral("cannot prepare database %1: %2").arg(target, connection->Error());
+            return false;
+        }
         for (int i = 0; i < kSqliteReaders; ++i) {
             std::unique_ptr<CDbConnection> reader = CDbConnection::OpenSqliteReader(target, error);
             if (!reader) {
@@ -701,7 +708,7 @@ void CServerDb::runPostgresGroup(qint64 accountId, const std::vector<Job *> &gro
         failAll();
 }
 
-void CServerDb::runGroup(const std::vector<Job *> &group)
+void CServerDb::runGroup(std::vector<Job *> &group)
 {
     const auto failFrom = [&](size_t from, size_t to) {
         for (size_t k = from; k < to; ++k)
@@ -718,7 +725,18 @@ void CServerDb::runGroup(const std::vector<Job *> &group)
         failFrom(0, group.size());
         return;
     }
-    for (size_t i = 0; i < group.size(); ++i) {
+    for (size_t i = 0;; ++i) {
+        if (i == group.size()) {
+            // Writes that came while the group ran join it: they share its one sync.
+            std::lock_guard<std::mutex> lock(d->queueMutex);
+            std::deque<Job *> &queue = d->queues[0].jobs; // SQLite's one queue, kept while it leads
+            while (!queue.empty() && group.size() < kMaxGroup) {
+                group.push_back(queue.front());
+                queue.pop_front();
+            }
+            if (i == group.size())
+                break;
+        }
         Job *job = group[i];
         if (!db.Execute("SAVEPOINT work;")) {
             job->result = StoreResult::DbError();

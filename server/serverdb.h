@@ -55,7 +55,7 @@ public:
 private:
     friend class CDbLease;
     struct Job;
-    void runGroup(const std::vector<Job *> &group);
+    void runGroup(std::vector<Job *> &group);
     void runPostgresGroup(qint64 accountId, const std::vector<Job *> &group);
     struct Private;
     std::unique_ptr<Private> d;

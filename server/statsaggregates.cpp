@@ -3,106 +3,174 @@
 #include "server/sqlquery.h"
 #include "server/violationstore.h"
 
+#include <QVector>
+
 namespace {
 
 constexpr int kFailedKick = 2;
 constexpr int kNoRemoval = 0;
 constexpr int kRecordOnly = 2;
 
+// The plans and rooms a record adds to: its own and the sums over all (0 and ''), once each, so
+// that no statement names a row twice (PostgreSQL refuses that in one upsert).
+struct Scopes
+{
+    qint64 plans[2];
+    int planCount;
+    QString rooms[2];
+    int roomCount;
+};
+
+Scopes scopesOf(const ViolationRow &row)
+{
+    Scopes s{{row.planId, 0}, row.planId == 0 ? 1 : 2, {row.roomId, QString(QLatin1String(""))}, 0};
+    s.roomCount = row.roomId.isEmpty() ? 1 : 2;
+    if (row.roomId.isEmpty())
+        s.rooms[0] = s.rooms[1];
+    return s;
+}
+
+// "(?a, ?b, ...), (...)" for `rows` rows. Each column is a placeholder every row shares (its
+// number), a row's own (-k: its k-th, numbered after the `sharedCount` shared ones) or the number 1 (0).
+QByteArray valueRows(int rows, const QVector<int> &columns, int sharedCount)
+{
+    int own = 0;
+    for (const int c : columns)
+        own += c < 0 ? 1 : 0;
+    QByteArray sql;
+    for (int r = 0; r < rows; ++r) {
+        sql += r == 0 ? "(" : ", (";
+        for (int i = 0; i < columns.size(); ++i) {
+            const int c = columns[i];
+            sql += i == 0 ? "" : ", ";
+            sql += c == 0 ? QByteArray("1") : '?' + QByteArray::number(c > 0 ? c : sharedCount + r * own - c);
+        }
+        sql += ')';
+    }
+    return sql;
+}
+
+// One statement per table and shape: the text is built once per row count.
+QByteArray buildTimesSql(int scopes)
+{
+    // Shared: ?1 account, ?2 reason, ?3..?9 the deltas. Own: plan, room, span, phase, slot.
+    return "INSERT INTO stat_times (account_id, plan_id, room_id, span, phase, slot, reason, total,"
+           " removed, warned, recorded, failed, trial, mistaken) VALUES "
+        + valueRows(scopes * StatsAggregates::SpanCount, {1, -1, -2, -3, -4, -5, 2, 3, 4, 5, 6, 7, 8, 9}, 9)
+        + " ON CONFLICT (account_id, plan_id, room_id, span, phase, slot, reason) DO UPDATE SET"
+          " total = stat_times.total + excluded.total, removed = stat_times.removed + excluded.removed,"
+          " warned = stat_times.warned + excluded.warned, recorded = stat_times.recorded + excluded.recorded,"
+          " failed = stat_times.failed + excluded.failed, trial = stat_times.trial + excluded.trial,"
+          " mistaken = stat_times.mistaken + excluded.mistaken;";
+}
+
+// The text for 1, 2 or 4 scopes, built once.
+const char *timesSql(int scopes)
+{
+    static const QByteArray texts[] = {QByteArray(), buildTimesSql(1), buildTimesSql(2), QByteArray(),
+                                       buildTimesSql(4)};
+    return texts[scopes].constData();
+}
+
 // Adds the deltas to the stat_times row of each scope and span of the record.
 bool addTimes(CDbConnection &db, qint64 accountId, const ViolationRow &row, const int delta[StatsAggregates::ColumnCount])
 {
-    const qint64 plans[] = {row.planId, 0};
-    const QString rooms[] = {row.roomId, QString(QLatin1String(""))};
-    for (const qint64 plan : plans) {
-        for (const QString &room : rooms) {
+    const Scopes scopes = scopesOf(row);
+    CSqlQuery upsert(db, timesSql(scopes.planCount * scopes.roomCount));
+    upsert.Bind(1, accountId).Bind(2, row.reason);
+    for (int c = 0; c < StatsAggregates::ColumnCount; ++c)
+        upsert.Bind(3 + c, delta[c]);
+    int next = 10;
+    for (int p = 0; p < scopes.planCount; ++p) {
+        for (int r = 0; r < scopes.roomCount; ++r) {
             for (int span = 0; span < StatsAggregates::SpanCount; ++span) {
                 const qint64 slot = StatsAggregates::FloorDiv(row.ctime, StatsAggregates::SpanSeconds[span]);
                 const qint64 phase
                     = slot - StatsAggregates::FloorDiv(slot, StatsAggregates::SpanPhases[span]) * StatsAggregates::SpanPhases[span];
-                CSqlQuery upsert(
-                    db,
-                    "INSERT INTO stat_times (account_id, plan_id, room_id, span, phase, slot, reason, total,"
-                    " removed, warned, recorded, failed, trial, mistaken)"
-                    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"
-                    " ON CONFLICT (account_id, plan_id, room_id, span, phase, slot, reason) DO UPDATE SET"
-                    " total = stat_times.total + excluded.total, removed = stat_times.removed + excluded.removed,"
-                    " warned = stat_times.warned + excluded.warned, recorded = stat_times.recorded + excluded.recorded,"
-                    " failed = stat_times.failed + excluded.failed, trial = stat_times.trial + excluded.trial,"
-                    " mistaken = stat_times.mistaken + excluded.mistaken;");
-                upsert.Bind(1, accountId)
-                    .Bind(2, plan)
-                    .Bind(3, room)
-                    .Bind(4, span)
-                    .Bind(5, phase)
-                    .Bind(6, slot)
-                    .Bind(7, row.reason);
-                for (int c = 0; c < StatsAggregates::ColumnCount; ++c)
-                    upsert.Bind(8 + c, delta[c]);
-                if (!upsert.Exec())
-                    return false;
+                upsert.Bind(next, scopes.plans[p])
+                    .Bind(next + 1, scopes.rooms[r])
+                    .Bind(next + 2, span)
+                    .Bind(next + 3, phase)
+                    .Bind(next + 4, slot);
+                next += 5;
             }
         }
     }
-    return true;
+    return upsert.Exec();
+}
+
+QByteArray buildRoomsSql(int plans)
+{
+    // Shared: ?1 account, ?2 room. Own: plan, span, slot.
+    return "INSERT INTO stat_rooms (account_id, plan_id, span, slot, room_id, total) VALUES "
+        + valueRows(plans * StatsAggregates::SpanCount, {1, -1, -2, -3, 2, 0}, 2)
+        + " ON CONFLICT (account_id, plan_id, span, slot, room_id) DO UPDATE SET"
+          " total = stat_rooms.total + excluded.total;";
+}
+
+const char *roomsSql(int plans)
+{
+    static const QByteArray texts[] = {QByteArray(), buildRoomsSql(1), buildRoomsSql(2)};
+    return texts[plans].constData();
 }
 
 bool addRooms(CDbConnection &db, qint64 accountId, const ViolationRow &row)
 {
-    const qint64 plans[] = {row.planId, 0};
-    for (const qint64 plan : plans) {
+    const Scopes scopes = scopesOf(row);
+    CSqlQuery upsert(db, roomsSql(scopes.planCount));
+    upsert.Bind(1, accountId).Bind(2, row.roomId);
+    int next = 3;
+    for (int p = 0; p < scopes.planCount; ++p) {
         for (int span = 0; span < StatsAggregates::SpanCount; ++span) {
-            CSqlQuery upsert(
-                db,
-                "INSERT INTO stat_rooms (account_id, plan_id, span, slot, room_id, total)"
-                " VALUES (?1, ?2, ?3, ?4, ?5, 1)"
-                " ON CONFLICT (account_id, plan_id, span, slot, room_id) DO UPDATE SET total = stat_rooms.total + 1;");
-            upsert.Bind(1, accountId)
-                .Bind(2, plan)
-                .Bind(3, span)
-                .Bind(4, StatsAggregates::FloorDiv(row.ctime, StatsAggregates::SpanSeconds[span]))
-                .Bind(5, row.roomId);
-            if (!upsert.Exec())
-                return false;
+            upsert.Bind(next, scopes.plans[p])
+                .Bind(next + 1, span)
+                .Bind(next + 2, StatsAggregates::FloorDiv(row.ctime, StatsAggregates::SpanSeconds[span]));
+            next += 3;
         }
     }
-    return true;
+    return upsert.Exec();
 }
 
 // count: +1 for a new counted record (its nickname becomes the member's), -1 when one leaves the count.
 bool addMember(CDbConnection &db, qint64 accountId, const ViolationRow &row, int count)
 {
-    const qint64 plans[] = {row.planId, 0};
-    for (const qint64 plan : plans) {
-        CSqlQuery upsert(
-            db,
-            "INSERT INTO stat_members (account_id, plan_id, room_id, wxid, nickname, count)"
-            " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
-            " ON CONFLICT (account_id, plan_id, room_id, wxid) DO UPDATE SET count = stat_members.count + excluded.count,"
-            " nickname = CASE WHEN excluded.nickname <> '' THEN excluded.nickname ELSE stat_members.nickname END;");
-        upsert.Bind(1, accountId)
-            .Bind(2, plan)
-            .Bind(3, row.roomId)
-            .Bind(4, row.member.wxid)
-            .Bind(5, count > 0 ? row.member.nickname : QString(QLatin1String("")))
-            .Bind(6, count);
-        if (!upsert.Exec())
-            return false;
-        CSqlQuery day(
-            db,
-            "INSERT INTO stat_member_days (account_id, plan_id, room_id, wxid, day, count)"
-            " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
-            " ON CONFLICT (account_id, plan_id, room_id, wxid, day) DO UPDATE SET count = stat_member_days.count + excluded.count;");
-        day.Bind(1, accountId)
-            .Bind(2, plan)
-            .Bind(3, row.roomId)
-            .Bind(4, row.member.wxid)
-            .Bind(5, StatsAggregates::FloorDiv(row.ctime, StatsAggregates::SpanSeconds[StatsAggregates::SpanCount - 1]))
-            .Bind(6, count);
-        if (!day.Exec())
-            return false;
-    }
-    return true;
+    const bool both = row.planId != 0;
+    CSqlQuery upsert(
+        db,
+        both ? "INSERT INTO stat_members (account_id, plan_id, room_id, wxid, nickname, count)"
+               " VALUES (?1, ?2, ?3, ?4, ?5, ?6), (?1, 0, ?3, ?4, ?5, ?6)"
+               " ON CONFLICT (account_id, plan_id, room_id, wxid) DO UPDATE SET"
+               " count = stat_members.count + excluded.count,"
+               " nickname = CASE WHEN excluded.nickname <> '' THEN excluded.nickname ELSE stat_members.nickname END;"
+             : "INSERT INTO stat_members (account_id, plan_id, room_id, wxid, nickname, count)"
+               " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
+               " ON CONFLICT (account_id, plan_id, room_id, wxid) DO UPDATE SET"
+               " count = stat_members.count + excluded.count,"
+               " nickname = CASE WHEN excluded.nickname <> '' THEN excluded.nickname ELSE stat_members.nickname END;");
+    upsert.Bind(1, accountId)
+        .Bind(2, row.planId)
+        .Bind(3, row.roomId)
+        .Bind(4, row.member.wxid)
+        .Bind(5, count > 0 ? row.member.nickname : QString(QLatin1String("")))
+        .Bind(6, count);
+    if (!upsert.Exec())
+        return false;
+    CSqlQuery day(db,
+                  both ? "INSERT INTO stat_member_days (account_id, plan_id, room_id, wxid, day, count)"
+                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6), (?1, 0, ?3, ?4, ?5, ?6)"
+                         " ON CONFLICT (account_id, plan_id, room_id, wxid, day) DO UPDATE SET"
+                         " count = stat_member_days.count + excluded.count;"
+                       : "INSERT INTO stat_member_days (account_id, plan_id, room_id, wxid, day, count)"
+                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
+                         " ON CONFLICT (account_id, plan_id, room_id, wxid, day) DO UPDATE SET"
+                         " count = stat_member_days.count + excluded.count;");
+    day.Bind(1, accountId)
+        .Bind(2, row.planId)
+        .Bind(3, row.roomId)
+        .Bind(4, row.member.wxid)
+        .Bind(5, StatsAggregates::FloorDiv(row.ctime, StatsAggregates::SpanSeconds[StatsAggregates::SpanCount - 1]))
+        .Bind(6, count);
+    return day.Exec();
 }
 
 bool isCounted(int category)

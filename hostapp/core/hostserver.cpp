@@ -52,8 +52,9 @@ bool CHostServer::startEmbedded(const QString &dataDir, const QString &accountId
         || !m_embedded->CreateAccount(accountId, &credentials, error))
         return false;
     // Only the plug-in talks to it, and its record writes wait for their group's sync: with
-    // more workers more of them share one (about a fifth more messages a second in the replay).
-    constexpr int kEmbeddedWorkers = 8;
+    // more workers more of them share one. Sixteen fill the plug-in's connections (three
+    // managers of six); more found no more writes waiting.
+    constexpr int kEmbeddedWorkers = 16;
     const int port = m_embedded->Start(kLoopback, 0, error, kEmbeddedWorkers);
     if (port <= 0)
         return false;
