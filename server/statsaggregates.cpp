@@ -131,46 +131,53 @@ bool addRooms(CDbConnection &db, qint64 accountId, const ViolationRow &row)
     return upsert.Exec();
 }
 
+const char *const kMembersUpdate
+    = "(account_id, plan_id, room_id, wxid) DO UPDATE SET count = stat_members.count + excluded.count,"
+      " nickname = CASE WHEN excluded.nickname <> '' THEN excluded.nickname ELSE stat_members.nickname END;";
+const char *const kMemberDaysUpdate
+    = "(account_id, plan_id, room_id, wxid, day) DO UPDATE SET count = stat_member_days.count + excluded.count;";
+
+// The member's row under the record's plan and, for a record of a plan, the one under every plan (0).
+QByteArray buildMemberSql(const char *table, bool both, const char *update)
+{
+    return QByteArray("INSERT INTO ") + table + " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
+        + (both ? ", (?1, 0, ?3, ?4, ?5, ?6)" : "") + " ON CONFLICT " + update;
+}
+
+const char *membersSql(bool both)
+{
+    static const QByteArray texts[] = {
+        buildMemberSql("stat_members (account_id, plan_id, room_id, wxid, nickname, count)", false, kMembersUpdate),
+        buildMemberSql("stat_members (account_id, plan_id, room_id, wxid, nickname, count)", true, kMembersUpdate)};
+    return texts[both ? 1 : 0].constData();
+}
+
+const char *memberDaysSql(bool both)
+{
+    static const QByteArray texts[] = {
+        buildMemberSql("stat_member_days (account_id, plan_id, room_id, wxid, day, count)", false, kMemberDaysUpdate),
+        buildMemberSql("stat_member_days (account_id, plan_id, room_id, wxid, day, count)", true, kMemberDaysUpdate)};
+    return texts[both ? 1 : 0].constData();
+}
+
+template <typename Fifth>
+bool upsertMember(CDbConnection &db, const char *sql, qint64 accountId, const ViolationRow &row, const Fifth &fifth,
+                  int count)
+{
+    CSqlQuery upsert(db, sql);
+    upsert.Bind(1, accountId).Bind(2, row.planId).Bind(3, row.roomId).Bind(4, row.member.wxid).Bind(5, fifth)
+        .Bind(6, count);
+    return upsert.Exec();
+}
+
 // count: +1 for a new counted record (its nickname becomes the member's), -1 when one leaves the count.
 bool addMember(CDbConnection &db, qint64 accountId, const ViolationRow &row, int count)
 {
     const bool both = row.planId != 0;
-    CSqlQuery upsert(
-        db,
-        both ? "INSERT INTO stat_members (account_id, plan_id, room_id, wxid, nickname, count)"
-               " VALUES (?1, ?2, ?3, ?4, ?5, ?6), (?1, 0, ?3, ?4, ?5, ?6)"
-               " ON CONFLICT (account_id, plan_id, room_id, wxid) DO UPDATE SET"
-               " count = stat_members.count + excluded.count,"
-               " nickname = CASE WHEN excluded.nickname <> '' THEN excluded.nickname ELSE stat_members.nickname END;"
-             : "INSERT INTO stat_members (account_id, plan_id, room_id, wxid, nickname, count)"
-               " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
-               " ON CONFLICT (account_id, plan_id, room_id, wxid) DO UPDATE SET"
-               " count = stat_members.count + excluded.count,"
-               " nickname = CASE WHEN excluded.nickname <> '' THEN excluded.nickname ELSE stat_members.nickname END;");
-    upsert.Bind(1, accountId)
-        .Bind(2, row.planId)
-        .Bind(3, row.roomId)
-        .Bind(4, row.member.wxid)
-        .Bind(5, count > 0 ? row.member.nickname : QString(QLatin1String("")))
-        .Bind(6, count);
-    if (!upsert.Exec())
-        return false;
-    CSqlQuery day(db,
-                  both ? "INSERT INTO stat_member_days (account_id, plan_id, room_id, wxid, day, count)"
-                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6), (?1, 0, ?3, ?4, ?5, ?6)"
-                         " ON CONFLICT (account_id, plan_id, room_id, wxid, day) DO UPDATE SET"
-                         " count = stat_member_days.count + excluded.count;"
-                       : "INSERT INTO stat_member_days (account_id, plan_id, room_id, wxid, day, count)"
-                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
-                         " ON CONFLICT (account_id, plan_id, room_id, wxid, day) DO UPDATE SET"
-                         " count = stat_member_days.count + excluded.count;");
-    day.Bind(1, accountId)
-        .Bind(2, row.planId)
-        .Bind(3, row.roomId)
-        .Bind(4, row.member.wxid)
-        .Bind(5, StatsAggregates::FloorDiv(row.ctime, StatsAggregates::SpanSeconds[StatsAggregates::SpanCount - 1]))
-        .Bind(6, count);
-    return day.Exec();
+    const QString nickname = count > 0 ? row.member.nickname : QString(QLatin1String(""));
+    const qint64 day = StatsAggregates::FloorDiv(row.ctime, StatsAggregates::SpanSeconds[StatsAggregates::SpanCount - 1]);
+    return upsertMember(db, membersSql(both), accountId, row, nickname, count)
+        && upsertMember(db, memberDaysSql(both), accountId, row, day, count);
 }
 
 bool isCounted(int category)
