@@ -667,7 +667,7 @@ StoreResult CServerDb::Write(qint64 accountId, const Work &work)
     return job.result;
 }
 
-void CServerDb::runPostgresGroup(qint64 accountId, const std::vector<Job *> &group)
+void CServerDb::runPostgresGroup(qint64 accountId, std::vector<Job *> &group)
 {
     const auto failAll = [&]() {
         for (Job *job : group)
@@ -686,14 +686,20 @@ void CServerDb::runPostgresGroup(qint64 accountId, const std::vector<Job *> &gro
     }
     // A write alone needs no savepoint: failing, it rolls the transaction back.
     const bool alone = group.size() == 1;
-    for (Job *job : group) {
-        if (!alone && !db.Execute("SAVEPOINT work;")) {
+    if (alone) {
+        group.front()->result = (*group.front()->work)(db);
+        if (!group.front()->result.IsOk())
+            return;
+    }
+    for (size_t i = alone ? 1 : 0;; ++i) {
+        if (i == group.size() && !takeLateJobs(accountId, &group))
+            break;
+        Job *job = group[i];
+        if (!db.Execute("SAVEPOINT work;")) {
             failAll();
             return;
         }
         job->result = (*job->work)(db);
-        if (alone)
-            break;
         // A failed statement leaves the transaction usable only after rolling back to the savepoint.
         if (db.TransactionFailed() && job->result.IsOk())
             job->result = StoreResult::DbError();
@@ -702,10 +708,21 @@ void CServerDb::runPostgresGroup(qint64 accountId, const std::vector<Job *> &gro
             return;
         }
     }
-    if (alone && !group.front()->result.IsOk())
-        return;
     if (!tx.Commit())
         failAll();
+}
+
+bool CServerDb::takeLateJobs(qint64 key, std::vector<Job *> *group)
+{
+    // Writes that came while the group ran join it: they share its one commit.
+    std::lock_guard<std::mutex> lock(d->queueMutex);
+    std::deque<Job *> &queue = d->queues[key].jobs; // kept while its group leads
+    const size_t before = group->size();
+    while (!queue.empty() && group->size() < kMaxGroup) {
+        group->push_back(queue.front());
+        queue.pop_front();
+    }
+    return group->size() > before;
 }
 
 void CServerDb::runGroup(std::vector<Job *> &group)
@@ -726,17 +743,8 @@ void CServerDb::runGroup(std::vector<Job *> &group)
         return;
     }
     for (size_t i = 0;; ++i) {
-        if (i == group.size()) {
-            // Writes that came while the group ran join it: they share its one sync.
-            std::lock_guard<std::mutex> lock(d->queueMutex);
-            std::deque<Job *> &queue = d->queues[0].jobs; // SQLite's one queue, kept while it leads
-            while (!queue.empty() && group.size() < kMaxGroup) {
-                group.push_back(queue.front());
-                queue.pop_front();
-            }
-            if (i == group.size())
-                break;
-        }
+        if (i == group.size() && !takeLateJobs(0, &group))
+            break;
         Job *job = group[i];
         if (!db.Execute("SAVEPOINT work;")) {
             job->result = StoreResult::DbError();

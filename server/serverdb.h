@@ -56,7 +56,9 @@ private:
     friend class CDbLease;
     struct Job;
     void runGroup(std::vector<Job *> &group);
-    void runPostgresGroup(qint64 accountId, const std::vector<Job *> &group);
+    void runPostgresGroup(qint64 accountId, std::vector<Job *> &group);
+    // Moves writes queued under the key meanwhile into the running group; false when none came.
+    bool takeLateJobs(qint64 key, std::vector<Job *> *group);
     struct Private;
     std::unique_ptr<Private> d;
 };
