@@ -687,8 +687,12 @@ void CServerDb::runPostgresGroup(qint64 accountId, std::vector<Job *> &group)
     // A write alone needs no savepoint: failing, it rolls the transaction back.
     const bool alone = group.size() == 1;
     if (alone) {
-        group.front()->result = (*group.front()->work)(db);
-        if (!group.front()->result.IsOk())
+        Job *job = group.front();
+        job->result = (*job->work)(db);
+        // A statement that failed unseen would take the writes joining later down with it.
+        if (db.TransactionFailed() && job->result.IsOk())
+            job->result = StoreResult::DbError();
+        if (!job->result.IsOk())
             return;
     }
     for (size_t i = alone ? 1 : 0;; ++i) {
