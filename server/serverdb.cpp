@@ -684,29 +684,28 @@ void CServerDb::runPostgresGroup(qint64 accountId, std::vector<Job *> &group)
         failAll();
         return;
     }
-    // A write alone needs no savepoint: failing, it rolls the transaction back.
+    // A write alone needs no savepoint: failing, it rolls the transaction back. Writes that join
+    // it later get one each.
     const bool alone = group.size() == 1;
-    if (alone) {
-        Job *job = group.front();
-        job->result = (*job->work)(db);
-        // A statement that failed unseen would take the writes joining later down with it.
-        if (db.TransactionFailed() && job->result.IsOk())
-            job->result = StoreResult::DbError();
-        if (!job->result.IsOk())
-            return;
-    }
-    for (size_t i = alone ? 1 : 0;; ++i) {
+    for (size_t i = 0;; ++i) {
         if (i == group.size() && !takeLateJobs(accountId, &group))
             break;
         Job *job = group[i];
-        if (!db.Execute("SAVEPOINT work;")) {
+        const bool savepoint = !alone || i > 0;
+        if (savepoint && !db.Execute("SAVEPOINT work;")) {
             failAll();
             return;
         }
         job->result = (*job->work)(db);
-        // A failed statement leaves the transaction usable only after rolling back to the savepoint.
+        // A failed statement leaves the transaction usable only after rolling back to the savepoint;
+        // unseen, it would take the writes joining later down with it.
         if (db.TransactionFailed() && job->result.IsOk())
             job->result = StoreResult::DbError();
+        if (!savepoint) {
+            if (!job->result.IsOk())
+                return;
+            continue;
+        }
         if ((!job->result.IsOk() && !db.Execute("ROLLBACK TO work;")) || !db.Execute("RELEASE work;")) {
             failAll();
             return;
