@@ -4,7 +4,8 @@
 //   connection every 20 ms; at descriptor limits of 1024 and 65536 for the server. Goal: p99 <= 1 s,
 //   the server's CPU low.
 // - eight authenticated clients that pipeline requests for the largest reply (a full page of every
-//   record, each as long as stored records get) and never read: the server's peak resident memory (goal <= 200 MB) and what it holds once idle again.
+//   record, each as long as stored records get) and never read: the server's peak resident memory
+//   (goal <= 200 MB) and what it holds once idle again.
 // - a token sent only in a chunked body's trailer: it must not authenticate.
 
 #include "benchserverkit.h"

@@ -27,9 +27,9 @@ constexpr qint64 kHistorySeconds = 90 * 86400;
 
 // The tables a copy carries over, in an order their references allow; accounts and settings are
 // made anew (PostgreSQL keeps reply keys of its own).
-const char *const kCopiedTables[] = {"plans",          "violations",       "member_summaries",
-                                     "member_summary_reasons", "member_summary_counts", "stat_times",
-                                     "stat_rooms",     "stat_members",     "stat_member_days"};
+const char *const kCopiedTables[]
+    = {"plans",      "violations", "member_summaries", "member_summary_reasons", "member_summary_counts",
+       "stat_times", "stat_rooms", "stat_members",     "stat_member_days"};
 
 double Since(Clock::time_point start)
 {
